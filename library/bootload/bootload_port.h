@@ -1,0 +1,106 @@
+// The device engine: one object per open port. It owns the serial line to the bootloader adapter,
+// remembers what is known about adapter and target, keeps the last-error text and reports texts and
+// progress to the registered window. Methods return 1 for success and 0 for failure.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "comm_port.h"
+#include "platform.h"
+
+namespace vantor {
+
+using Password = std::array<uint8_t, 32>;
+
+class CBootloadPort {
+public:
+    static constexpr const char* ClassName = "CBootloadPort";
+
+    CBootloadPort();
+    ~CBootloadPort();
+    CBootloadPort(const CBootloadPort&) = delete;
+    CBootloadPort& operator=(const CBootloadPort&) = delete;
+
+    // Port, raw traffic and notifications.
+    int Open(const std::string& portName, int32_t baudRate);
+    void Close();
+    int WritePort(const uint8_t* data, uint32_t count);
+    int ReadPort(uint8_t* buffer, uint32_t count, uint32_t& read, uint32_t timeoutMs);
+    int WaitForBytes(uint32_t count, uint32_t timeoutMs);
+    void SetRTS();
+    void ClearRTS();
+    int FlushComm();
+    int PowerOff();
+    int PowerOn();
+    void ResetPassword();
+    void RegisterWindow(const VantorWindow* window, uint32_t message, int32_t kindMask);
+    void Notify(int32_t kind, const void* record);
+    void CriticalError(const std::string& what, const std::string& where);
+    void GetErrorText(std::string& text) const { text = lastError_; }
+    const std::string& ErrorText() const { return lastError_; }
+
+    // Adapter and target control.
+    int InitializeAdapter();
+    int ReadAdapterInfo();
+    int GetAdapterInfo(uint16_t& version, uint32_t& serialNumber) const;
+    int InitializeTarget(int powerOffFirst);
+    int ResetTarget();
+    int PollBLTGTSIG(int32_t& signal);
+
+    // State seen by the exports and by tests.
+    bool HasSerialPort() const { return commPort_ != nullptr; }
+    int RtsState() const { return rtsState_; }
+    int QuietFlag() const { return quiet_; }
+    uint8_t FrameSequenceNumber() const { return sequenceNumber_; }
+    const Password& StoredPassword() const { return password_; }
+    const std::string& ProcessorType() const { return processorType_; }
+    uint8_t BootloaderVersionMajor() const { return bootloaderMajor_; }
+    uint8_t BootloaderVersionMinor() const { return bootloaderMinor_; }
+    int PatchActive() const { return patchActive_; }
+
+private:
+    // Runs a nested step without its own status texts, restoring the quiet flag afterwards.
+    class QuietStep {
+    public:
+        explicit QuietStep(CBootloadPort& port) : port_(port), saved_(port.quiet_) { port_.quiet_ = 1; }
+        ~QuietStep() { port_.quiet_ = saved_; }
+        QuietStep(const QuietStep&) = delete;
+        QuietStep& operator=(const QuietStep&) = delete;
+
+    private:
+        CBootloadPort& port_;
+        int saved_;
+    };
+
+    int Fail(std::string text);
+    int FailWithCommError();
+    void SendText(int32_t endOfLine, const std::string& text);
+    // The usual report line: a blank line, then the text.
+    void SendLine(const std::string& text, int32_t endOfLine = 0);
+    void SendLog(int32_t source, const std::string& text);
+    void SendProgress(int32_t operation, int32_t position);
+    void CloseSerialPort();
+    void ClearTargetInfo();
+    int SwitchSupply(const char* command, const char* name, const char* startText, const char* doneText);
+    int WriteText(const char* text);
+    void Pause(uint32_t milliseconds);
+
+    uint32_t adapterSerialNumber_ = 0;
+    uint16_t adapterVersion_ = 0;
+    uint8_t sequenceNumber_ = 0;
+    std::string lastError_ = "No error";
+    std::unique_ptr<CCommPort> commPort_;
+    uint8_t bootloaderMajor_ = 0;
+    uint8_t bootloaderMinor_ = 0;
+    std::string processorType_ = "Unknown";
+    int patchActive_ = 0;
+    int quiet_ = 0;
+    Password password_{};
+    platform::Registration registration_;
+    int rtsState_ = 0;
+};
+
+}  // namespace vantor

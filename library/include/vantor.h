@@ -1,0 +1,145 @@
+/*
+ * vantor.h - programming MSP430 flash through the ROM bootstrap loader and a bootloader adapter.
+ *
+ * Every function returns 1 for success and 0 for failure unless it says otherwise; after a 0 the
+ * reason is fetched with GetLastError_VANTOR. The library holds at most one open port per process
+ * and is single-threaded: call it from one thread only. Texts the library returns stay owned by it.
+ * Nothing the library hands out has to be freed by the caller.
+ */
+#ifndef VANTOR_H
+#define VANTOR_H
+
+#include <stdint.h>
+
+#if defined(VANTOR_BUILDING_LIBRARY)
+#define VANTOR_API __attribute__((visibility("default")))
+#else
+#define VANTOR_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Notification kinds: the first argument of VantorWindow.deliver and the bits of the kind mask. */
+enum {
+    NotifyText = 1,     /* record: NotifyTextRecord */
+    NotifyLog = 2,      /* record: NotifyLogRecord */
+    NotifyProgress = 8  /* record: NotifyProgressRecord */
+};
+
+/* Sources of a NotifyLogRecord. The library sends only the first two. */
+enum {
+    NotifyLogUnspecified = 0,
+    NotifyLogHost = 1,
+    NotifyLogTarget = 2
+};
+
+/* Operation codes of a NotifyProgressRecord; positions run from 0 to range (always 100). */
+enum {
+    ProgressInitializeTarget = 201,
+    ProgressResetTarget = 202,
+    ProgressWriteFile = 203,
+    ProgressReadFile = 204,
+    ProgressVerifyFile = 205
+};
+
+/* File type codes of the file functions. */
+enum {
+    VantorFileTiTxt = 1,
+    VantorFileIntelHex = 2
+};
+
+/* A status text. endOfLine 1: the line ends after the text; 0: later text continues the line. */
+typedef struct NotifyTextRecord {
+    int32_t endOfLine;
+    const char* text;
+} NotifyTextRecord;
+
+/* A log text; the text carries its own line breaks. "." is sent once per serial write. */
+typedef struct NotifyLogRecord {
+    int32_t source;
+    const char* text;
+} NotifyLogRecord;
+
+/* Progress of a long operation. */
+typedef struct NotifyProgressRecord {
+    int32_t operation;
+    int32_t position;
+    int32_t range;
+} NotifyProgressRecord;
+
+/*
+ * The receiver of notifications, registered with RegisterHWND_VANTOR. The library keeps the
+ * pointer, not a copy: the struct must live until another one is registered.
+ *
+ * deliver      called synchronously on the calling thread before the library goes on; the record
+ *              and its text are valid only during the call (copy what you keep). Required.
+ * dispatch     called while the library waits for serial input, about every 50 ms: handle at most
+ *              maxEvents pending user-interface events and return how many were handled. May be
+ *              NULL. Code run from here must not call back into the library.
+ * message_box  shows a modal error box (caption, text). NULL: the text goes to stderr.
+ * user         passed back unchanged as the first argument of every callback.
+ */
+typedef struct VantorWindow {
+    void (*deliver)(void* user, uint32_t message, int32_t kind, const void* record);
+    int (*dispatch)(void* user, int maxEvents);
+    void (*message_box)(void* user, const char* caption, const char* text);
+    void* user;
+} VantorWindow;
+
+/* ---- Library state, opening and closing ---- */
+
+/* Opens the serial port (a path, "COMn" for /dev/ttyS<n-1>, a bare name under /dev, or
+ * rfc2217://host:port) at the baud rate, 8E1, and powers the target down. An open port is closed
+ * first. On failure no port is open afterwards. */
+VANTOR_API int Open_VANTOR(const char* portName, int32_t baudRate);
+
+/* Powers the target down and closes the port; does nothing when no port is open. */
+VANTOR_API void Close_VANTOR(void);
+
+/* Remembers where notifications go: window (or NULL for none), message number, and the mask of
+ * kinds to send (-1 for all). Applies to the open port at once and to every later Open_VANTOR. */
+VANTOR_API void RegisterHWND_VANTOR(const VantorWindow* window, uint32_t message, int32_t kindMask);
+
+/* Copies the reason for the last failure into buffer, at most size - 1 characters plus a
+ * terminating zero, and returns the number of characters copied. Size 0 writes nothing. */
+VANTOR_API uint32_t GetLastError_VANTOR(char* buffer, uint32_t size);
+
+/* 1 if a port is open, else 0. */
+VANTOR_API int IsOpen_VANTOR(void);
+
+/* The library's version text, owned by the library. */
+VANTOR_API const char* GetVersion_VANTOR(void);
+
+/* Switch the target's supply on or off through the adapter. */
+VANTOR_API int PowerOn_VANTOR(void);
+VANTOR_API int PowerOff_VANTOR(void);
+
+/* Reserved; always return 0. PortRx_VANTOR sets *count to 0. */
+VANTOR_API int PortTx_VANTOR(const uint8_t* data, uint32_t size);
+VANTOR_API int PortRx_VANTOR(uint8_t* buffer, uint32_t size, uint32_t timeoutMs, int32_t* count);
+
+/* ---- Adapter and target ---- */
+
+/* Resets the adapter and reads its version and serial number. */
+VANTOR_API int InitializeAdapter_VANTOR(void);
+
+/* The adapter's version (major in the high byte) and serial number; 0 until InitializeAdapter
+ * succeeded. Both are zeroed first. */
+VANTOR_API int GetAdapterInfo_VANTOR(uint16_t* version, uint32_t* serialNumber);
+
+/* Starts the target's bootstrap loader; powerOffFirst 1 cycles the supply first. */
+VANTOR_API int InitializeTarget_VANTOR(int32_t powerOffFirst);
+
+/* Power-cycles the target so that it runs its own program. */
+VANTOR_API int ResetTarget_VANTOR(void);
+
+/* Samples the target signal (1: CTS inactive, 0: CTS active); *signal is zeroed first. */
+VANTOR_API int PollTargetSignal_VANTOR(int32_t* signal);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VANTOR_H */

@@ -1,0 +1,43 @@
+#include <thread>
+
+#include "platform.h"
+
+namespace vantor::platform {
+
+namespace {
+
+class SteadyTime final : public TimeSource {
+public:
+    Clock::time_point Now() override { return Clock::now(); }
+    void Sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+};
+
+TimeSource* current = nullptr;
+
+}  // namespace
+
+TimeSource& RealTime()
+{
+    static SteadyTime real;
+    return real;
+}
+
+void SetTimeSource(TimeSource* source)
+{
+    current = source;
+}
+
+Clock::time_point Now()
+{
+    return current != nullptr ? current->Now() : RealTime().Now();
+}
+
+void SleepFor(std::chrono::milliseconds duration)
+{
+    if (current != nullptr)
+        current->Sleep(duration);
+    else
+        RealTime().Sleep(duration);
+}
+
+}  // namespace vantor::platform

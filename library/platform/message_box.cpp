@@ -1,0 +1,25 @@
+#include <cstdio>
+
+#include "platform.h"
+
+namespace vantor::platform {
+
+namespace {
+const VantorWindow* messageBoxWindow = nullptr;
+}
+
+void SetMessageBoxWindow(const VantorWindow* window)
+{
+    messageBoxWindow = window;
+}
+
+void ShowCriticalError(const std::string& caption, const std::string& text)
+{
+    if (messageBoxWindow != nullptr && messageBoxWindow->message_box != nullptr) {
+        messageBoxWindow->message_box(messageBoxWindow->user, caption.c_str(), text.c_str());
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+}  // namespace vantor::platform

@@ -1,0 +1,48 @@
+// Stand-ins for the window-system and timing facilities the library was designed around: the
+// synchronous notification call, the event dispatch of the wait loop, the critical-error box, and
+// a millisecond clock with sleep that tests may replace.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "vantor.h"
+
+namespace vantor::platform {
+
+// Where notifications go: the registered window, its message number and the kinds it wants.
+struct Registration {
+    const VantorWindow* window = nullptr;
+    uint32_t message = 1024;  // the first user-defined window message number
+    int32_t kindMask = 0;
+};
+
+// Calls the window's delivery callback synchronously; nothing happens without a window.
+void Deliver(const VantorWindow* window, uint32_t message, int32_t kind, const void* record);
+
+// Lets the window handle up to maxEvents pending user-interface events.
+void DispatchPendingEvents(const VantorWindow* window, int maxEvents);
+
+// The window whose message-box callback shows critical errors; stderr when none has one.
+void SetMessageBoxWindow(const VantorWindow* window);
+void ShowCriticalError(const std::string& caption, const std::string& text);
+
+using Clock = std::chrono::steady_clock;
+
+// Time as the library sees it. Tests install their own to skip the adapter's fixed pauses and
+// record what was asked for.
+class TimeSource {
+public:
+    virtual ~TimeSource() = default;
+    virtual Clock::time_point Now() = 0;
+    virtual void Sleep(std::chrono::milliseconds duration) = 0;
+};
+
+TimeSource& RealTime();
+void SetTimeSource(TimeSource* source);  // nullptr restores real time
+
+Clock::time_point Now();
+void SleepFor(std::chrono::milliseconds duration);
+
+}  // namespace vantor::platform

@@ -1,0 +1,144 @@
+#include "comm_port.h"
+
+#include "format.h"
+
+namespace vantor {
+
+CCommPort::CCommPort() = default;
+
+CCommPort::~CCommPort()
+{
+    Close();
+}
+
+int CCommPort::Fail(std::string text)
+{
+    lastError_ = std::move(text);
+    return 0;
+}
+
+int CCommPort::Open(const std::string& portName, int32_t baudRate)
+{
+    Close();
+    baudRate_ = baudRate;
+    portName_ = portName;
+
+    auto backend = MakeCommBackend(portName);
+    std::string reason;
+    if (!backend->OpenDevice(portName, reason))
+        return Fail(Format("Couldn't open %s\n%s", portName.c_str(), reason.c_str()));
+    if (!backend->ReadLineSettings()) {
+        backend->CloseDevice();
+        return Fail(Format("Couldn't get comm state for %s", portName.c_str()));
+    }
+    if (!backend->ApplyLineSettings(baudRate)) {
+        backend->CloseDevice();
+        return Fail(Format("Couldn't set comm state to %ld baud for %s", static_cast<long>(baudRate),
+                           portName.c_str()));
+    }
+    backend_ = std::move(backend);
+
+    // Failures here only leave their text: the port is usable without them.
+    SetTimeouts();
+    SetDTR(dtrState_);
+    SetRTS(rtsState_);
+    return 1;
+}
+
+void CCommPort::Close()
+{
+    if (backend_ == nullptr)
+        return;
+    backend_->CloseDevice();
+    backend_.reset();
+}
+
+int CCommPort::SetTimeouts()
+{
+    if (backend_ == nullptr || !backend_->ApplyTimeouts())
+        return Fail("SetCommTimeouts failed");
+    return 1;
+}
+
+int CCommPort::ReadPort(uint8_t* buffer, uint32_t wanted, uint32_t& read)
+{
+    if (backend_ == nullptr) {
+        read = 0;
+        return Fail("CCommPort::ReadPort\nPort not open, read failed");
+    }
+    int error = 0;
+    if (!backend_->Read(buffer, wanted, read, error))
+        return Fail(Format("ReadPort failed, %08lX", static_cast<unsigned long>(error)));
+    return 1;
+}
+
+int CCommPort::WritePort(const uint8_t* data, uint32_t count, uint32_t& written)
+{
+    if (backend_ == nullptr) {
+        written = 0;
+        return Fail("CCommPort::WritePort\nPort not open, write failed");
+    }
+    int error = 0;
+    if (!backend_->Write(data, count, written, error))
+        return Fail(Format("WritePort failed, %08lX", static_cast<unsigned long>(error)));
+    return 1;
+}
+
+int CCommPort::Flush()
+{
+    if (backend_ == nullptr)
+        return Fail("CCommPort::Flush\nPort not open, flush failed");
+    backend_->PurgeOutput();
+    backend_->PurgeInput();
+    return 1;
+}
+
+int CCommPort::SetDTR(int state)
+{
+    dtrState_ = state;
+    if (backend_ == nullptr)
+        return Fail("CCommPort::SetDTR\nPort not open, action failed");
+    if (!backend_->SetDtr(state != 0))
+        return Fail(Format(state != 0 ? "Couldn't set DTR on port %s" : "Couldn't clear DTR on port %s",
+                           portName_.c_str()));
+    return 1;
+}
+
+int CCommPort::SetRTS(int state)
+{
+    rtsState_ = state;
+    if (backend_ == nullptr)
+        return Fail("CCommPort::SetRTS\nPort not open, action failed");
+    if (!backend_->SetRts(state != 0))
+        return Fail(Format(state != 0 ? "Couldn't set RTS on port %s" : "Couldn't clear RTS on port %s",
+                           portName_.c_str()));
+    return 1;
+}
+
+int CCommPort::GetStatus(uint32_t& errors, CommQueueStatus& queue)
+{
+    if (backend_ == nullptr)
+        return Fail("CCommPort::GetStatus\nPort not open, action failed");
+    if (!backend_->GetStatus(errors, queue))
+        return Fail("Unable to clear comm errors");
+    return 1;
+}
+
+int CCommPort::GetCommModemStatus(uint32_t& bits)
+{
+    bits = 0;
+    if (backend_ == nullptr)
+        return Fail("CCommPort::GetCommModemStatus\nPort not open, action failed");
+    if (!backend_->GetModemStatus(bits)) {
+        bits = 0;
+        return Fail("Unable to get comm status");
+    }
+    return 1;
+}
+
+bool CCommPort::WaitForInput(int timeoutMs)
+{
+    return backend_ != nullptr && backend_->WaitReadable(timeoutMs);
+}
+
+}  // namespace vantor

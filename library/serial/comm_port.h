@@ -1,0 +1,55 @@
+// The library's one access to the serial line: a named port with fixed line settings (8 data bits,
+// even parity, one stop bit, no flow control), reads that never wait, DTR and RTS control, and the
+// input-queue and modem state. Every operation returns 1 or 0 and leaves a reason on failure.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "comm_backend.h"
+
+namespace vantor {
+
+class CCommPort {
+public:
+    CCommPort();
+    ~CCommPort();
+    CCommPort(const CCommPort&) = delete;
+    CCommPort& operator=(const CCommPort&) = delete;
+
+    int Open(const std::string& portName, int32_t baudRate);
+    void Close();
+    bool IsOpen() const { return backend_ != nullptr; }
+
+    int ReadPort(uint8_t* buffer, uint32_t wanted, uint32_t& read);
+    int WritePort(const uint8_t* data, uint32_t count, uint32_t& written);
+    int Flush();
+    int SetDTR(int state);
+    int SetRTS(int state);
+    int GetStatus(uint32_t& errors, CommQueueStatus& queue);
+    int GetCommModemStatus(uint32_t& bits);
+    int SetTimeouts();
+    void GetErrorText(std::string& text) const { text = lastError_; }
+    const std::string& ErrorText() const { return lastError_; }
+
+    // Waits up to timeoutMs for input; returns at once when some is queued. False when closed.
+    bool WaitForInput(int timeoutMs);
+
+    const std::string& PortName() const { return portName_; }
+    int32_t BaudRate() const { return baudRate_; }
+    int DtrState() const { return dtrState_; }
+    int RtsState() const { return rtsState_; }
+
+private:
+    int Fail(std::string text);
+
+    std::string portName_ = "None";
+    std::unique_ptr<CommBackend> backend_;  // present exactly while the port is open
+    int32_t baudRate_ = 300;
+    int dtrState_ = 0;
+    int rtsState_ = 0;
+    std::string lastError_ = "No error";
+};
+
+}  // namespace vantor
