@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +17,29 @@
 #include "termios_settings.h"
 
 namespace vantor {
+
+namespace {
+
+bool IsPseudoTerminal(int fd)
+{
+    struct stat st {};
+    // Unix98 pseudo-terminal slaves have majors 136 to 143.
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+}
+
+// A pseudo-terminal has no wire and so no parity: it drops PARENB and the C library then reports
+// the whole call as failed. Everything else did apply, which is all a pty can honour.
+bool AcceptPseudoTerminalParity(int fd, const termios& wanted)
+{
+    termios actual{};
+    if (!IsPseudoTerminal(fd) || ::tcgetattr(fd, &actual) != 0)
+        return false;
+    const tcflag_t ignored = PARENB | PARODD;
+    return (actual.c_cflag & ~ignored) == (wanted.c_cflag & ~ignored) && actual.c_lflag == wanted.c_lflag &&
+           cfgetospeed(&actual) == cfgetospeed(&wanted);
+}
+
+}  // namespace
 
 TermiosBackend::~TermiosBackend()
 {
@@ -46,6 +71,7 @@ bool TermiosBackend::OpenDevice(const std::string& name, std::string& reason)
         return false;
     }
     fd_ = fd;
+    pseudoTerminal_ = IsPseudoTerminal(fd_);
     haveCounts_ = ::ioctl(fd_, TIOCGICOUNT, &counts_) == 0;
     return true;
 }
@@ -60,7 +86,7 @@ bool TermiosBackend::ApplyLineSettings(int32_t baudRate)
     if (baudRate <= 0)
         return false;
     const termios wanted = BuildLineSettings(settings_, baudRate);
-    if (::tcsetattr(fd_, TCSANOW, &wanted) != 0)
+    if (::tcsetattr(fd_, TCSANOW, &wanted) != 0 && !AcceptPseudoTerminalParity(fd_, wanted))
         return false;
     settings_ = wanted;
     if (!StandardSpeed(baudRate).has_value())
@@ -82,6 +108,8 @@ void TermiosBackend::CloseDevice()
 {
     if (fd_ < 0)
         return;
+    // Exclusive mode belongs to the tty, not to our descriptor: give it back before closing.
+    ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     fd_ = -1;
 }
@@ -124,6 +152,11 @@ bool TermiosBackend::Write(const uint8_t* data, uint32_t count, uint32_t& writte
 
 void TermiosBackend::PurgeOutput()
 {
+    // A pseudo-terminal has no transmitter: its "unsent output" is what the program at the other
+    // end has not read yet, and the adapter's pauses that make a purge harmless on a wire do not
+    // guarantee that read on a busy machine. Bytes written there count as sent.
+    if (pseudoTerminal_)
+        return;
     ::tcflush(fd_, TCOFLUSH);
 }
 

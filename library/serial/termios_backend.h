@@ -32,6 +32,7 @@ private:
     uint32_t TakeLineErrors();
 
     int fd_ = -1;
+    bool pseudoTerminal_ = false;
     termios settings_{};
     bool haveCounts_ = false;
     serial_icounter_struct counts_{};  // line-error counters at the last GetStatus
