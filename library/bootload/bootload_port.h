@@ -50,6 +50,27 @@ public:
     int ResetTarget();
     int PollBLTGTSIG(int32_t& signal);
 
+    // Bootstrap loader frames, mass erase and the password frame.
+    int SendCommand(uint8_t command, uint16_t address, uint16_t length, const uint8_t* data, uint32_t dataLength);
+    int Sync();
+    int ReadAck(uint32_t extraTimeoutMs);
+    int MassErase();
+    int SendPassword(const Password& password);
+    int GetPasswordData(uint8_t* buffer, uint32_t size, int32_t& count);
+
+    // Memory commands and processor information.
+    int RxData(uint32_t address, uint8_t* buffer, uint32_t size, uint32_t& received);
+    int TxData(uint32_t address, const uint8_t* data, uint32_t size, int verify);
+    int VerifyData(uint32_t address, const uint8_t* expected, uint32_t size);
+    int SectorErase(uint32_t address);
+    int LoadPC(uint32_t address);
+    int ReadProcessorInfo();
+    int GetBootloaderVersion(uint8_t& major, uint8_t& minor) const;
+    const std::string& GetProcessorType() const { return processorType_; }
+
+    // Bootloader patch (started before every read and write while it is active).
+    int StartPatch();
+
     // State seen by the exports and by tests.
     bool HasSerialPort() const { return commPort_ != nullptr; }
     int RtsState() const { return rtsState_; }

@@ -138,6 +138,39 @@ VANTOR_API int ResetTarget_VANTOR(void);
 /* Samples the target signal (1: CTS inactive, 0: CTS active); *signal is zeroed first. */
 VANTOR_API int PollTargetSignal_VANTOR(int32_t* signal);
 
+/* ---- Bootstrap loader: erase, password, memory ----
+ * Addresses and sizes reach the target as 16-bit values. The bootstrap loader takes memory
+ * commands only after it has accepted the password (SetPasswordData_VANTOR). */
+
+/* Erases all flash, after which the password is 32 bytes 0xFF. */
+VANTOR_API int MassErase_VANTOR(void);
+
+/* Copies the 32 bytes of the password last accepted (32 x 0xFF after InitializeTarget) into
+ * buffer, which must hold 32 bytes; *count is the number copied (written while a port is open). */
+VANTOR_API int GetPasswordData_VANTOR(uint8_t* buffer, uint32_t size, int32_t* count);
+
+/* Reads size bytes (at most 255) at address into buffer; *received is zeroed first. */
+VANTOR_API int RxData_VANTOR(uint32_t address, uint8_t* buffer, uint32_t size, uint32_t* received);
+
+/* Writes size bytes (even, at most 250) at address; verify 1 reads them back and compares. */
+VANTOR_API int TxData_VANTOR(uint32_t address, const uint8_t* data, uint32_t size, int32_t verify);
+
+/* Reads size bytes at address and compares them with data; the text names the first difference. */
+VANTOR_API int VerifyData_VANTOR(uint32_t address, const uint8_t* data, uint32_t size);
+
+/* Erases the flash segment that holds address. */
+VANTOR_API int SectorErase_VANTOR(uint32_t address);
+
+/* Makes the bootstrap loader continue at address. */
+VANTOR_API int LoadPC_VANTOR(uint32_t address);
+
+/* The bootstrap loader's version as read by the last password step; 0.0 before. */
+VANTOR_API int GetBootloaderVersion_VANTOR(uint8_t* major, uint8_t* minor);
+
+/* The processor type read by the last password step ("F149"), "" before or without a port.
+ * Owned by the library; valid until the next power, adapter or target command or Close. */
+VANTOR_API const char* GetProcessorType_VANTOR(void);
+
 #ifdef __cplusplus
 }
 #endif

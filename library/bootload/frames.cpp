@@ -1,0 +1,123 @@
+// Bootstrap loader frames: sync, the checksummed command frame, the acknowledge, mass erase and
+// the password frame.
+#include "bootload_port.h"
+#include "format.h"
+
+namespace vantor {
+
+namespace {
+constexpr uint8_t SyncByte = 0x80;
+constexpr uint8_t AckByte = 0x90;
+constexpr uint8_t FrameHeader = 0x80;
+constexpr uint16_t MaxDataLength = 250;
+constexpr uint32_t AckTimeoutMs = 2500;
+constexpr uint8_t CommandPassword = 0x10;
+constexpr uint8_t CommandMassErase = 0x18;
+constexpr uint16_t MassEraseAddress = 0xFF00;
+constexpr uint16_t MassEraseKey = 0xA506;
+constexpr uint32_t MassEraseExtraMs = 1000;
+constexpr uint16_t PasswordAddress = 0xFFE0;
+}  // namespace
+
+int CBootloadPort::SendCommand(uint8_t command, uint16_t address, uint16_t length, const uint8_t* data,
+                               uint32_t dataLength)
+{
+    if (dataLength > MaxDataLength)
+        return Fail(Format("Data buffer must 250 bytes or less, tried %04X", static_cast<unsigned>(dataLength)));
+    if (dataLength % 2 != 0)
+        return Fail(Format("Data buffer must contain an even number of bytes, tried %04X", static_cast<unsigned>(dataLength)));
+    if (!Sync())
+        return 0;
+
+    const uint8_t lengthField = static_cast<uint8_t>(dataLength + 4);
+    const uint8_t header[8] = {
+        static_cast<uint8_t>(FrameHeader | sequenceNumber_), command, lengthField, lengthField,
+        static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(address >> 8),
+        static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8),
+    };
+    sequenceNumber_ = static_cast<uint8_t>((sequenceNumber_ + 1) % 16);
+
+    // The checksum is the inverted XOR of the frame's 16-bit little-endian words: CKL over the
+    // bytes at even offsets, CKH over those at odd offsets. The header has 8 bytes, so the data
+    // keeps the same parity of offsets.
+    uint8_t ckl = 0;
+    uint8_t ckh = 0;
+    for (int i = 0; i < 8; i += 2) {
+        ckl ^= header[i];
+        ckh ^= header[i + 1];
+    }
+    for (uint32_t i = 0; i < dataLength; i += 2) {
+        ckl ^= data[i];
+        ckh ^= data[i + 1];
+    }
+    const uint8_t checksum[2] = {static_cast<uint8_t>(~ckl), static_cast<uint8_t>(~ckh)};
+
+    if (!WritePort(header, sizeof header) || !WritePort(data, dataLength) || !WritePort(checksum, sizeof checksum))
+        return 0;
+    return 1;
+}
+
+int CBootloadPort::Sync()
+{
+    const uint8_t sync = SyncByte;
+    if (!WritePort(&sync, 1))
+        return Fail(Format("Unable to write status byte\n%s", lastError_.c_str()));
+    uint8_t answer = 0;
+    uint32_t read = 0;
+    if (!ReadPort(&answer, 1, read, AckTimeoutMs) || read == 0)
+        return Fail(Format("Unable to read ack\n%s", lastError_.c_str()));
+    if (answer != AckByte)
+        return Fail(Format("Ack failed, returned %02X", answer));
+    return 1;
+}
+
+int CBootloadPort::ReadAck(uint32_t extraTimeoutMs)
+{
+    uint8_t answer = 0;
+    uint32_t read = 0;
+    if (!ReadPort(&answer, 1, read, AckTimeoutMs + extraTimeoutMs) || read == 0)
+        return Fail(Format("Unable to read ack\n%s", lastError_.c_str()));
+    if (answer != AckByte)
+        return Fail(Format("Ack failed, returned %02X", answer));
+    return 1;
+}
+
+int CBootloadPort::MassErase()
+{
+    if (commPort_ == nullptr)
+        return Fail("Comm port not open");
+    SendText(1, "");
+    SendLine("Performing mass erase");
+    if (SendCommand(CommandMassErase, MassEraseAddress, MassEraseKey, nullptr, 0) && ReadAck(MassEraseExtraMs)) {
+        SendLine("Mass erase successful", 1);
+        return 1;
+    }
+    SendLine("Mass erase failed", 1);
+    return 0;
+}
+
+int CBootloadPort::SendPassword(const Password& password)
+{
+    if (!SendCommand(CommandPassword, PasswordAddress, static_cast<uint16_t>(password.size()), password.data(),
+                     static_cast<uint32_t>(password.size()))) {
+        SendLine("Set password failed", 1);
+        return 0;
+    }
+    if (!ReadAck(0)) {
+        SendLine("Set password acknowledge failed", 1);
+        return 0;
+    }
+    return 1;
+}
+
+int CBootloadPort::GetPasswordData(uint8_t* buffer, uint32_t size, int32_t& count)
+{
+    count = 0;
+    if (size < password_.size())
+        return Fail("Insufficient password buffer size");
+    std::copy(password_.begin(), password_.end(), buffer);
+    count = static_cast<int32_t>(password_.size());
+    return 1;
+}
+
+}  // namespace vantor

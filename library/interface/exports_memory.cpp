@@ -1,0 +1,82 @@
+// Bootstrap loader exports: mass erase, the stored password, memory commands and what the
+// bootstrap loader said about itself.
+#include "library_state.h"
+#include "vantor.h"
+
+using vantor::CBootloadPort;
+using vantor::Guarded;
+using vantor::LibraryState;
+
+extern "C" {
+
+VANTOR_API int MassErase_VANTOR(void)
+{
+    return Guarded("MassErase_VANTOR", [](CBootloadPort& port) { return port.MassErase(); });
+}
+
+VANTOR_API int GetPasswordData_VANTOR(uint8_t* buffer, uint32_t size, int32_t* count)
+{
+    return Guarded("GetPasswordData_VANTOR", [&](CBootloadPort& port) {
+        int32_t copied = 0;
+        const int result = buffer != nullptr ? port.GetPasswordData(buffer, size, copied)
+                                             : port.GetPasswordData(nullptr, 0, copied);
+        if (count != nullptr)
+            *count = copied;
+        return result;
+    });
+}
+
+VANTOR_API int RxData_VANTOR(uint32_t address, uint8_t* buffer, uint32_t size, uint32_t* received)
+{
+    if (received != nullptr)
+        *received = 0;
+    return Guarded("RxData_VANTOR", [&](CBootloadPort& port) {
+        uint32_t count = 0;
+        const int result = port.RxData(address, buffer, size, count);
+        if (received != nullptr)
+            *received = count;
+        return result;
+    });
+}
+
+VANTOR_API int TxData_VANTOR(uint32_t address, const uint8_t* data, uint32_t size, int32_t verify)
+{
+    return Guarded("TxData_VANTOR", [&](CBootloadPort& port) { return port.TxData(address, data, size, verify); });
+}
+
+VANTOR_API int VerifyData_VANTOR(uint32_t address, const uint8_t* data, uint32_t size)
+{
+    return Guarded("VerifyData_VANTOR", [&](CBootloadPort& port) { return port.VerifyData(address, data, size); });
+}
+
+VANTOR_API int SectorErase_VANTOR(uint32_t address)
+{
+    return Guarded("SectorErase_VANTOR", [&](CBootloadPort& port) { return port.SectorErase(address); });
+}
+
+VANTOR_API int LoadPC_VANTOR(uint32_t address)
+{
+    return Guarded("LoadPC_VANTOR", [&](CBootloadPort& port) { return port.LoadPC(address); });
+}
+
+VANTOR_API int GetBootloaderVersion_VANTOR(uint8_t* major, uint8_t* minor)
+{
+    return Guarded("GetBootloaderVersion_VANTOR", [&](CBootloadPort& port) {
+        uint8_t a = 0;
+        uint8_t b = 0;
+        port.GetBootloaderVersion(a, b);
+        if (major != nullptr)
+            *major = a;
+        if (minor != nullptr)
+            *minor = b;
+        return 1;
+    });
+}
+
+VANTOR_API const char* GetProcessorType_VANTOR(void)
+{
+    CBootloadPort* port = LibraryState::Instance().Port();
+    return port != nullptr ? port->GetProcessorType().c_str() : "";
+}
+
+}  // extern "C"
