@@ -1,7 +1,6 @@
 // The port object itself: opening and closing, raw writes and timed reads, RTS, flushing, the
 // supply switch and the notification channel.
 #include <algorithm>
-#include <thread>
 
 #include "bootload_port.h"
 #include "format.h"
@@ -167,18 +166,8 @@ int CBootloadPort::WaitForBytes(uint32_t count, uint32_t timeoutMs)
         platform::DispatchPendingEvents(registration_.window, MaxEventsPerPass);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
         const int slice = static_cast<int>(std::min<long long>(PollIntervalMs, left + 1));
-        if (queue.cbInQue == 0) {
-            // Wake as soon as the reply starts instead of sleeping a whole interval blindly.
-            commPort_->WaitForInput(slice);
-        } else {
-            // Part of the reply is queued, so the port stays readable: give the rest the wire time
-            // it needs (11 bits a byte at 8E1) rather than spinning on it.
-            const uint32_t missing = count - queue.cbInQue;
-            const int32_t baud = commPort_->BaudRate() > 0 ? commPort_->BaudRate() : 9600;
-            const long long wireUs = 11LL * 1000000LL * missing / baud;
-            std::this_thread::sleep_for(std::chrono::microseconds(
-                std::clamp<long long>(wireUs, 200, static_cast<long long>(slice) * 1000)));
-        }
+        // Wakes as soon as more of the reply arrives instead of sleeping a whole interval blindly.
+        commPort_->WaitForMoreInput(slice);
     }
 }
 

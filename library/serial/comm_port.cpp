@@ -1,5 +1,7 @@
 #include "comm_port.h"
 
+#include <algorithm>
+
 #include "format.h"
 
 namespace vantor {
@@ -51,6 +53,7 @@ void CCommPort::Close()
         return;
     backend_->CloseDevice();
     backend_.reset();
+    received_.clear();
 }
 
 int CCommPort::SetTimeouts()
@@ -66,8 +69,17 @@ int CCommPort::ReadPort(uint8_t* buffer, uint32_t wanted, uint32_t& read)
         read = 0;
         return Fail("CCommPort::ReadPort\nPort not open, read failed");
     }
+    const uint32_t queued = static_cast<uint32_t>(std::min<size_t>(received_.size(), wanted));
+    std::copy_n(received_.begin(), queued, buffer);
+    received_.erase(received_.begin(), received_.begin() + queued);
+    read = queued;
+    if (read == wanted)
+        return 1;
+    uint32_t fresh = 0;
     int error = 0;
-    if (!backend_->Read(buffer, wanted, read, error))
+    const bool ok = backend_->Read(buffer + read, wanted - read, fresh, error);
+    read += fresh;
+    if (!ok)
         return Fail(Format("ReadPort failed, %08lX", static_cast<unsigned long>(error)));
     return 1;
 }
@@ -90,6 +102,7 @@ int CCommPort::Flush()
         return Fail("CCommPort::Flush\nPort not open, flush failed");
     backend_->PurgeOutput();
     backend_->PurgeInput();
+    received_.clear();
     return 1;
 }
 
@@ -121,6 +134,7 @@ int CCommPort::GetStatus(uint32_t& errors, CommQueueStatus& queue)
         return Fail("CCommPort::GetStatus\nPort not open, action failed");
     if (!backend_->GetStatus(errors, queue))
         return Fail("Unable to clear comm errors");
+    queue.cbInQue += static_cast<uint32_t>(received_.size());
     return 1;
 }
 
@@ -136,9 +150,27 @@ int CCommPort::GetCommModemStatus(uint32_t& bits)
     return 1;
 }
 
-bool CCommPort::WaitForInput(int timeoutMs)
+void CCommPort::TakeReceivedBytes()
 {
-    return backend_ != nullptr && backend_->WaitReadable(timeoutMs);
+    uint8_t chunk[256];
+    for (;;) {
+        uint32_t got = 0;
+        int error = 0;
+        if (!backend_->Read(chunk, sizeof chunk, got, error) || got == 0)
+            return;
+        received_.insert(received_.end(), chunk, chunk + got);
+    }
+}
+
+bool CCommPort::WaitForMoreInput(int timeoutMs)
+{
+    if (backend_ == nullptr)
+        return false;
+    TakeReceivedBytes();
+    if (!backend_->WaitReadable(timeoutMs))
+        return false;
+    TakeReceivedBytes();
+    return true;
 }
 
 }  // namespace vantor

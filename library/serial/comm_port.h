@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "comm_backend.h"
 
@@ -33,8 +34,10 @@ public:
     void GetErrorText(std::string& text) const { text = lastError_; }
     const std::string& ErrorText() const { return lastError_; }
 
-    // Waits up to timeoutMs for input; returns at once when some is queued. False when closed.
-    bool WaitForInput(int timeoutMs);
+    // Waits up to timeoutMs for input beyond what is already queued, so that a caller waiting for
+    // a whole reply wakes when its next byte arrives rather than spinning on the first. True when
+    // more input arrived; false on time-out or when closed.
+    bool WaitForMoreInput(int timeoutMs);
 
     const std::string& PortName() const { return portName_; }
     int32_t BaudRate() const { return baudRate_; }
@@ -43,9 +46,12 @@ public:
 
 private:
     int Fail(std::string text);
+    // Moves what the system has received into our own queue, so that readiness means new input.
+    void TakeReceivedBytes();
 
     std::string portName_ = "None";
     std::unique_ptr<CommBackend> backend_;  // present exactly while the port is open
+    std::vector<uint8_t> received_;         // taken from the system, not yet read by the caller
     int32_t baudRate_ = 300;
     int dtrState_ = 0;
     int rtsState_ = 0;

@@ -24,12 +24,12 @@ TEST(CommPortOnPty, ReadsReturnAtOnceWithWhatIsQueued)
     EXPECT_EQ(read, 0u);
 
     pty.Send({0x90, 0x12, 0x34});
-    ASSERT_TRUE(port.WaitForInput(2000));
+    ASSERT_TRUE(port.WaitForMoreInput(2000));
     CommQueueStatus queue;
     uint32_t errors = 0;
     for (int i = 0; i < 100 && queue.cbInQue < 3; ++i) {
         ASSERT_EQ(port.GetStatus(errors, queue), 1);
-        port.WaitForInput(10);
+        port.WaitForMoreInput(10);
     }
     EXPECT_EQ(queue.cbInQue, 3u);
     EXPECT_EQ(port.ReadPort(buffer, 16, read), 1);
