@@ -1,0 +1,126 @@
+#include "vantor_sim/pty_server.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "serial_host.h"
+
+namespace vantor::sim {
+namespace {
+
+using testing_support::SerialHost;
+using namespace std::chrono_literals;
+
+const std::vector<uint8_t> DefaultIdentification{0x08, 0x78, 0x03, 0x02, 0x4E, 0x61, 0xBC, 0x00, 0x10};
+
+// A fresh directory for links, removed afterwards.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vantor-sim-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::filesystem::path operator/(const char* name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+TEST(PtyServer, AnswersIdentificationThroughThePseudoTerminal)
+{
+    Adapter adapter;
+    PtyServer server(adapter);
+    ASSERT_TRUE(server.Start()) << server.ErrorText();
+    ASSERT_FALSE(server.DevicePath().empty());
+
+    SerialHost host(server.DevicePath());
+    ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+    ASSERT_TRUE(host.Write("ABENL"));
+    EXPECT_EQ(host.Read(9), DefaultIdentification);
+    EXPECT_TRUE(adapter.Recorded().WaitForEvent(EventKind::Command, "L", 10s));
+    EXPECT_EQ(adapter.Recorded().ByteValues(), (std::vector<uint8_t>{'A', 'B', 'E', 'N', 'L'}));
+}
+
+TEST(PtyServer, HostMayCloseAndReopen)
+{
+    Adapter adapter;
+    PtyServer server(adapter);
+    ASSERT_TRUE(server.Start()) << server.ErrorText();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        SerialHost host(server.DevicePath());
+        ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+        ASSERT_TRUE(host.Write("L"));
+        EXPECT_EQ(host.Read(9), DefaultIdentification);
+    }
+    EXPECT_EQ(adapter.Recorded().EventNames(EventKind::Command), (std::vector<std::string>{"L", "L", "L"}));
+}
+
+TEST(PtyServer, PassesEveryByteValueUnchanged)
+{
+    // Raw both ways: no CR/LF translation, no XON/XOFF, no echo. Bytes that start no command come
+    // back as the unknown record in the order sent.
+    Adapter adapter;
+    PtyServer server(adapter);
+    ASSERT_TRUE(server.Start()) << server.ErrorText();
+    SerialHost host(server.DevicePath());
+    ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+    const std::string sent("\r\n\x11\x13\x03\x7F\xFF", 7);
+    ASSERT_TRUE(host.Write(sent));
+    ASSERT_TRUE(adapter.Recorded().WaitUntil(
+        [&](const std::vector<ReceivedByte>& bytes, const std::vector<Event>&) { return bytes.size() >= sent.size(); },
+        10s));
+    EXPECT_EQ(adapter.Recorded().ByteValues(), std::vector<uint8_t>(sent.begin(), sent.end()));
+
+    // Answer bytes that a terminal would otherwise translate: serial 0x110D0A13.
+    adapter.SetIdentity({0x11, 0x0D, 0x110D0A13});
+    ASSERT_TRUE(host.Write("L"));
+    const std::vector<uint8_t> answer = host.Read(9);
+    EXPECT_EQ(answer, IdentificationAnswer({0x11, 0x0D, 0x110D0A13}, IdentificationFault::None));
+}
+
+TEST(PtyServer, LinkPointsToTheDeviceUntilStopped)
+{
+    TempDir dir;
+    const std::filesystem::path link = dir / "adapter";
+    Adapter adapter;
+    PtyServer server(adapter);
+    ASSERT_TRUE(server.Start(link.string())) << server.ErrorText();
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), server.DevicePath());
+    {
+        SerialHost host(link.string());
+        ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+        ASSERT_TRUE(host.Write("L"));
+        EXPECT_EQ(host.Read(9).size(), 9u);
+    }
+    server.Stop();
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(server.Running());
+
+    // A stale link is replaced; a file that is not a link is left alone.
+    std::filesystem::create_symlink("/nonexistent", link);
+    ASSERT_TRUE(server.Start(link.string())) << server.ErrorText();
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), server.DevicePath());
+    server.Stop();
+
+    const std::filesystem::path file = dir / "file";
+    std::ofstream(file) << "keep";
+    PtyServer refused(adapter);
+    EXPECT_FALSE(refused.Start(file.string()));
+    EXPECT_NE(refused.ErrorText().find(file.string()), std::string::npos) << refused.ErrorText();
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
+}  // namespace
+}  // namespace vantor::sim

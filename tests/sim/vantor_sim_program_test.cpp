@@ -1,0 +1,147 @@
+// vantor-sim as a program: its options reach the model, the first line of stdout is the device
+// path, and SIGTERM ends it cleanly with its link removed.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "serial_host.h"
+#include "vantor_sim/identification.h"
+
+extern char** environ;
+
+namespace vantor::sim {
+namespace {
+
+using testing_support::SerialHost;
+
+class SimProcess {
+public:
+    explicit SimProcess(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), VANTOR_SIM_PROGRAM);
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, out[1]);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, VANTOR_SIM_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        stdout_ = out[0];
+    }
+
+    ~SimProcess()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (stdout_ >= 0)
+            ::close(stdout_);
+    }
+
+    // The first line of stdout, without its newline; empty if none came before the deadline.
+    std::string FirstLine()
+    {
+        std::string line;
+        for (;;) {
+            pollfd fd{stdout_, POLLIN, 0};
+            if (::poll(&fd, 1, 10000) <= 0)
+                return {};
+            char c = 0;
+            if (::read(stdout_, &c, 1) != 1)
+                return {};
+            if (c == '\n')
+                return line;
+            line += c;
+        }
+    }
+
+    // Sends the signal and returns the exit status, or -1 if it did not exit normally.
+    int Stop(int signal)
+    {
+        ::kill(pid_, signal);
+        return Wait();
+    }
+
+    int Wait()
+    {
+        int status = 0;
+        const pid_t waited = ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return waited > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int stdout_ = -1;
+};
+
+TEST(VantorSimProgram, ServesItsOptionsAndStopsCleanly)
+{
+    const struct {
+        std::vector<std::string> options;
+        AdapterIdentity identity;
+        IdentificationFault fault;
+        int stopSignal;
+    } cases[] = {
+        {{"--version", "1.7", "--serial", "305419896"}, {1, 7, 305419896}, IdentificationFault::None, SIGTERM},
+        {{"--fault", "wrong-second-byte", "--real-time", "--baud", "115200", "-v"},
+         AdapterIdentity{},
+         IdentificationFault::WrongSecondByte,
+         SIGINT},
+    };
+    const std::filesystem::path link =
+        std::filesystem::temp_directory_path() / ("vantor-sim-program-test-" + std::to_string(::getpid()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.front());
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--link", link.string()});
+        SimProcess sim(arguments);
+        const std::string path = sim.FirstLine();
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(std::filesystem::read_symlink(link).string(), path);
+        {
+            SerialHost host(path);
+            ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+            ASSERT_TRUE(host.Write("ABENL"));
+            EXPECT_EQ(host.Read(9), IdentificationAnswer(c.identity, c.fault));
+        }
+        EXPECT_EQ(sim.Stop(c.stopSignal), 0);
+        EXPECT_FALSE(std::filesystem::is_symlink(link));
+    }
+}
+
+TEST(VantorSimProgram, RefusesBadOptions)
+{
+    const std::vector<std::vector<std::string>> cases{
+        {"--version", "300.1"}, {"--version", "2"}, {"--fault", "bogus"}, {"--target-signal", "2"},
+        {"--fast", "--real-time"}, {"--baud", "0"},
+    };
+    for (const auto& options : cases) {
+        SCOPED_TRACE(options.front() + " " + options.back());
+        SimProcess sim(options);
+        EXPECT_TRUE(sim.FirstLine().empty());
+        const int status = sim.Wait();
+        EXPECT_NE(status, 0);
+        EXPECT_NE(status, -1);
+    }
+}
+
+}  // namespace
+}  // namespace vantor::sim
