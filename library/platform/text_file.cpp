@@ -104,8 +104,18 @@ bool CTextFile::Open(const std::string& path, Mode mode)
     do {
         fd = ::open(path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return Fail(errno);
+    if (fd < 0) {
+        int error = errno;
+        // A missing folder on the way is a bad path, not a missing file.
+        if (error == ENOENT && !path.empty()) {
+            const size_t slash = path.find_last_of('/');
+            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+            struct stat info {};
+            if (::stat(folder.c_str(), &info) != 0)
+                error = ENOTDIR;
+        }
+        return Fail(error);
+    }
 
     if (mode == Mode::Read) {
         struct stat info {};

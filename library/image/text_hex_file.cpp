@@ -1,0 +1,186 @@
+#include "text_hex_file.h"
+
+#include "format.h"
+#include "platform.h"
+
+namespace vantor {
+
+namespace {
+
+// White space between values. Tabs and stray CRs separate values like spaces, so that no value is
+// silently glued to the one before it.
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n';
+}
+
+// Upper-case hex digit value, or -1.
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+char UpperAscii(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+// Flushing the formatted text in pieces keeps memory flat for large images.
+constexpr size_t OutputChunk = 32 * 1024;
+
+}  // namespace
+
+int CTextHexFile::ParseLine(const std::string& line)
+{
+    const size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return 1;
+    upper_.assign(line, first);
+    for (char& c : upper_)
+        c = UpperAscii(c);
+
+    const char lead = upper_[0];
+    if (HexValue(lead) >= 0)
+        return ParseDataLine();
+    if (lead == '@')
+        return ParseAddressLine();
+    if (lead == 'Q')
+        return 1;  // reading goes on: a later section is still part of the image
+    errorText_ = "Unrecognized source line\n" + line;
+    return 0;
+}
+
+int CTextHexFile::ParseAddressLine()
+{
+    size_t pos = 1;
+    while (pos < upper_.size() && IsBlank(upper_[pos]))
+        ++pos;
+    uint64_t address = 0;
+    size_t digits = 0;
+    for (; pos < upper_.size() && HexValue(upper_[pos]) >= 0; ++pos, ++digits) {
+        address = address * 16 + static_cast<uint64_t>(HexValue(upper_[pos]));
+        if (address > UINT32_MAX)
+            break;
+    }
+    // An address that does not fit, or one glued to other characters ("@F0O0"), would put the
+    // section somewhere the author did not mean; refuse it rather than guess.
+    const bool ends = pos == upper_.size() || IsBlank(upper_[pos]);
+    if (digits == 0 || address > UINT32_MAX || !ends) {
+        errorText_ = "Unable to parse address from " + upper_;
+        return 0;
+    }
+    loadAddress_ = static_cast<uint32_t>(address);
+    return 1;
+}
+
+int CTextHexFile::ParseDataLine()
+{
+    lineBytes_.clear();
+    size_t pos = 0;
+    const size_t size = upper_.size();
+    for (;;) {
+        while (pos < size && IsBlank(upper_[pos]))
+            ++pos;
+        if (pos == size)
+            break;
+        unsigned value = 0;
+        for (; pos < size && !IsBlank(upper_[pos]); ++pos) {
+            // A value above 0xFF never wraps, and a character that is not a hex digit never
+            // silently ends the value: either would change the image without a word.
+            const int digit = HexValue(upper_[pos]);
+            if (digit >= 0)
+                value = value * 16 + static_cast<unsigned>(digit);
+            if (digit < 0 || value > 0xFF) {
+                errorText_ = "Unable to parse bytes from source line\n" + upper_;
+                return 0;
+            }
+        }
+        lineBytes_.push_back(static_cast<uint8_t>(value));
+    }
+    const auto count = static_cast<uint32_t>(lineBytes_.size());
+    if (Blocks()->AddBytes(lineBytes_.data(), loadAddress_, count) == 0) {
+        errorText_ = "Unable to store bytes from source line\n" + upper_;
+        return 0;
+    }
+    loadAddress_ += count;
+    return 1;
+}
+
+void CTextHexFile::WriteBytes(std::string& out, const uint8_t* bytes, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        out.push_back(HexDigits[bytes[i] >> 4]);
+        out.push_back(HexDigits[bytes[i] & 0x0F]);
+        if (++outputLineCount_ == 16) {
+            out.push_back('\n');
+            outputLineCount_ = 0;
+        } else {
+            out.push_back(' ');
+        }
+    }
+}
+
+int CTextHexFile::WriteBlocks(CTextFile& file)
+{
+    CArrayHexBlock* blocks = Blocks();
+    if (blocks == nullptr) {
+        CriticalError("Hex block array is NULL", "WriteBlocks");
+        return 0;
+    }
+    outputLineCount_ = 0;
+    // A flag rather than an impossible expected address: a block at 0xFFFFFFFF still gets its
+    // "@" line.
+    bool inSection = false;
+    uint32_t expected = 0;
+    blocks->SortByAddress();
+
+    std::string out;
+    out.reserve(OutputChunk + 256);
+    for (int32_t i = 0; i < blocks->GetSize(); ++i) {
+        const CHexBlock* block = blocks->GetAt(i);
+        if (block == nullptr) {
+            CriticalError("Hex block is NULL", "WriteBlocks");
+            return 0;
+        }
+        uint8_t data[CHexBlock::MaxLength];
+        uint32_t copied = 0;
+        if (block->GetData(data, sizeof data, copied) == 0) {
+            errorText_ = "Error reading block data\n" + block->ErrorText();
+            return 0;
+        }
+        const uint32_t address = block->GetAddress();
+        if (!inSection || address != expected) {
+            if (outputLineCount_ != 0)
+                out.push_back('\n');
+            out += Format("@%04X\n", address);
+            expected = address;
+            outputLineCount_ = 0;
+            inSection = true;
+        }
+        WriteBytes(out, data, copied);
+        expected += block->GetLength();
+        if (out.size() >= OutputChunk) {
+            file.WriteString(out);
+            out.clear();
+        }
+    }
+    if (outputLineCount_ != 0)
+        out.push_back('\n');
+    out += "q\n";
+    file.WriteString(out);
+    return 1;
+}
+
+void CTextHexFile::CriticalError(const char* message, const char* operation)
+{
+    platform::ShowCriticalError(std::string(ClassName) + " Critical Error",
+                                Format("%s in CTextHexFile::%s()\n\nContact program vendor\n", message, operation));
+}
+
+}  // namespace vantor

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image_loader.h"
+#include "image_test_support.h"
+#include "intel_hex_file.h"
+#include "text_hex_file.h"
+
+namespace vantor {
+namespace {
+
+using test::BoxRecorder;
+using test::ReadWholeFile;
+using test::ScratchDir;
+using test::WriteWholeFile;
+
+TEST(CHexImageFile, OpenWithoutReadingLeavesTheFileAloneAndWriteCreatesIt)
+{
+    ScratchDir dir;
+    const std::string path = dir / "new.txt";
+    CTextHexFile image;
+    ASSERT_EQ(image.Open(path, 0), 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(image.GetFileName(), path);
+    EXPECT_EQ(image.GetBlockCount(), 0);
+    EXPECT_EQ(image.GetStartAddress(), 0u);
+    const uint8_t bytes[3] = {1, 2, 3};
+    ASSERT_EQ(image.AddBlock(bytes, 0x1000, 3), 1);
+    ASSERT_EQ(image.Write(), 1);
+    EXPECT_EQ(ReadWholeFile(path), "@1000\r\n01 02 03 \r\nq\r\n");
+    image.Close();
+    EXPECT_EQ(image.GetFileName(), "");
+    image.Close();
+}
+
+TEST(CHexImageFile, FailedOpenLeavesTheObjectClosedWithTheFileErrorText)
+{
+    ScratchDir dir;
+    const std::string missing = dir / "missing.txt";
+    const std::string inMissingFolder = dir / "gone/x.txt";
+    const std::pair<std::string, std::string> cases[] = {
+        {missing, missing + " was not found."},
+        {inMissingFolder, inMissingFolder + " contains an invalid path."},
+        {"/proc/self/mem", "A hardware I/O error was reported while accessing /proc/self/mem."},
+    };
+    for (const auto& [path, text] : cases) {
+        CTextHexFile image;
+        EXPECT_EQ(image.Open(path, 1), 0);
+        EXPECT_EQ(image.ErrorText(), text);
+        EXPECT_FALSE(image.IsOpen());
+        EXPECT_EQ(image.GetFileName(), "");
+        EXPECT_EQ(image.GetBlock(0), nullptr);
+    }
+}
+
+TEST(CHexImageFile, ReportsAFileThatCannotBeWritten)
+{
+    ScratchDir dir;
+    const std::pair<std::string, std::string> cases[] = {
+        {dir / "gone/x.txt", dir / "gone/x.txt" + " contains an invalid path."},
+        {"/dev/full", "Disk full while accessing /dev/full."},
+    };
+    for (const auto& [path, text] : cases) {
+        CIntelHexFile image;
+        ASSERT_EQ(image.Open(path, 0), 1);
+        EXPECT_EQ(image.Write(), 0);
+        EXPECT_EQ(image.ErrorText(), text);
+    }
+}
+
+TEST(CHexImageFile, AccessorsOfAReadImage)
+{
+    ScratchDir dir;
+    const std::string path = dir / "image.txt";
+    WriteWholeFile(path, "@F000\n01 02\n@1000\n03\n");
+    CTextHexFile image;
+    ASSERT_EQ(image.Open(path, 1), 1) << image.ErrorText();
+    EXPECT_EQ(image.GetBlockCount(), 2);
+    EXPECT_EQ(image.GetByteCount(), 3u);
+    EXPECT_EQ(image.GetStartAddress(), 0x1000u);
+    EXPECT_EQ(image.GetBlock(0)->GetAddress(), 0x1000u);
+    EXPECT_EQ(image.GetBlock(-1), nullptr);
+    EXPECT_EQ(image.GetBlock(2), nullptr);
+    image.Close();
+    EXPECT_EQ(image.GetBlockCount(), 0);
+    EXPECT_EQ(image.GetByteCount(), 0u);
+    EXPECT_EQ(image.GetStartAddress(), 0u);
+}
+
+TEST(CHexImageFile, ExtractBlockFillsTheWindowLaterBlocksWinning)
+{
+    CTextHexFile image;
+    ASSERT_EQ(image.Open("unused.txt", 0), 1);
+    std::array<uint8_t, 40> low{}, high{};
+    low.fill(0x11);
+    high.fill(0x22);
+    image.AddBlock(high.data(), 0xFFF0, 8);  // 0xFFF0..0xFFF7
+    image.AddBlock(low.data(), 0xFFD8, 12);  // 0xFFD8..0xFFE3
+    image.AddBlock(low.data(), 0xFFF4, 2);   // later in the list: wins over the first block
+    std::array<uint8_t, 32> password;
+    password.fill(0xFF);
+    ASSERT_EQ(image.ExtractBlock(password.data(), 0xFFE0, 32), 1);
+    std::array<uint8_t, 32> expected;
+    expected.fill(0xFF);
+    for (int i = 0; i < 4; ++i)
+        expected[i] = 0x11;
+    for (int i = 16; i < 24; ++i)
+        expected[i] = 0x22;
+    expected[20] = expected[21] = 0x11;
+    EXPECT_EQ(password, expected);
+}
+
+TEST(CHexImageFile, ImageOperationsOnAClosedObjectAreCriticalErrors)
+{
+    BoxRecorder boxes;
+    CTextHexFile image;
+    uint8_t buffer[4] = {};
+    EXPECT_EQ(image.ExtractBlock(buffer, 0, 4), 0);
+    const std::string extract = "Called while file closed in CHexImageFile::ExtractBlock()\n\nContact program vendor\n";
+    EXPECT_EQ(image.ErrorText(), extract);
+    EXPECT_EQ(image.AddBlock(buffer, 0, 4), 0);
+    const std::string add = "Called while file closed in CHexImageFile::AddBlock()\n\nContact program vendor\n";
+    EXPECT_EQ(image.ErrorText(), add);
+    EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"CHexImageFile Critical Error|" + extract,
+                                                     "CHexImageFile Critical Error|" + add}));
+}
+
+TEST(OpenImageFile, RefusesUnknownFileTypes)
+{
+    for (const int32_t type : {0, 3, -1}) {
+        std::string error;
+        EXPECT_EQ(OpenImageFile("x.txt", type, 1, 0, error), nullptr);
+        EXPECT_EQ(error, "Unrecognized file type " + std::to_string(type));
+    }
+}
+
+TEST(OpenImageFile, MakesTheFormatOfTheTypeAndAnnouncesTheByteCount)
+{
+    ScratchDir dir;
+    const std::string txt = dir / "image.txt";
+    const std::string hex = dir / "image.hex";
+    {
+        CTextHexFile writer;
+        writer.Open(txt, 0);
+        std::vector<uint8_t> bytes(0x1234, 0x5A);
+        writer.AddBlock(bytes.data(), 0x4000, 0x1234);
+        ASSERT_EQ(writer.Write(), 1);
+    }
+    WriteWholeFile(hex, ":04F000003140000A91\n:00000001FF\n");
+    struct Case {
+        std::string path;
+        int32_t type, report, read;
+        bool intel;
+        std::vector<std::string> announced;
+    } cases[] = {
+        {txt, 1, 1, 1, false, {"\nRead 1234 bytes from " + txt}},
+        {txt, 1, 0, 1, false, {}},
+        {hex, 2, 1, 1, true, {"\nRead 0004 bytes from " + hex}},
+        {dir / "later.hex", 2, 1, 0, true, {"\nRead 0000 bytes from " + dir / "later.hex"}},
+        {txt, 1, 2, 1, false, {}},  // only exactly 1 announces
+    };
+    for (const auto& c : cases) {
+        std::string error = "untouched";
+        std::vector<std::string> announced;
+        auto image = OpenImageFile(c.path, c.type, c.report, c.read, error,
+                                   [&](const std::string& text) { announced.push_back(text); });
+        ASSERT_NE(image, nullptr) << error;
+        EXPECT_EQ(error, "untouched");
+        EXPECT_EQ(dynamic_cast<CIntelHexFile*>(image.get()) != nullptr, c.intel);
+        EXPECT_EQ(image->GetFileName(), c.path);
+        EXPECT_EQ(announced, c.announced);
+        image->Close();
+    }
+}
+
+TEST(OpenImageFile, HandsBackTheImagesErrorText)
+{
+    ScratchDir dir;
+    const std::string bad = dir / "bad.hex";
+    WriteWholeFile(bad, ":04F000003140000A92\n");
+    const std::string missing = dir / "missing.txt";
+    const std::pair<std::string, std::string> cases[] = {
+        {bad, "Error parsing line 1\n:04F000003140000A92\nHex record checksum failed\n:04F000003140000A92"},
+        {missing, missing + " was not found."},
+    };
+    for (const auto& [path, text] : cases) {
+        std::string error;
+        bool announced = false;
+        EXPECT_EQ(OpenImageFile(path, 2, 1, 1, error, [&](const std::string&) { announced = true; }), nullptr);
+        EXPECT_EQ(error, text);
+        EXPECT_FALSE(announced);
+    }
+}
+
+}  // namespace
+}  // namespace vantor

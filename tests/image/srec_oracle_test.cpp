@@ -1,0 +1,211 @@
+// Round trips against srec_cat, an independent reader and writer of both formats: what it writes
+// we must read byte for byte, and what we write it must read byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image_test_support.h"
+#include "intel_hex_file.h"
+#include "text_hex_file.h"
+
+namespace vantor {
+namespace {
+
+using test::Flatten;
+using test::Memory;
+using test::ReadWholeFile;
+using test::ScratchDir;
+using test::WriteWholeFile;
+
+#ifdef VANTOR_SREC_CAT
+constexpr const char* SrecCat = VANTOR_SREC_CAT;
+#else
+constexpr const char* SrecCat = nullptr;
+#endif
+
+struct Span {
+    uint32_t address;
+    uint32_t count;
+    int seed;  // runs with equal seeds agree where they overlap
+};
+
+uint8_t ValueAt(uint32_t address, int seed)
+{
+    return static_cast<uint8_t>(address * 7 + (address >> 8) * 3 + static_cast<uint32_t>(seed) * 101);
+}
+
+struct Image {
+    const char* name;
+    std::vector<Span> runs;
+};
+
+const Image Images[] = {
+    {"empty", {}},
+    {"contiguous", {{0x1000, 256, 0}}},
+    {"holes", {{0xF000, 40, 0}, {0xF100, 7, 0}, {0xFFE0, 32, 0}}},
+    {"odd starts", {{0xF003, 33, 0}, {0x2001, 5, 0}, {0x0201, 1, 0}}},
+    {"overlapping runs", {{0x1000, 40, 0}, {0x1010, 40, 0}, {0x1004, 3, 0}}},
+    {"contradicting runs", {{0x1000, 20, 1}, {0x1008, 8, 2}}},
+    {"crossing 0xFFFF", {{0xFFF3, 40, 0}, {0x1FFF0, 0x30, 0}, {0x12345, 100, 0}}},
+    {"large", {{0x4000, 0x8000, 0}, {0xC001, 0x3000, 0}}},
+};
+
+// srec_cat's view: later runs win where runs contradict.
+Memory Expected(const Image& image)
+{
+    Memory memory;
+    for (const Span& run : image.runs)
+        for (uint32_t i = 0; i < run.count; ++i)
+            memory[run.address + i] = ValueAt(run.address + i, run.seed);
+    return memory;
+}
+
+bool Contradicts(const Image& image)
+{
+    for (const Span& run : image.runs)
+        if (run.seed != image.runs.front().seed)
+            return true;
+    return false;
+}
+
+struct Format {
+    const char* name;
+    const char* srecName;
+    std::unique_ptr<CHexImageFile> (*make)();
+};
+
+const Format Formats[] = {
+    {"TI-TXT", "-Texas_Instruments_TeXT", [] { return std::unique_ptr<CHexImageFile>(new CTextHexFile); }},
+    {"Intel HEX", "-Intel", [] { return std::unique_ptr<CHexImageFile>(new CIntelHexFile); }},
+};
+
+// Runs a command; its standard output, or a failure naming the command and its error output.
+::testing::AssertionResult RunCommand(const std::string& command, const std::string& errorPath, std::string& output)
+{
+    output.clear();
+    FILE* pipe = ::popen((command + " 2>" + errorPath).c_str(), "r");
+    if (pipe == nullptr)
+        return ::testing::AssertionFailure() << "cannot run " << command;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
+    const int status = ::pclose(pipe);
+    if (status != 0)
+        return ::testing::AssertionFailure() << command << " failed: " << ReadWholeFile(errorPath);
+    return ::testing::AssertionSuccess();
+}
+
+// The memory srec_cat reads from a file, through its S-record output with 32-bit addresses.
+::testing::AssertionResult SrecRead(const std::string& path, const Format& format, ScratchDir& dir, Memory& memory)
+{
+    std::string srec;
+    auto ran = RunCommand(std::string(SrecCat) + " " + path + " " + format.srecName +
+                       " -disable-sequence-warning -contradictory-bytes=ignore -o - -Motorola -address-length=4",
+                   dir / "srec.err", srec);
+    if (!ran)
+        return ran;
+    memory.clear();
+    size_t start = 0;
+    while (start < srec.size()) {
+        size_t end = srec.find('\n', start);
+        if (end == std::string::npos)
+            end = srec.size();
+        const std::string line = srec.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("S3", 0) != 0)
+            continue;
+        const uint32_t count = std::stoul(line.substr(2, 2), nullptr, 16);
+        const uint32_t address = std::stoul(line.substr(4, 8), nullptr, 16);
+        for (uint32_t i = 0; i + 5 < count; ++i)
+            memory[address + i] = static_cast<uint8_t>(std::stoul(line.substr(12 + 2 * i, 2), nullptr, 16));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SrecWrite(const Image& image, const Format& format, const std::string& path, ScratchDir& dir)
+{
+    std::string command = std::string(SrecCat);
+    if (image.runs.empty()) {
+        // srec_cat needs an input; an empty binary file is an empty image.
+        WriteWholeFile(dir / "empty.bin", "");
+        command += " " + dir / "empty.bin" + " -binary";
+    }
+    for (size_t r = 0; r < image.runs.size(); ++r) {
+        const Span& run = image.runs[r];
+        std::string bytes;
+        for (uint32_t i = 0; i < run.count; ++i)
+            bytes.push_back(static_cast<char>(ValueAt(run.address + i, run.seed)));
+        const std::string binary = dir / ("run" + std::to_string(r) + ".bin");
+        WriteWholeFile(binary, bytes);
+        command += " " + binary + " -binary -offset " + std::to_string(run.address);
+    }
+    std::string output;
+    return RunCommand(command + " -contradictory-bytes=ignore -o " + path + " " + format.srecName, dir / "srec.err", output);
+}
+
+class SrecOracle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (SrecCat == nullptr)
+            GTEST_SKIP() << "srec_cat is not installed (Debian package srecord)";
+    }
+};
+
+TEST_F(SrecOracle, WeReadWhatSrecCatWrites)
+{
+    for (const Format& format : Formats) {
+        for (const Image& image : Images) {
+            SCOPED_TRACE(std::string(format.name) + ", " + image.name);
+            ScratchDir dir;
+            const std::string path = dir / "theirs";
+            ASSERT_TRUE(SrecWrite(image, format, path, dir));
+            auto ours = format.make();
+            ASSERT_EQ(ours->Open(path, 1), 1) << ours->ErrorText() << "\n" << ReadWholeFile(path);
+            EXPECT_EQ(Flatten(*ours), Expected(image));
+        }
+    }
+}
+
+TEST_F(SrecOracle, SrecCatReadsWhatWeWrite)
+{
+    for (const Format& format : Formats) {
+        for (const Image& image : Images) {
+            SCOPED_TRACE(std::string(format.name) + ", " + image.name);
+            ScratchDir dir;
+            const std::string path = dir / "ours";
+            auto ours = format.make();
+            ASSERT_EQ(ours->Open(path, 0), 1);
+            for (const Span& run : image.runs) {
+                std::vector<uint8_t> bytes;
+                for (uint32_t i = 0; i < run.count; ++i)
+                    bytes.push_back(ValueAt(run.address + i, run.seed));
+                ASSERT_EQ(ours->AddBlock(bytes.data(), run.address, run.count), 1);
+            }
+            ASSERT_EQ(ours->Write(), 1) << ours->ErrorText();
+            // srec_cat refuses to read a file without data, so for the empty image our file is
+            // compared with the one srec_cat writes itself.
+            if (image.runs.empty()) {
+                ASSERT_TRUE(SrecWrite(image, format, dir / "theirs", dir));
+                std::string withoutCr = ReadWholeFile(path);
+                std::erase(withoutCr, '\r');
+                EXPECT_EQ(withoutCr, ReadWholeFile(dir / "theirs"));
+                continue;
+            }
+            Memory theirs;
+            ASSERT_TRUE(SrecRead(path, format, dir, theirs));
+            // Our file lists the blocks by address, so srec_cat sees them in our sorted order.
+            EXPECT_EQ(theirs, Flatten(*ours));
+            if (!Contradicts(image)) {
+                EXPECT_EQ(theirs, Expected(image));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vantor
