@@ -7,6 +7,7 @@
 
 #include "../serial/pty_pair.h"
 #include "recording_window.h"
+#include "simulated_board.h"
 #include "vantor.h"
 
 namespace {
@@ -169,6 +170,29 @@ TEST_F(Exports, OpenWhileOpenClosesTheOldPortFirst)
     EXPECT_EQ(LastError(), "Couldn't open /dev/vantor-no-such-port\nNo such file or directory");
     EXPECT_EQ(window.events.back(), "log:1:\"; Couldn't open /dev/vantor-no-such-port at 9600 baud\n\"");
     EXPECT_EQ(PowerOff_VANTOR(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExportsOnBoard, AdapterIdentityReachesTheCaller)
+{
+    SkippingTime time;
+    vantor::test::SimulatedBoard board;
+    ASSERT_EQ(Open_VANTOR(board.Path().c_str(), 9600), 1) << LastError();
+    ASSERT_EQ(InitializeAdapter_VANTOR(), 1) << LastError();
+    uint16_t version = 0;
+    uint32_t serial = 0;
+    ASSERT_EQ(GetAdapterInfo_VANTOR(&version, &serial), 1);
+    EXPECT_EQ(version, 0x0203);
+    EXPECT_EQ(serial, 12345678u);
+
+    board.adapter.SetFault(vantor::sim::IdentificationFault::BadCheckByte);
+    EXPECT_EQ(InitializeAdapter_VANTOR(), 0);
+    EXPECT_EQ(LastError(), "Unable to communicate with adapter");
+    EXPECT_EQ(IsOpen_VANTOR(), 1) << "a failed operation leaves the port open";
+    Close_VANTOR();
 }
 
 }  // namespace

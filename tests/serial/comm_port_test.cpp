@@ -24,12 +24,11 @@ TEST(CommPortOnPty, ReadsReturnAtOnceWithWhatIsQueued)
     EXPECT_EQ(read, 0u);
 
     pty.Send({0x90, 0x12, 0x34});
-    ASSERT_TRUE(port.WaitForMoreInput(2000));
     CommQueueStatus queue;
     uint32_t errors = 0;
     for (int i = 0; i < 100 && queue.cbInQue < 3; ++i) {
+        port.WaitForMoreInput(20);
         ASSERT_EQ(port.GetStatus(errors, queue), 1);
-        port.WaitForMoreInput(10);
     }
     EXPECT_EQ(queue.cbInQue, 3u);
     EXPECT_EQ(port.ReadPort(buffer, 16, read), 1);

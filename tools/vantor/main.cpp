@@ -33,6 +33,8 @@ int Power(const PortOptions& options, bool on)
         return rc;
     if (on ? !PowerOn_VANTOR() : !PowerOff_VANTOR())
         return session.Fail(on ? "power on" : "power off");
+    if (on)
+        session.KeepTargetPowered();
     return ExitSuccess;
 }
 
@@ -53,6 +55,7 @@ int Reset(const PortOptions& options)
         return rc;
     if (!ResetTarget_VANTOR())
         return session.Fail("reset");
+    session.KeepTargetPowered();
     return ExitSuccess;
 }
 

@@ -17,7 +17,8 @@ Session::Session(const PortOptions& options) : options_(options), window_(option
 
 Session::~Session()
 {
-    Close_VANTOR();
+    if (!keepPowered_)
+        Close_VANTOR();
     window_.FinishLine();
 }
 

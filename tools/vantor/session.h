@@ -29,10 +29,14 @@ public:
     // Reports a failed library call on stderr and gives the exit code for it.
     int Fail(const char* what);
     ConsoleWindow& Window() { return window_; }
+    // Closing the port powers the target down; after "power on" or "reset" the user wants it
+    // running, so the port is left for the system to close when the program ends.
+    void KeepTargetPowered() { keepPowered_ = true; }
 
 private:
     PortOptions options_;
     ConsoleWindow window_;
+    bool keepPowered_ = false;
 };
 
 }  // namespace vantor::cli

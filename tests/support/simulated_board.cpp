@@ -1,0 +1,50 @@
+#include "simulated_board.h"
+
+#include <chrono>
+
+namespace vantor::test {
+
+using namespace std::chrono_literals;
+
+SimulatedBoard::SimulatedBoard(sim::AdapterOptions options, std::unique_ptr<sim::Target> target)
+    : adapter(std::move(options), std::move(target)), server(adapter)
+{
+    if (server.Start())
+        path_ = server.DevicePath();
+}
+
+SimulatedBoard::~SimulatedBoard()
+{
+    server.Stop();
+}
+
+std::vector<uint8_t> SimulatedBoard::ReceivedBytes(size_t atLeast) const
+{
+    adapter.Recorded().WaitUntil([&](const auto& bytes, const auto&) { return bytes.size() >= atLeast; }, 5s);
+    return adapter.Recorded().ByteValues();
+}
+
+std::vector<std::string> SimulatedBoard::Commands() const
+{
+    return adapter.Recorded().EventNames(sim::EventKind::Command);
+}
+
+void SimulatedBoard::ClearRecords()
+{
+    adapter.Recorded().Clear();
+}
+
+void BoardTest::SetUp()
+{
+    ASSERT_FALSE(board.Path().empty()) << board.server.ErrorText();
+    port.RegisterWindow(&window.window, 1124, -1);
+    ASSERT_EQ(port.Open(board.Path(), 9600), 1) << port.ErrorText();
+    Clear();
+}
+
+std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+}  // namespace vantor::test
