@@ -9,6 +9,8 @@
 #include <string>
 
 #include "comm_port.h"
+#include "hex_block.h"
+#include "hex_image_file.h"
 #include "platform.h"
 
 namespace vantor {
@@ -68,8 +70,28 @@ public:
     int GetBootloaderVersion(uint8_t& major, uint8_t& minor) const;
     const std::string& GetProcessorType() const { return processorType_; }
 
-    // Bootloader patch (started before every read and write while it is active).
+    // Image files to and from the target.
+    int WriteFile(CHexImageFile* image, int verify);
+    int VerifyFile(CHexImageFile* image);
+    int ReadFile(CHexImageFile* image, uint32_t address, uint32_t size);
+    int StageWriteBlock(const CHexBlock* block, int verify);
+    int FlushWriteStage(int verify);
+    int StageVerifyBlock(const CHexBlock* block);
+    int FlushVerifyStage();
+    void ResetStage();
+
+    // Password unlock and the patch older bootstrap loaders need before memory reads and writes.
+    int SetPatchFile(const std::string& path);
+    void DiscardPatch();
+    int IsPatchRequired() const;
+    int LoadPatch();
     int StartPatch();
+    int SetPassword(const Password& password);
+    int SetPasswordFromImage(CHexImageFile* image);
+    bool HasPatchImage() const { return patchImage_ != nullptr; }
+
+    // A log text on the notification channel, for the image loader's report.
+    void ReportLog(int32_t source, const std::string& text) { SendLog(source, text); }
 
     // State seen by the exports and by tests.
     bool HasSerialPort() const { return commPort_ != nullptr; }
@@ -109,6 +131,14 @@ private:
     int WriteText(const char* text);
     void Pause(uint32_t milliseconds);
 
+    // What a write or a verify does with a frame once it is gathered.
+    enum class StageUse { Write, Verify };
+    int StageBlock(const CHexBlock* block, int verify, StageUse use);
+    int FlushStage(int verify, StageUse use);
+    int TransferImage(CHexImageFile* image, int verify, StageUse use);
+    // The bootloader reaches 16-bit addresses only; image bytes above would land in low memory.
+    int RefuseUnreachableImage(const CHexImageFile& image);
+
     uint32_t adapterSerialNumber_ = 0;
     uint16_t adapterVersion_ = 0;
     uint8_t sequenceNumber_ = 0;
@@ -122,6 +152,11 @@ private:
     Password password_{};
     platform::Registration registration_;
     int rtsState_ = 0;
+    std::array<uint8_t, 128> frameBuffer_{};
+    uint32_t frameStart_ = 0;
+    uint32_t frameNext_ = 0;
+    uint32_t frameCount_ = 0;
+    std::unique_ptr<CHexImageFile> patchImage_;
 };
 
 }  // namespace vantor

@@ -82,6 +82,7 @@ void CBootloadPort::Pause(uint32_t milliseconds)
 
 int CBootloadPort::Open(const std::string& portName, int32_t baudRate)
 {
+    DiscardPatch();
     CloseSerialPort();
     auto port = std::make_unique<CCommPort>();
     if (!port->Open(portName, baudRate)) {
@@ -99,6 +100,7 @@ int CBootloadPort::Open(const std::string& portName, int32_t baudRate)
 void CBootloadPort::Close()
 {
     PowerOff();
+    DiscardPatch();
     CloseSerialPort();
 }
 

@@ -171,6 +171,35 @@ VANTOR_API int GetBootloaderVersion_VANTOR(uint8_t* major, uint8_t* minor);
  * Owned by the library; valid until the next power, adapter or target command or Close. */
 VANTOR_API const char* GetProcessorType_VANTOR(void);
 
+/* ---- Image files (fileType: VantorFileTiTxt or VantorFileIntelHex) ----
+ * The image is read (or created) for the call and released afterwards. The target must be
+ * initialised and unlocked first. Image bytes must lie below 0x10000. */
+
+/* Writes the image file into the target; verify 1 reads every frame back and compares it. */
+VANTOR_API int WriteFile_VANTOR(const char* path, int32_t fileType, int32_t verify);
+
+/* Compares the target with the image file; the text names the first differing address. */
+VANTOR_API int VerifyFile_VANTOR(const char* path, int32_t fileType);
+
+/* Reads size bytes of target memory at address into a new image file at path. */
+VANTOR_API int ReadFile_VANTOR(const char* path, int32_t fileType, uint32_t address, uint32_t size);
+
+/* ---- Password and patch ---- */
+
+/* Reads a TI-TXT patch file for bootstrap loaders up to version 1.10 (replaces any earlier one). */
+VANTOR_API int SetPatchFile_VANTOR(const char* path);
+
+/* 1 if the bootstrap loader version last read needs the patch (also before it was read: 0.0). */
+VANTOR_API int IsPatchRequired_VANTOR(void);
+
+/* Unlocks the bootstrap loader with the 32 password bytes (the target's vectors 0xFFE0-0xFFFF),
+ * reads the processor type and version, and loads the patch where the version needs it. */
+VANTOR_API int SetPasswordData_VANTOR(const uint8_t* password);
+
+/* As SetPasswordData_VANTOR with the bytes the image file holds at 0xFFE0-0xFFFF (0xFF where it
+ * holds none). */
+VANTOR_API int SetPasswordFile_VANTOR(const char* path, int32_t fileType);
+
 #ifdef __cplusplus
 }
 #endif
