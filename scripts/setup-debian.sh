@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev xvfb xauth
-  srecord python3 python3-serial ser2net
+  srecord python3 python3-serial ser2net libssl-dev
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "format.h"
+#include "wire_trace.h"
 
 namespace vantor {
 
@@ -39,6 +40,7 @@ int CCommPort::Open(const std::string& portName, int32_t baudRate)
                            portName.c_str()));
     }
     backend_ = std::move(backend);
+    trace_ = platform::WireTraceEnabled();
 
     // Failures here only leave their text: the port is usable without them.
     SetTimeouts();
@@ -78,6 +80,8 @@ int CCommPort::ReadPort(uint8_t* buffer, uint32_t wanted, uint32_t& read)
     uint32_t fresh = 0;
     int error = 0;
     const bool ok = backend_->Read(buffer + read, wanted - read, fresh, error);
+    if (trace_ && fresh > 0)
+        platform::TraceWire("rx", buffer + read, fresh);
     read += fresh;
     if (!ok)
         return Fail(Format("ReadPort failed, %08lX", static_cast<unsigned long>(error)));
@@ -91,6 +95,8 @@ int CCommPort::WritePort(const uint8_t* data, uint32_t count, uint32_t& written)
         return Fail("CCommPort::WritePort\nPort not open, write failed");
     }
     int error = 0;
+    if (trace_ && count > 0)
+        platform::TraceWire("tx", data, count);
     if (!backend_->Write(data, count, written, error))
         return Fail(Format("WritePort failed, %08lX", static_cast<unsigned long>(error)));
     return 1;
@@ -158,6 +164,8 @@ void CCommPort::TakeReceivedBytes()
         int error = 0;
         if (!backend_->Read(chunk, sizeof chunk, got, error) || got == 0)
             return;
+        if (trace_)
+            platform::TraceWire("rx", chunk, got);
         received_.insert(received_.end(), chunk, chunk + got);
     }
 }

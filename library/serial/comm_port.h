@@ -52,6 +52,7 @@ private:
     std::string portName_ = "None";
     std::unique_ptr<CommBackend> backend_;  // present exactly while the port is open
     std::vector<uint8_t> received_;         // taken from the system, not yet read by the caller
+    bool trace_ = false;                    // hex trace of the traffic on stderr
     int32_t baudRate_ = 300;
     int dtrState_ = 0;
     int rtsState_ = 0;

@@ -1,12 +1,17 @@
 #include "console_window.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 namespace vantor::cli {
 
 namespace {
 constexpr uint32_t NotificationMessage = 1124;
 }
 
-ConsoleWindow::ConsoleWindow(bool verbose, std::FILE* out) : verbose_(verbose), out_(out)
+ConsoleWindow::ConsoleWindow(bool verbose, std::FILE* out)
+    : verbose_(verbose), out_(out), progress_(out, ::isatty(::fileno(out)) != 0)
 {
     window_.deliver = &ConsoleWindow::Deliver;
     window_.user = this;
@@ -32,13 +37,14 @@ void ConsoleWindow::Deliver(void* user, uint32_t /*message*/, int32_t kind, cons
         self->Text(r->endOfLine, r->text);
         break;
     }
-    case NotifyLog:
-        self->Log(static_cast<const NotifyLogRecord*>(record)->text);
+    case NotifyLog: {
+        const auto* r = static_cast<const NotifyLogRecord*>(record);
+        self->Log(r->source, r->text);
         break;
+    }
     case NotifyProgress: {
         const auto* r = static_cast<const NotifyProgressRecord*>(record);
-        if (self->onProgress)
-            self->onProgress(r->operation, r->position);
+        self->progress_.Update(r->operation, r->position);
         break;
     }
     default:
@@ -57,28 +63,38 @@ void ConsoleWindow::Text(int endOfLine, const char* text)
 
 void ConsoleWindow::FinishLine()
 {
-    if (!line_.empty()) {
-        std::fprintf(out_, "%s\n", line_.c_str());
-        std::fflush(out_);
-    }
+    if (!line_.empty())
+        Line(line_);
     line_.clear();
 }
 
-void ConsoleWindow::Log(const char* text)
+void ConsoleWindow::Line(const std::string& text)
 {
-    if (!verbose_)
-        return;
+    progress_.Clear();
+    std::fprintf(out_, "%s\n", text.c_str());
+    std::fflush(out_);
+}
+
+void ConsoleWindow::Log(int source, const char* text)
+{
+    // The loader's note says how many bytes the image holds: the progress rate needs it.
+    unsigned long bytes = 0;
+    if (source == NotifyLogUnspecified && std::sscanf(text, "\nRead %lX bytes", &bytes) == 1) {
+        imageBytes_ = static_cast<uint32_t>(bytes);
+        progress_.SetTotalBytes(imageBytes_);
+    }
     // One "." per serial write would only clutter the log.
-    if (text[0] == '.' && text[1] == '\0')
+    if (!verbose_ || (text[0] == '.' && text[1] == '\0'))
         return;
-    FinishLine();
     std::string clean = text;
     while (!clean.empty() && (clean.front() == '\n' || clean.front() == ';' || clean.front() == ' '))
         clean.erase(clean.begin());
     while (!clean.empty() && clean.back() == '\n')
         clean.pop_back();
-    if (!clean.empty())
-        std::fprintf(stderr, "log: %s\n", clean.c_str());
+    if (clean.empty())
+        return;
+    progress_.Clear();
+    std::fprintf(stderr, "log: %s\n", clean.c_str());
 }
 
 }  // namespace vantor::cli

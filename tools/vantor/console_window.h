@@ -1,18 +1,19 @@
-// Shows the library's notifications on a terminal: status texts as lines, and with verbose on the
-// log texts too. Progress positions go to an optional callback.
+// Shows the library's notifications: status texts as lines, progress as a bar (or plain lines
+// when not on a terminal), and with verbose on the log texts too.
 #pragma once
 
 #include <cstdio>
-#include <functional>
 #include <string>
 
+#include "progress_bar.h"
 #include "vantor.h"
 
 namespace vantor::cli {
 
 class ConsoleWindow {
 public:
-    explicit ConsoleWindow(bool verbose, std::FILE* out = stdout);
+    // Status lines and progress go to out; log texts to stderr.
+    ConsoleWindow(bool verbose, std::FILE* out);
     ~ConsoleWindow();
     ConsoleWindow(const ConsoleWindow&) = delete;
     ConsoleWindow& operator=(const ConsoleWindow&) = delete;
@@ -21,18 +22,22 @@ public:
     void Register();
     // Ends a line the library left open.
     void FinishLine();
-
-    std::function<void(int operation, int position)> onProgress;
+    // Prints a line of our own between the library's.
+    void Line(const std::string& text);
+    // What the last image file the library loaded held, from its "Read ... bytes" note.
+    uint32_t ImageBytes() const { return imageBytes_; }
 
 private:
     static void Deliver(void* user, uint32_t message, int32_t kind, const void* record);
     void Text(int endOfLine, const char* text);
-    void Log(const char* text);
+    void Log(int source, const char* text);
 
     VantorWindow window_{};
     bool verbose_;
     std::FILE* out_;
     std::string line_;
+    ProgressBar progress_;
+    uint32_t imageBytes_ = 0;
 };
 
 }  // namespace vantor::cli

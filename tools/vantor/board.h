@@ -1,0 +1,74 @@
+// One run against one board: opens the port, runs library steps, turns a failure into the
+// library's text and an exit code, and at the end reports (stderr, --log line, --json).
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "board_report.h"
+#include "console_window.h"
+#include "exit_codes.h"
+
+namespace vantor::cli {
+
+using Password = std::array<uint8_t, 32>;
+
+struct RunOptions {
+    std::string port;
+    int baud = 9600;
+    std::string patch;    // patch file for bootstrap loaders up to 1.10; empty: none
+    bool verbose = false; // library log texts and a hex trace of the wire
+    bool json = false;    // machine-readable result on stdout, human output on stderr
+    std::string logFile;  // production record, one line per board
+};
+
+// How the bootstrap loader is unlocked: 32 bytes given, or the vectors of an image file.
+struct Unlocking {
+    bool fromFile = false;
+    Password bytes{};  // 32 x 0xFF unless given
+    std::string file;
+    int fileType = 0;
+};
+
+class Board {
+public:
+    Board(const RunOptions& options, std::string command);
+    ~Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    // Each step returns true when it worked; on failure the report holds the reason.
+    bool Open();
+    bool Identify();
+    bool StartBootloader(bool powerCycle = true);
+    bool Unlock(const Unlocking& unlocking);
+    // Checks the result of any other library call; what names the step for the message.
+    bool Check(int result, const char* what);
+    // A failure found by the tool itself rather than the library.
+    bool Refuse(int exitCode, const std::string& text);
+
+    // Reports and returns the exit code. Call once, at the end.
+    int Finish();
+    // Closing the port powers the target down; after "power on" or "reset" the user wants it
+    // running, so the port is left for the system to close when the program ends.
+    void KeepTargetPowered() { keepPowered_ = true; }
+
+    ConsoleWindow& Window() { return window_; }
+    BoardReport& Report() { return report_; }
+    std::FILE* Out() const { return out_; }
+
+private:
+    RunOptions options_;
+    std::FILE* out_;
+    ConsoleWindow window_;
+    BoardReport report_;
+    std::chrono::steady_clock::time_point started_;
+    bool keepPowered_ = false;
+    bool finished_ = false;
+};
+
+std::string LibraryError();
+
+}  // namespace vantor::cli

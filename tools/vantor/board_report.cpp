@@ -1,0 +1,128 @@
+#include "board_report.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "exit_codes.h"
+
+namespace vantor::cli {
+
+namespace {
+
+std::string Version(const BoardReport& r)
+{
+    if (r.bootloaderMajor < 0)
+        return "";
+    char text[16];
+    std::snprintf(text, sizeof text, "%X.%02X", r.bootloaderMajor, r.bootloaderMinor);
+    return text;
+}
+
+std::string AdapterVersion(const BoardReport& r)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u", r.adapterVersion >> 8, r.adapterVersion & 0xFFu);
+    return text;
+}
+
+// Values in the log line must not contain blanks: they separate the fields.
+std::string Field(const std::string& value)
+{
+    if (value.empty())
+        return "-";
+    std::string out = value;
+    for (char& c : out)
+        if (c == ' ' || c == '\t' || c == '\n')
+            c = '_';
+    return out;
+}
+
+}  // namespace
+
+std::string UtcTimestamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string ProductionLogLine(const BoardReport& r, const std::string& timestamp)
+{
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.1fs", r.seconds);
+    std::string line = timestamp + " port=" + Field(r.port);
+    line += " adapter=" + (r.haveAdapter ? std::to_string(r.adapterSerial) : std::string("-"));
+    line += " target=" + Field(r.processor) + " bootloader=" + Field(Version(r));
+    line += " image=" + Field(r.image) + " sha256=" + Field(r.imageSha256);
+    line += " result=" + std::string(ExitCodeName(r.exitCode)) + " duration=" + duration;
+    if (!r.error.empty())
+        line += " error=\"" + Field(r.error) + "\"";
+    return line + "\n";
+}
+
+bool AppendProductionLog(const std::string& path, const std::string& line)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    ::flock(fd, LOCK_EX);
+    const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return ok;
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                out += escape;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string ReportJson(const BoardReport& r)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", r.seconds);
+    std::string json = "{";
+    json += "\"command\":" + JsonString(r.command);
+    json += ",\"port\":" + JsonString(r.port);
+    json += ",\"result\":" + JsonString(ExitCodeName(r.exitCode));
+    json += ",\"exit_code\":" + std::to_string(r.exitCode);
+    if (!r.error.empty())
+        json += ",\"error\":" + JsonString(r.error);
+    if (r.haveAdapter)
+        json += ",\"adapter\":{\"version\":" + JsonString(AdapterVersion(r)) +
+                ",\"serial_number\":" + std::to_string(r.adapterSerial) + "}";
+    if (!r.processor.empty())
+        json += ",\"target\":{\"processor\":" + JsonString(r.processor) + ",\"bootloader\":" + JsonString(Version(r)) + "}";
+    if (!r.image.empty())
+        json += ",\"image\":{\"path\":" + JsonString(r.image) + ",\"sha256\":" + JsonString(r.imageSha256) +
+                ",\"bytes\":" + std::to_string(r.imageBytes) + "}";
+    json += ",\"seconds\":" + std::string(seconds);
+    return json + "}";
+}
+
+}  // namespace vantor::cli

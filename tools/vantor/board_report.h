@@ -1,0 +1,37 @@
+// What one run against one board found out: the record behind the result line, the production
+// log line and the JSON output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vantor::cli {
+
+struct BoardReport {
+    std::string command;
+    std::string port;
+    bool haveAdapter = false;
+    uint16_t adapterVersion = 0;
+    uint32_t adapterSerial = 0;
+    std::string processor;  // empty until the bootstrap loader was unlocked
+    int bootloaderMajor = -1;
+    int bootloaderMinor = -1;
+    std::string image;
+    std::string imageSha256;
+    uint32_t imageBytes = 0;
+    int exitCode = 0;
+    std::string error;  // the library's text when it failed
+    double seconds = 0;
+};
+
+// One line per board for --log: time, port, adapter, target, image and digest, result, duration.
+std::string ProductionLogLine(const BoardReport& report, const std::string& timestamp);
+// Appends the line under an exclusive lock, so boards programmed in parallel never mix lines.
+bool AppendProductionLog(const std::string& path, const std::string& line);
+std::string UtcTimestamp();
+
+// The report as one JSON object.
+std::string ReportJson(const BoardReport& report);
+std::string JsonString(const std::string& text);
+
+}  // namespace vantor::cli

@@ -1,0 +1,56 @@
+// vantor's commands, each a short sequence of library calls on one board.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board.h"
+
+namespace vantor::cli {
+
+struct ImageArguments {
+    std::string path;
+    int fileType = 0;  // 1 TI-TXT, 2 Intel HEX
+};
+
+// The file type from --format (txt, hex) or else from the file's extension; 0 when unknown.
+int ChooseFileType(const std::string& format, const std::string& path);
+
+// 32 password bytes from hex text; separators (blanks, ':', ',', '-') between bytes are allowed.
+std::optional<Password> ParsePassword(const std::string& text);
+// Hex bytes from text, as for the password but of any count.
+std::optional<std::vector<uint8_t>> ParseHexBytes(const std::string& text);
+
+int RunIdentify(const RunOptions& options);
+int RunPower(const RunOptions& options, bool on);
+int RunStartBootloader(const RunOptions& options, bool powerCycle);
+int RunReset(const RunOptions& options);
+int RunSignal(const RunOptions& options);
+
+int RunMassErase(const RunOptions& options);
+int RunSegmentErase(const RunOptions& options, const Unlocking& unlocking, uint32_t address);
+int RunInfo(const RunOptions& options, const Unlocking& unlocking);
+int RunReadMemory(const RunOptions& options, const Unlocking& unlocking, uint32_t address, uint32_t size);
+int RunWriteBytes(const RunOptions& options, const Unlocking& unlocking, uint32_t address,
+                  const std::vector<uint8_t>& bytes);
+int RunLoadPC(const RunOptions& options, const Unlocking& unlocking, uint32_t address);
+
+int RunWriteFile(const RunOptions& options, const Unlocking& unlocking, const ImageArguments& image, bool verify);
+int RunReadFile(const RunOptions& options, const Unlocking& unlocking, const ImageArguments& image, uint32_t address,
+                uint32_t size);
+
+struct ProgramArguments {
+    ImageArguments image;
+    bool verify = true;
+    bool keepInfo = false;
+    Unlocking currentPassword;  // unlocks the old contents for --keep-info
+};
+// The production sequence: power cycle into the bootloader, mass erase, unlock with 32 x 0xFF,
+// write (with verify), power off.
+int RunProgram(const RunOptions& options, const ProgramArguments& arguments);
+// Unlocks with the image's own password (unless one is given) and compares the target with it.
+int RunVerify(const RunOptions& options, const ImageArguments& image, const std::optional<Unlocking>& unlocking);
+
+}  // namespace vantor::cli

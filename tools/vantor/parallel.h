@@ -1,0 +1,16 @@
+// Several boards at once: the library holds one port per process, so each port gets a process of
+// its own. Their output comes back line by line, marked with the port.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vantor::cli {
+
+// Runs job(port) in a child process per port, in parallel. Prints each board's lines as
+// "[port] line", then one result line per board (and with json one JSON object holding every
+// board's result). Returns 0 when every board succeeded, else the first failing board's code.
+int RunOnEachPort(const std::vector<std::string>& ports, bool json, const std::function<int(const std::string&)>& job);
+
+}  // namespace vantor::cli

@@ -1,0 +1,83 @@
+#include "progress_bar.h"
+
+#include <cmath>
+
+#include "vantor.h"
+
+namespace vantor::cli {
+
+std::string FormatDuration(double seconds)
+{
+    const long total = std::lround(std::max(0.0, seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}
+
+const char* ProgressBar::OperationName(int operation)
+{
+    switch (operation) {
+    case ProgressInitializeTarget: return "Initializing";
+    case ProgressResetTarget: return "Resetting";
+    case ProgressWriteFile: return "Writing";
+    case ProgressReadFile: return "Reading";
+    case ProgressVerifyFile: return "Verifying";
+    default: return "Working";
+    }
+}
+
+void ProgressBar::Update(int operation, int position)
+{
+    if (operation != operation_ || position == 0) {
+        operation_ = operation;
+        started_ = std::chrono::steady_clock::now();
+        lastPlainStep_ = -1;
+    }
+    Draw(position);
+}
+
+void ProgressBar::Draw(int position)
+{
+    const char* name = OperationName(operation_);
+    if (!terminal_) {
+        const int step = position / 10;
+        if (step != lastPlainStep_) {
+            lastPlainStep_ = step;
+            std::fprintf(out_, "%s %d%%\n", name, position);
+            std::fflush(out_);
+        }
+        return;
+    }
+    constexpr int Width = 30;
+    const int filled = position * Width / 100;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.append(static_cast<size_t>(Width - filled), '.');
+    std::string rate;
+    if (totalBytes_ > 0 && elapsed > 0.2 && position > 0 &&
+        (operation_ == ProgressWriteFile || operation_ == ProgressReadFile || operation_ == ProgressVerifyFile)) {
+        const double bytesDone = totalBytes_ * position / 100.0;
+        char text[64];
+        std::snprintf(text, sizeof text, "  %.0f B/s", bytesDone / elapsed);
+        rate = text;
+    }
+    std::string left;
+    if (position > 0 && position < 100 && elapsed > 0.2)
+        left = "  " + FormatDuration(elapsed * (100 - position) / position) + " left";
+    std::fprintf(out_, "\r%-12s [%s] %3d%%%s%s\033[K", name, bar.c_str(), position, rate.c_str(), left.c_str());
+    std::fflush(out_);
+    visible_ = true;
+    if (position >= 100)
+        Clear();
+}
+
+void ProgressBar::Clear()
+{
+    if (!visible_)
+        return;
+    std::fprintf(out_, "\r\033[K");
+    std::fflush(out_);
+    visible_ = false;
+}
+
+}  // namespace vantor::cli
