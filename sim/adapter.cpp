@@ -39,7 +39,13 @@ public:
 
     void Answer(std::span<const uint8_t> bytes, Duration processing, std::string_view description) override
     {
-        answers_.push_back(PendingAnswer{{bytes.begin(), bytes.end()}, processing, std::string(description)});
+        AnswerLate(bytes, processing, Duration::zero(), description);
+    }
+
+    void AnswerLate(std::span<const uint8_t> bytes, Duration processing, Duration delay,
+                    std::string_view description) override
+    {
+        answers_.push_back(PendingAnswer{{bytes.begin(), bytes.end()}, processing, delay, std::string(description)});
     }
 
     void Note(std::string_view name, std::string_view detail) override
@@ -60,8 +66,8 @@ public:
     void Deliver()
     {
         for (const PendingAnswer& answer : answers_)
-            adapter_.Queue(answer.bytes, time_ + adapter_.options_.timing.Processing(answer.processing), "target<",
-                           answer.description);
+            adapter_.Queue(answer.bytes, time_ + adapter_.options_.timing.Processing(answer.processing) + answer.delay,
+                           "target<", answer.description);
         answers_.clear();
     }
 
@@ -69,6 +75,7 @@ private:
     struct PendingAnswer {
         std::vector<uint8_t> bytes;
         Duration processing;
+        Duration delay;
         std::string description;
     };
 

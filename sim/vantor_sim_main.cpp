@@ -1,13 +1,18 @@
-// vantor-sim: the bootloader adapter model served on a pseudo-terminal. Prints the device path as
-// its first line on stdout so that scripts can open it, then serves until SIGINT or SIGTERM.
+// vantor-sim: the bootloader adapter model, with a simulated MSP430 behind it, served on a
+// pseudo-terminal. Prints the device path as its first line on stdout so that scripts can open it,
+// then serves until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "vantor_sim/adapter.h"
+#include "vantor_sim/msp430_target.h"
 #include "vantor_sim/pty_server.h"
 
 namespace {
@@ -27,6 +32,102 @@ bool ParseVersion(const std::string& text, AdapterIdentity& identity)
     return true;
 }
 
+std::string ReadFaultNames()
+{
+    std::string names;
+    for (const ReadFault fault : AllReadFaults()) {
+        if (fault == ReadFault::None)
+            continue;
+        if (!names.empty())
+            names += '|';
+        names += ReadFaultName(fault);
+    }
+    return names;
+}
+
+// A whole number from 1 (or from 0 with zeroAllowed) in decimal.
+bool ParseCount(const std::string& text, uint64_t& value, bool zeroAllowed = false)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 18)
+        return false;
+    value = std::stoull(text);
+    return zeroAllowed || value > 0;
+}
+
+// "A5" or "0xA5".
+bool ParseHexByte(std::string text, uint8_t& value)
+{
+    if (text.starts_with("0x") || text.starts_with("0X"))
+        text.erase(0, 2);
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    value = static_cast<uint8_t>(std::stoul(text, nullptr, 16));
+    return true;
+}
+
+// "FIRST[:SECOND]": the parts either side of the first colon.
+std::pair<std::string, std::string> SplitAtColon(const std::string& text)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return {text, {}};
+    return {text.substr(0, colon), text.substr(colon + 1)};
+}
+
+// "N[:XX]": the n-th frame or sync, and the byte to answer with.
+std::string ParseNthByte(const std::string& text, uint64_t& n, uint8_t& byte)
+{
+    const auto [count, value] = SplitAtColon(text);
+    if (!ParseCount(count, n))
+        return "expected N[:XX] with N from 1, got '" + text + "'";
+    if (!value.empty() && !ParseHexByte(value, byte))
+        return "expected a hexadecimal byte after ':', got '" + value + "'";
+    return {};
+}
+
+struct BinaryLoad {
+    uint16_t address = 0;
+    std::vector<uint8_t> bytes;
+    std::string path;
+};
+
+// "ADDR:FILE" with ADDR in hexadecimal: the file's bytes at that address.
+std::string ReadBinaryLoad(const std::string& text, BinaryLoad& load)
+{
+    auto [address, path] = SplitAtColon(text);
+    if (address.starts_with("0x") || address.starts_with("0X"))
+        address.erase(0, 2);
+    if (address.empty() || address.size() > 4 || address.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos ||
+        path.empty())
+        return "expected ADDR:FILE with a hexadecimal address up to FFFF, got '" + text + "'";
+    load.address = static_cast<uint16_t>(std::stoul(address, nullptr, 16));
+    load.path = path;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return "cannot open '" + path + "'";
+    load.bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (load.address + load.bytes.size() > 0x10000)
+        return "'" + path + "' (" + std::to_string(load.bytes.size()) + " bytes) does not fit below 0x10000 from " +
+               address;
+    return {};
+}
+
+bool WriteDump(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file);
+}
+
+void ListDevices()
+{
+    for (const Msp430Profile& profile : Msp430Profiles()) {
+        std::printf("%-10s type %02X %02X %02X, loader %X.%02X  %s%s\n", profile.name.c_str(), profile.typeBytes[0],
+                    profile.typeBytes[1], profile.typeBytes[2], profile.versionMajor, profile.versionMinor,
+                    profile.description.c_str(), &profile == &DefaultMsp430Profile() ? " (default)" : "");
+    }
+}
+
 std::string FaultNames()
 {
     std::string names;
@@ -42,8 +143,9 @@ std::string FaultNames()
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Simulated bootloader adapter (target behind it silent for now) on a pseudo-terminal.\n"
-                 "Prints the device path on the first line of stdout and serves until SIGINT or SIGTERM."};
+    CLI::App app{"Simulated bootloader adapter with an MSP430 and its bootstrap loader behind it, on a\n"
+                 "pseudo-terminal. Prints the device path on the first line of stdout and serves until SIGINT or\n"
+                 "SIGTERM. Frames and syncs are counted from 1 over the run."};
     std::string link;
     bool realTime = false;
     uint32_t baud = 9600;
@@ -72,7 +174,91 @@ int main(int argc, char** argv)
     app.add_option("--target-signal", targetSignal, "Target signal sampled by V: 1 = CTS inactive, 0 = active")
         ->check(CLI::IsMember({0, 1}));
     app.add_flag("-v,--verbose", verbose, "Trace every byte, decoded, to stderr");
+
+    std::string device = DefaultMsp430Profile().name;
+    bool listDevices = false;
+    std::string refuseFrame;
+    std::string wrongSync;
+    std::string readFault;
+    bool silent = false;
+    uint64_t silentFrom = 0;
+    std::string bslDelay;
+    std::vector<std::string> loads;
+    std::string dumpPath;
+    app.add_option("--device", device, "Target profile (default " + device + "; see --list-devices)")
+        ->type_name(Msp430ProfileNames())
+        ->check([](const std::string& name) {
+            return FindMsp430Profile(name) ? std::string()
+                                           : "unknown device '" + name + "'; expected one of " + Msp430ProfileNames();
+        });
+    app.add_flag("--list-devices", listDevices, "List the target profiles and exit");
+    app.add_option("--refuse-frame", refuseFrame, "Answer the n-th frame with byte XX (default A0) instead of doing it")
+        ->type_name("N[:XX]");
+    app.add_option("--wrong-sync", wrongSync, "Answer the n-th sync with byte XX (default FF) instead of 90")
+        ->type_name("N[:XX]");
+    app.add_option("--read-fault", readFault, "Alter the n-th read answer (default: every one)")
+        ->type_name("{" + ReadFaultNames() + "}[:N]");
+    auto* silentFlag = app.add_flag("--silent", silent, "The target answers nothing at all");
+    app.add_option("--silent-from", silentFrom, "The target answers nothing from the n-th frame on")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber)
+        ->excludes(silentFlag);
+    app.add_option("--bsl-delay", bslDelay, "Delay the target's answers by MS ms (only the n-th frame's, if given)")
+        ->type_name("MS[:N]");
+    app.add_option("--load-bin", loads, "Put the bytes of FILE into the target's memory at hexadecimal ADDR first")
+        ->type_name("ADDR:FILE");
+    app.add_option("--dump", dumpPath, "Write the target's 64 KiB address space to FILE on exit")->type_name("FILE");
     CLI11_PARSE(app, argc, argv);
+
+    if (listDevices) {
+        ListDevices();
+        return 0;
+    }
+    BslFaults faults;
+    faults.silent = silent;
+    faults.silentFromFrame = silentFrom;
+    std::string problem;
+    if (!refuseFrame.empty() && !(problem = ParseNthByte(refuseFrame, faults.refuseFrame, faults.refuseByte)).empty()) {
+        std::cerr << "--refuse-frame: " << problem << '\n';
+        return 2;
+    }
+    if (!wrongSync.empty() && !(problem = ParseNthByte(wrongSync, faults.wrongSync, faults.syncByte)).empty()) {
+        std::cerr << "--wrong-sync: " << problem << '\n';
+        return 2;
+    }
+    if (!readFault.empty()) {
+        const auto [name, at] = SplitAtColon(readFault);
+        const std::optional<ReadFault> fault = ParseReadFault(name);
+        if (!fault || *fault == ReadFault::None || (!at.empty() && !ParseCount(at, faults.readFaultAt))) {
+            std::cerr << "--read-fault: expected {" << ReadFaultNames() << "}[:N] with N from 1, got '" << readFault
+                      << "'\n";
+            return 2;
+        }
+        faults.readFault = *fault;
+    }
+    if (!bslDelay.empty()) {
+        const auto [ms, at] = SplitAtColon(bslDelay);
+        uint64_t delay = 0;
+        if (!ParseCount(ms, delay) || delay > 3'600'000 || (!at.empty() && !ParseCount(at, faults.delayFrame))) {
+            std::cerr << "--bsl-delay: expected MS[:N] with MS from 1 to 3600000 and N from 1, got '" << bslDelay
+                      << "'\n";
+            return 2;
+        }
+        faults.delay = std::chrono::milliseconds(delay);
+    }
+    auto target = std::make_unique<Msp430Target>(*FindMsp430Profile(device), faults);
+    for (const std::string& text : loads) {
+        BinaryLoad load;
+        if (!(problem = ReadBinaryLoad(text, load)).empty()) {
+            std::cerr << "--load-bin: " << problem << '\n';
+            return 2;
+        }
+        if (!target->Load(load.address, load.bytes)) {
+            std::cerr << "--load-bin: '" << load.path << "' reaches memory that the " << target->Name()
+                      << " does not have\n";
+            return 2;
+        }
+    }
 
     AdapterOptions options;
     if (!ParseVersion(version, options.identity)) {
@@ -85,7 +271,7 @@ int main(int argc, char** argv)
     options.targetSignal = targetSignal;
     options.timing = realTime ? WireTiming::RealTime(baud) : WireTiming::Fast();
 
-    Adapter adapter(options);
+    Adapter adapter(options, std::move(target));
     if (verbose)
         adapter.SetTrace([](const std::string& line) { std::cerr << line << '\n'; });
 
@@ -107,5 +293,13 @@ int main(int argc, char** argv)
     int signal = 0;
     sigwait(&stopSignals, &signal);
     server.Stop();
+    if (!dumpPath.empty()) {
+        std::vector<uint8_t> memory;
+        adapter.WithTarget([&](Target& t) { memory = static_cast<Msp430Target&>(t).Dump(0, Msp430Memory::Size); });
+        if (!WriteDump(dumpPath, memory)) {
+            std::cerr << "vantor-sim: cannot write '" << dumpPath << "'\n";
+            return 1;
+        }
+    }
     return 0;
 }

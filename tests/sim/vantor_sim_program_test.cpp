@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "serial_host.h"
+#include "vantor_sim/bsl_frame.h"
 #include "vantor_sim/identification.h"
 
 extern char** environ;
@@ -127,11 +130,67 @@ TEST(VantorSimProgram, ServesItsOptionsAndStopsCleanly)
     }
 }
 
+std::string Text(const std::vector<uint8_t>& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST(VantorSimProgram, ServesTheChosenTargetWithItsFaultsLoadsAndDumps)
+{
+    const std::filesystem::path directory = std::filesystem::temp_directory_path();
+    const std::string stem = "vantor-sim-program-test-" + std::to_string(::getpid());
+    const std::filesystem::path image = directory / (stem + ".bin");
+    const std::filesystem::path dump = directory / (stem + ".dump");
+    const std::vector<uint8_t> loaded{0xDE, 0xAD, 0xBE, 0xEF};
+    std::ofstream(image, std::ios::binary) << Text(loaded);
+
+    SimProcess sim({"--device", "f2274", "--load-bin", "8000:" + image.string(), "--refuse-frame", "4:5A", "--dump",
+                    dump.string()});
+    const std::string path = sim.FirstLine();
+    ASSERT_FALSE(path.empty());
+    {
+        SerialHost host(path);
+        ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+        ASSERT_TRUE(host.Write("BBBBBABEHPABEHHDEDEDCEU"));
+        const std::vector<uint8_t> ack{bsl::Ack};
+        uint8_t sequence = 0;
+        // Each frame after a sync; returns the frame's answer.
+        auto command = [&](uint8_t code, uint16_t address, uint16_t length, const std::vector<uint8_t>& data,
+                           std::size_t answerSize) {
+            EXPECT_TRUE(host.Write(Text({bsl::Sync})));
+            EXPECT_EQ(host.Read(1), ack);
+            EXPECT_TRUE(host.Write(Text(CommandFrame(sequence++, code, address, length, data))));
+            return host.Read(answerSize);
+        };
+        EXPECT_EQ(command(0x10, 0xFFE0, 32, std::vector<uint8_t>(32, 0xFF), 1), ack);
+        const std::vector<uint8_t> info = command(0x14, 0x0FF0, 16, {}, 22);
+        ASSERT_EQ(info.size(), 22u);
+        EXPECT_EQ(std::vector<uint8_t>(info.begin() + 4, info.begin() + 7), (std::vector<uint8_t>{0xF2, 0x27, 0x40}));
+        const std::vector<uint8_t> read = command(0x14, 0x8000, 4, {}, 10);
+        ASSERT_EQ(read.size(), 10u);
+        EXPECT_EQ(std::vector<uint8_t>(read.begin() + 4, read.begin() + 8), loaded);
+        EXPECT_EQ(command(0x12, 0x8010, 2, {0x00, 0x00}, 1), std::vector<uint8_t>{0x5A});  // frame 4
+        EXPECT_EQ(command(0x12, 0x8012, 2, {0x00, 0x00}, 1), ack);
+    }
+    EXPECT_EQ(sim.Stop(SIGTERM), 0);
+    std::ifstream file(dump, std::ios::binary);
+    const std::vector<uint8_t> memory{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(memory.size(), 0x10000u);
+    EXPECT_EQ(std::vector<uint8_t>(memory.begin() + 0x8000, memory.begin() + 0x8004), loaded);
+    EXPECT_EQ(std::vector<uint8_t>(memory.begin() + 0x8010, memory.begin() + 0x8014),
+              (std::vector<uint8_t>{0xFF, 0xFF, 0x00, 0x00}));
+    std::filesystem::remove(image);
+    std::filesystem::remove(dump);
+}
+
 TEST(VantorSimProgram, RefusesBadOptions)
 {
     const std::vector<std::vector<std::string>> cases{
         {"--version", "300.1"}, {"--version", "2"}, {"--fault", "bogus"}, {"--target-signal", "2"},
-        {"--fast", "--real-time"}, {"--baud", "0"},
+        {"--fast", "--real-time"}, {"--baud", "0"}, {"--device", "F999"}, {"--read-fault", "bogus"},
+        {"--read-fault", "short:0"}, {"--refuse-frame", "0"}, {"--wrong-sync", "1:XYZ"}, {"--bsl-delay", "x"},
+        {"--silent", "--silent-from", "2"}, {"--load-bin", "1100:/nonexistent/image.bin"}, {"--load-bin", "1100"},
+        {"--load-bin", "0A00:/dev/null", "--load-bin", "0A00:" VANTOR_SIM_PATCH_FILE},
     };
     for (const auto& options : cases) {
         SCOPED_TRACE(options.front() + " " + options.back());

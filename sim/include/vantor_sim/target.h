@@ -18,6 +18,9 @@ public:
     // Queues answer bytes. processing is the target's own time before the first byte may leave
     // (flash programming, erase); it counts only in real-timing mode. description goes to the trace.
     virtual void Answer(std::span<const uint8_t> bytes, Duration processing, std::string_view description) = 0;
+    // The same, with an injected delay on top (a fault, not a timing): it holds in fast mode too.
+    virtual void AnswerLate(std::span<const uint8_t> bytes, Duration processing, Duration delay,
+                            std::string_view description) = 0;
     // Records a decoded event (e.g. a frame and what it asked for) for tests and the trace.
     virtual void Note(std::string_view name, std::string_view detail) = 0;
 };

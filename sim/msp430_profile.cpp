@@ -1,0 +1,179 @@
+#include "vantor_sim/msp430_profile.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vantor::sim {
+
+std::string_view KindName(MemoryKind kind)
+{
+    switch (kind) {
+    case MemoryKind::Absent:
+        return "absent";
+    case MemoryKind::Peripherals:
+        return "peripherals";
+    case MemoryKind::Ram:
+        return "RAM";
+    case MemoryKind::BootRom:
+        return "boot ROM";
+    case MemoryKind::InfoFlash:
+        return "information flash";
+    case MemoryKind::MainFlash:
+        return "main flash";
+    }
+    return "?";
+}
+
+Duration FlashTiming::Cycles(uint64_t cycles) const
+{
+    const std::chrono::nanoseconds time(static_cast<int64_t>(cycles * 1'000'000'000ULL / clockHz));
+    return std::chrono::duration_cast<Duration>(time);
+}
+
+const MemoryRegion* Msp430Profile::RegionAt(uint16_t address) const
+{
+    for (const MemoryRegion& region : regions)
+        if (region.Contains(address))
+            return &region;
+    return nullptr;
+}
+
+MemoryKind Msp430Profile::KindAt(uint16_t address) const
+{
+    const MemoryRegion* region = RegionAt(address);
+    return region ? region->kind : MemoryKind::Absent;
+}
+
+bool Msp430Profile::NeedsPatchByVersion() const
+{
+    return versionMajor <= 1 && versionMinor <= 0x10;
+}
+
+namespace {
+
+// Every part of these families has its peripherals, boot ROM and information flash in the same place.
+std::vector<MemoryRegion> Map(uint16_t ramLast, uint16_t infoSegment, uint16_t mainFirst)
+{
+    return {
+        {MemoryKind::Peripherals, 0x0000, 0x01FF, 0},
+        {MemoryKind::Ram, 0x0200, ramLast, 0},
+        {MemoryKind::BootRom, 0x0C00, 0x0FFF, 0},
+        {MemoryKind::InfoFlash, 0x1000, 0x10FF, infoSegment},
+        {MemoryKind::MainFlash, mainFirst, 0xFFFF, 512},
+    };
+}
+
+// Stands in for the calibration constants that the factory leaves in segment A of a 2xx part.
+std::vector<uint8_t> CalibrationSegment()
+{
+    std::vector<uint8_t> bytes(64);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(0x3C + 7 * i);
+    return bytes;
+}
+
+std::vector<Msp430Profile> MakeProfiles()
+{
+    std::vector<Msp430Profile> profiles;
+
+    Msp430Profile f149;
+    f149.name = "F149";
+    f149.description = "F1xx, 60 KB flash, 2 KB RAM, loader 1.30: no patch, writes not verified by the loader";
+    f149.typeBytes = {0xF1, 0x49, 0x00};
+    f149.versionMajor = 0x01;
+    f149.versionMinor = 0x30;
+    f149.regions = Map(0x09FF, 128, 0x1100);
+    profiles.push_back(f149);
+
+    Msp430Profile f149Old = f149;
+    f149Old.name = "F149-1.10";
+    f149Old.description = "F1xx, 60 KB flash, 2 KB RAM, loader 1.10: flash reads and writes need the patch";
+    f149Old.versionMinor = 0x10;
+    f149Old.needsPatch = true;
+    // 5297 cycles at 308 kHz make the 17.2 ms nominal mass erase of this loader.
+    f149Old.timing.clockHz = 308'000;
+    profiles.push_back(f149Old);
+
+    Msp430Profile f413;
+    f413.name = "F413";
+    f413.description = "F4xx, 8 KB flash, 256 B RAM, loader 1.40: writes verified by the loader";
+    f413.typeBytes = {0xF4, 0x13, 0x00};
+    f413.versionMajor = 0x01;
+    f413.versionMinor = 0x40;
+    f413.regions = Map(0x02FF, 128, 0xE000);
+    f413.verifiesWrites = true;
+    f413.wordAccess = true;
+    profiles.push_back(f413);
+
+    Msp430Profile f169;
+    f169.name = "F169";
+    f169.description = "F1xx, 60 KB flash, 2 KB RAM, loader 1.60: writes verified, erase check and version commands";
+    f169.typeBytes = {0xF1, 0x69, 0x00};
+    f169.versionMajor = 0x01;
+    f169.versionMinor = 0x60;
+    f169.regions = Map(0x09FF, 128, 0x1100);
+    f169.verifiesWrites = true;
+    f169.wordAccess = true;
+    f169.extendedCommands = true;
+    profiles.push_back(f169);
+
+    Msp430Profile f2274;
+    f2274.name = "F2274";
+    f2274.description =
+        "F2xx, 32 KB flash, 1 KB RAM, 64-byte info segments with A locked, loader 2.12: a wrong password erases";
+    f2274.typeBytes = {0xF2, 0x27, 0x40};
+    f2274.versionMajor = 0x02;
+    f2274.versionMinor = 0x12;
+    f2274.regions = Map(0x05FF, 64, 0x8000);
+    f2274.lockedSegment = 0x10C0;
+    f2274.factoryContents = {{0x10C0, CalibrationSegment()}};
+    f2274.verifiesWrites = true;
+    f2274.wordAccess = true;
+    f2274.loaderKeyAddress = 0xFFDE;
+    f2274.timing.writeCycles = 30;
+    f2274.timing.massEraseCycles = 10593;
+    profiles.push_back(f2274);
+
+    return profiles;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+    });
+}
+
+}  // namespace
+
+std::span<const Msp430Profile> Msp430Profiles()
+{
+    static const std::vector<Msp430Profile> profiles = MakeProfiles();
+    return profiles;
+}
+
+const Msp430Profile& DefaultMsp430Profile()
+{
+    return Msp430Profiles().front();
+}
+
+const Msp430Profile* FindMsp430Profile(std::string_view name)
+{
+    for (const Msp430Profile& profile : Msp430Profiles())
+        if (SameName(profile.name, name))
+            return &profile;
+    return nullptr;
+}
+
+std::string Msp430ProfileNames()
+{
+    std::string names;
+    for (const Msp430Profile& profile : Msp430Profiles()) {
+        if (!names.empty())
+            names += '|';
+        names += profile.name;
+    }
+    return names;
+}
+
+}  // namespace vantor::sim

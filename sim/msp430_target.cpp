@@ -1,0 +1,474 @@
+#include "vantor_sim/msp430_target.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <optional>
+
+#include "vantor_sim/sim_patch.h"
+
+namespace vantor::sim {
+
+namespace {
+
+__attribute__((format(printf, 1, 2))) std::string Text(const char* format, ...)
+{
+    char text[160];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+bool IsProtected(BslCommand command)
+{
+    // Only the password and the mass erase are open to a locked loader: the one way in is to know
+    // the password or to give up the flash's contents.
+    return command != BslCommand::Password && command != BslCommand::MassErase;
+}
+
+}  // namespace
+
+std::string_view StateName(Msp430State state)
+{
+    switch (state) {
+    case Msp430State::Off:
+        return "off";
+    case Msp430State::Reset:
+        return "reset";
+    case Msp430State::Program:
+        return "program";
+    case Msp430State::Loader:
+        return "loader";
+    }
+    return "?";
+}
+
+Msp430Target::Msp430Target(Msp430Profile profile, BslFaults faults)
+    : profile_(std::move(profile)), faults_(faults), memory_(profile_)
+{
+}
+
+void Msp430Target::PowerOn(TimePoint)
+{
+    state_ = Msp430State::Reset;
+}
+
+void Msp430Target::PowerOff(TimePoint)
+{
+    state_ = Msp430State::Off;
+    memory_.PowerLoss();
+    receiver_.Reset();
+    unlocked_ = false;
+    patchArmed_ = false;
+}
+
+void Msp430Target::EnterBootloader(TimePoint)
+{
+    if (LoaderDisabled()) {
+        // The ROM checks the key before it listens and hands over to the program at once.
+        state_ = Msp430State::Program;
+        programCounter_ = static_cast<uint16_t>(memory_.Read(0xFFFE) | memory_.Read(0xFFFF) << 8);
+        return;
+    }
+    StartLoader();
+}
+
+void Msp430Target::RunApplication(TimePoint)
+{
+    state_ = Msp430State::Program;
+    programCounter_ = static_cast<uint16_t>(memory_.Read(0xFFFE) | memory_.Read(0xFFFF) << 8);
+    receiver_.Reset();
+    unlocked_ = false;
+    patchArmed_ = false;
+}
+
+void Msp430Target::StartLoader()
+{
+    state_ = Msp430State::Loader;
+    phase_ = LoaderPhase::WaitSync;
+    receiver_.Reset();
+    unlocked_ = false;
+    patchArmed_ = false;
+}
+
+void Msp430Target::Receive(uint8_t byte, TimePoint, TargetLink& link)
+{
+    // Code the model does not run takes no part in the protocol.
+    if (state_ != Msp430State::Loader)
+        return;
+    if (receiver_.Active()) {
+        switch (receiver_.Feed(byte)) {
+        case FrameReceiver::Result::Pending:
+            return;
+        case FrameReceiver::Result::Malformed:
+            HandleMalformed(link);
+            return;
+        case FrameReceiver::Result::Complete:
+            HandleFrame(link);
+            return;
+        }
+    }
+    if (phase_ == LoaderPhase::WaitSync) {
+        if (byte == bsl::Sync)
+            HandleSync(link);
+        else
+            link.Note("ignored", Text("byte %02X while waiting for a sync", byte));
+        return;
+    }
+    // After an acknowledged sync the next byte from 0x80 to 0x8F is a header, whatever its
+    // sequence number; anything else sends the loader back to waiting for a sync.
+    if ((byte & bsl::HeaderMask) == bsl::Header) {
+        receiver_.Start(byte);
+        return;
+    }
+    phase_ = LoaderPhase::WaitSync;
+    link.Note("ignored", Text("byte %02X is no frame header; waiting for a sync again", byte));
+}
+
+bool Msp430Target::Silenced() const
+{
+    return faults_.silent || (faults_.silentFromFrame != 0 && statistics_.frames >= faults_.silentFromFrame);
+}
+
+void Msp430Target::Reply(TargetLink& link, std::span<const uint8_t> bytes, Duration processing,
+                         std::string_view description, uint64_t frame)
+{
+    const bool late = faults_.delay.count() > 0 && (faults_.delayFrame == 0 || faults_.delayFrame == frame);
+    if (!late) {
+        link.Answer(bytes, processing, description);
+        return;
+    }
+    const std::string lateDescription =
+        std::string(description) + Text(" (late by %lld ms, fault)", static_cast<long long>(faults_.delay.count()));
+    link.AnswerLate(bytes, processing, faults_.delay, lateDescription);
+}
+
+void Msp430Target::Ack(TargetLink& link, Duration processing)
+{
+    const uint8_t ack = bsl::Ack;
+    Reply(link, std::span(&ack, 1), processing, "ack", statistics_.frames);
+}
+
+std::string Msp430Target::Refuse(TargetLink& link, const std::string& reason, Duration processing)
+{
+    ++statistics_.refusals;
+    const uint8_t nak = bsl::Nak;
+    Reply(link, std::span(&nak, 1), processing, "refused", statistics_.frames);
+    return "refused: " + reason;
+}
+
+void Msp430Target::HandleSync(TargetLink& link)
+{
+    ++statistics_.syncs;
+    if (Silenced()) {
+        link.Note("sync", "no answer (silent, fault)");
+        return;
+    }
+    if (faults_.wrongSync == statistics_.syncs) {
+        const uint8_t wrong = faults_.syncByte;
+        Reply(link, std::span(&wrong, 1), {}, Text("sync answered %02X (fault)", wrong), 0);
+        link.Note("sync", Text("answered %02X (fault)", wrong));
+        return;
+    }
+    phase_ = LoaderPhase::WaitHeader;
+    const uint8_t ack = bsl::Ack;
+    Reply(link, std::span(&ack, 1), {}, "sync ack", 0);
+    link.Note("sync", "acknowledged");
+}
+
+bool Msp430Target::Intercepted(const std::string& what, TargetLink& link)
+{
+    if (Silenced()) {
+        link.Note(what, "no answer (silent, fault)");
+        return true;
+    }
+    if (faults_.refuseFrame == statistics_.frames) {
+        const uint8_t byte = faults_.refuseByte;
+        Reply(link, std::span(&byte, 1), {}, Text("answered %02X (fault)", byte), statistics_.frames);
+        link.Note(what, Text("not carried out, answered %02X (fault)", byte));
+        return true;
+    }
+    return false;
+}
+
+void Msp430Target::HandleMalformed(TargetLink& link)
+{
+    ++statistics_.frames;
+    phase_ = LoaderPhase::WaitSync;
+    patchArmed_ = false;
+    const std::string what = "bad frame";
+    if (Intercepted(what, link))
+        return;
+    link.Note(what, Refuse(link, receiver_.Problem()));
+}
+
+void Msp430Target::HandleFrame(TargetLink& link)
+{
+    const BslFrame& frame = receiver_.Frame();
+    ++statistics_.frames;
+    phase_ = LoaderPhase::WaitSync;
+    // The patch covers the one command after it.
+    const bool patched = patchArmed_;
+    patchArmed_ = false;
+
+    const std::string name = CommandName(frame.command);
+    std::string where = Text("address %04X, length %04X", frame.address, frame.length);
+    if (!frame.data.empty())
+        where += Text(", %zu data bytes", frame.data.size());
+    if (Intercepted(name, link))
+        return;
+
+    std::string detail;
+    const auto command = static_cast<BslCommand>(frame.command);
+    const bool known = command == BslCommand::Password || command == BslCommand::Write ||
+                       command == BslCommand::Read || command == BslCommand::SegmentErase ||
+                       command == BslCommand::MassErase || command == BslCommand::LoadPc ||
+                       (profile_.extendedCommands && (command == BslCommand::EraseCheck || command == BslCommand::Version));
+    if (!frame.checksumOk)
+        detail = Refuse(link, "bad checksum");
+    else if (!known)
+        detail = Refuse(link, "not a command of this loader");
+    else if (IsProtected(command) && !unlocked_)
+        detail = Refuse(link, "locked, the password comes first");
+    else if (command != BslCommand::Password && command != BslCommand::Write && !frame.data.empty())
+        detail = Refuse(link, "this command carries no data");
+    else {
+        switch (command) {
+        case BslCommand::Password:
+            detail = OnPassword(frame, link);
+            break;
+        case BslCommand::Write:
+            detail = OnWrite(frame, patched, link);
+            break;
+        case BslCommand::Read:
+            detail = OnRead(frame, patched, link);
+            break;
+        case BslCommand::SegmentErase:
+            detail = OnSegmentErase(frame, link);
+            break;
+        case BslCommand::MassErase:
+            detail = OnMassErase(frame, link);
+            break;
+        case BslCommand::LoadPc:
+            detail = OnLoadPc(frame, link);
+            break;
+        case BslCommand::EraseCheck:
+            detail = OnEraseCheck(frame, link);
+            break;
+        case BslCommand::Version:
+            detail = OnVersion(frame, link);
+            break;
+        default:
+            break;
+        }
+    }
+    link.Note(name, where + ": " + detail);
+}
+
+std::string Msp430Target::OnPassword(const BslFrame& frame, TargetLink& link)
+{
+    if (frame.data.size() != Msp430Memory::PasswordSize)
+        return Refuse(link, "a password is 32 bytes");
+    const std::array<uint8_t, 32> expected = Password();
+    if (std::equal(expected.begin(), expected.end(), frame.data.begin())) {
+        unlocked_ = true;
+        Ack(link);
+        return "accepted";
+    }
+    unlocked_ = false;
+    // The 2.x loaders answer a wrong password by erasing what it protects, unless the key word
+    // asks them not to.
+    if (profile_.loaderKeyAddress && KeyWord() != 0x0000)
+        return Refuse(link, "wrong password; flash mass-erased", EraseEverything());
+    return Refuse(link, "wrong password");
+}
+
+std::string Msp430Target::OnWrite(const BslFrame& frame, bool patched, TargetLink& link)
+{
+    if (frame.length != frame.data.size())
+        return Refuse(link, Text("length parameter %04X for %zu data bytes", frame.length, frame.data.size()));
+    const bool romBug = profile_.needsPatch && !patched;
+    uint64_t flashBytes = 0;
+    bool dropped = false;
+    std::optional<uint16_t> difference;
+    for (std::size_t i = 0; i < frame.data.size(); ++i) {
+        const auto address = static_cast<uint16_t>(frame.address + i);
+        const bool flash = memory_.IsFlash(address);
+        flashBytes += flash ? 1 : 0;
+        bool holds = false;
+        if (flash && romBug) {
+            dropped = true;
+            holds = memory_.Read(address) == frame.data[i];
+        } else {
+            holds = memory_.Write(address, frame.data[i]);
+        }
+        if (!holds && !difference)
+            difference = address;
+    }
+    const uint64_t units = profile_.wordAccess ? (flashBytes + 1) / 2 : flashBytes;
+    const Duration programming = profile_.timing.Cycles(units * profile_.timing.writeCycles);
+    statistics_.bytesProgrammed += flashBytes;
+    statistics_.programTime += programming;
+
+    if (difference && profile_.verifiesWrites)
+        return Refuse(link, Text("byte at %04X does not read back as written", *difference), programming);
+    Ack(link, programming);
+    std::string detail = "acknowledged";
+    if (dropped)
+        detail += "; flash left unprogrammed (loader without its patch)";
+    else if (difference)
+        detail += Text("; byte at %04X does not hold what was written", *difference);
+    return detail;
+}
+
+std::string Msp430Target::OnRead(const BslFrame& frame, bool patched, TargetLink& link)
+{
+    const bool romBug = profile_.needsPatch && !patched;
+    std::vector<uint8_t> data(frame.length);
+    bool garbled = false;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const auto address = static_cast<uint16_t>(frame.address + i);
+        data[i] = memory_.Read(address);
+        if (romBug && memory_.IsFlash(address)) {
+            data[i] = static_cast<uint8_t>(~data[i]);
+            garbled = true;
+        }
+    }
+    // The length bytes of the answer have 8 bits: a count above 255 shows only its low byte.
+    std::vector<uint8_t> answer = DataAnswer(data, static_cast<uint8_t>(frame.length & 0xFF));
+    const uint64_t number = ++statistics_.reads;
+    std::string detail = Text("answered %u bytes", frame.length);
+    if (garbled)
+        detail += "; flash bytes garbled (loader without its patch)";
+    if (faults_.readFault != ReadFault::None && (faults_.readFaultAt == 0 || faults_.readFaultAt == number)) {
+        ApplyReadFault(faults_.readFault, answer);
+        detail += "; answer " + std::string(ReadFaultName(faults_.readFault)) + " (fault)";
+    }
+    Reply(link, answer, {}, Text("read answer, %u data bytes", frame.length), statistics_.frames);
+    return detail;
+}
+
+std::string Msp430Target::OnSegmentErase(const BslFrame& frame, TargetLink& link)
+{
+    const MemoryKind kind = memory_.KindAt(frame.address);
+    if (frame.length == bsl::SegmentEraseKey) {
+        if (!memory_.EraseSegment(frame.address)) {
+            // The flash controller starts nothing, and the loader does not check.
+            Ack(link);
+            return Text("acknowledged; nothing erased (%s%s)", std::string(KindName(kind)).c_str(),
+                        memory_.IsFlash(frame.address) ? ", locked segment" : "");
+        }
+        const Duration erase = profile_.timing.Cycles(profile_.timing.segmentEraseCycles);
+        ++statistics_.segmentErases;
+        statistics_.eraseTime += erase;
+        Ack(link, erase);
+        return "segment erased";
+    }
+    if (frame.length == bsl::MainOrInfoEraseKey) {
+        if (kind != MemoryKind::MainFlash && kind != MemoryKind::InfoFlash) {
+            Ack(link);
+            return Text("acknowledged; nothing erased (%s)", std::string(KindName(kind)).c_str());
+        }
+        memory_.EraseAll(kind);
+        const Duration erase = profile_.timing.Cycles(profile_.timing.massEraseCycles);
+        statistics_.eraseTime += erase;
+        Ack(link, erase);
+        return "all " + std::string(KindName(kind)) + " erased";
+    }
+    // A real flash controller would take a key violation and reset the device.
+    return Refuse(link, Text("erase key %04X is neither A502 nor A504", frame.length));
+}
+
+std::string Msp430Target::OnMassErase(const BslFrame& frame, TargetLink& link)
+{
+    if (frame.length != bsl::MassEraseKey)
+        return Refuse(link, Text("mass erase key %04X is not A506", frame.length));
+    Ack(link, EraseEverything());
+    return "main and information flash erased";
+}
+
+Duration Msp430Target::EraseEverything()
+{
+    memory_.EraseAll(MemoryKind::MainFlash);
+    memory_.EraseAll(MemoryKind::InfoFlash);
+    const Duration erase = profile_.timing.Cycles(profile_.timing.massEraseCycles);
+    ++statistics_.massErases;
+    statistics_.eraseTime += erase;
+    return erase;
+}
+
+std::string Msp430Target::OnLoadPc(const BslFrame& frame, TargetLink& link)
+{
+    // The loader acknowledges first and then jumps.
+    Ack(link);
+    const uint16_t address = frame.address;
+    if (memory_.KindAt(address) == MemoryKind::BootRom) {
+        StartLoader();
+        return "acknowledged; the loader starts over, locked";
+    }
+    if (address == SimPatchAddress && HoldsSimPatch()) {
+        patchArmed_ = true;
+        return "acknowledged; the patch runs and returns to the loader for the next command";
+    }
+    state_ = Msp430State::Program;
+    programCounter_ = address;
+    return Text("acknowledged; the target runs code at %04X that the model does not execute and answers nothing "
+                "until reset or power",
+                address);
+}
+
+std::string Msp430Target::OnEraseCheck(const BslFrame& frame, TargetLink& link)
+{
+    for (uint32_t i = 0; i < frame.length; ++i) {
+        const auto address = static_cast<uint16_t>(frame.address + i);
+        if (memory_.Read(address) != 0xFF)
+            return Refuse(link, Text("byte at %04X is not erased", address));
+    }
+    Ack(link);
+    return "erased";
+}
+
+std::string Msp430Target::OnVersion(const BslFrame&, TargetLink& link)
+{
+    const std::vector<uint8_t> info = memory_.Dump(Msp430Memory::ProcessorInfo, 16);
+    Reply(link, DataAnswer(info, 16), {}, "version answer", statistics_.frames);
+    return "answered the processor information";
+}
+
+bool Msp430Target::HoldsSimPatch() const
+{
+    const std::span<const uint8_t> image = SimPatchImage();
+    const std::vector<uint8_t> held = memory_.Dump(SimPatchAddress, image.size());
+    return std::equal(image.begin(), image.end(), held.begin(), held.end());
+}
+
+uint16_t Msp430Target::KeyWord() const
+{
+    const uint16_t at = *profile_.loaderKeyAddress;
+    return static_cast<uint16_t>(memory_.Read(at) | memory_.Read(static_cast<uint16_t>(at + 1)) << 8);
+}
+
+bool Msp430Target::LoaderDisabled() const
+{
+    return profile_.loaderKeyAddress && KeyWord() == 0xAA55;
+}
+
+bool Msp430Target::LoadImage(const MemoryImage& image)
+{
+    bool all = true;
+    for (const auto& [address, bytes] : image)
+        all = memory_.Load(address, bytes) && all;
+    return all;
+}
+
+std::array<uint8_t, 32> Msp430Target::Password() const
+{
+    std::array<uint8_t, 32> password{};
+    const std::vector<uint8_t> bytes = memory_.Dump(Msp430Memory::PasswordAddress, password.size());
+    std::copy(bytes.begin(), bytes.end(), password.begin());
+    return password;
+}
+
+}  // namespace vantor::sim
