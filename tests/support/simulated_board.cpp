@@ -24,6 +24,21 @@ std::vector<uint8_t> SimulatedBoard::ReceivedBytes(size_t atLeast) const
     return adapter.Recorded().ByteValues();
 }
 
+std::vector<uint8_t> SimulatedBoard::TargetBytes(size_t atLeast) const
+{
+    std::vector<uint8_t> values;
+    adapter.Recorded().WaitUntil(
+        [&](const auto& bytes, const auto&) {
+            values.clear();
+            for (const auto& byte : bytes)
+                if (byte.toTarget)
+                    values.push_back(byte.value);
+            return values.size() >= atLeast;
+        },
+        5s);
+    return values;
+}
+
 std::vector<std::string> SimulatedBoard::Commands() const
 {
     return adapter.Recorded().EventNames(sim::EventKind::Command);

@@ -24,6 +24,8 @@ public:
     // Waits until the simulator has taken at least count bytes, then returns all it took.
     std::vector<uint8_t> ReceivedBytes(size_t atLeast = 0) const;
     std::vector<std::string> Commands() const;
+    // Bytes that went to the target's bootstrap loader, after waiting for count of them.
+    std::vector<uint8_t> TargetBytes(size_t atLeast = 0) const;
     // Forgets what the simulator and the window recorded so far.
     void ClearRecords();
 

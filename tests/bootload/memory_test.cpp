@@ -1,0 +1,162 @@
+// Memory commands end to end: reads and their answer checks, writes with read-back over flash that
+// only clears bits, segment erase, load PC, and the processor information.
+#include <gtest/gtest.h>
+
+#include "bsl_board.h"
+
+namespace vantor {
+namespace {
+
+using test::BslTest;
+using test::ErasedPassword;
+
+std::string Text(int eol, const std::string& text)
+{
+    return "text:" + std::to_string(eol) + ":\"" + text + "\"";
+}
+
+using MemoryCommands = BslTest;
+
+TEST_F(MemoryCommands, ReadAnswersAreCheckedHeaderAndLengths)
+{
+    EraseAndUnlock();
+    struct Case {
+        sim::ReadFault fault;
+        const char* text;
+    };
+    const Case cases[] = {
+        {sim::ReadFault::WrongHeader, "Read request failed, returned header 81"},
+        {sim::ReadFault::WrongL1, "Read request failed, returned size parameter L1 11"},
+        {sim::ReadFault::WrongL2, "Read request failed, returned size parameter L2 11"},
+        {sim::ReadFault::Short, "Comm receive timed-out, 21 bytes available (00000000)"},
+    };
+    for (const auto& c : cases) {
+        uint64_t reads = 0;
+        OnTarget([&](sim::Msp430Target& t) { reads = t.Statistics().reads; });
+        sim::BslFaults faults;
+        faults.readFault = c.fault;
+        faults.readFaultAt = reads + 1;
+        SetFaults(faults);
+        uint8_t buffer[16];
+        uint32_t received = 7;
+        EXPECT_EQ(port.RxData(0x1000, buffer, 16, received), 0);
+        EXPECT_EQ(received, 0u);
+        EXPECT_EQ(port.ErrorText(), c.text);
+        port.FlushComm();
+    }
+}
+
+TEST_F(MemoryCommands, ReadsThatCanNeverBeAnsweredAreRefusedUpFront)
+{
+    EraseAndUnlock();
+    std::vector<uint8_t> buffer(2048);
+    uint32_t received = 9;
+    EXPECT_EQ(port.RxData(0x1000, buffer.data(), 256, received), 0);
+    EXPECT_EQ(received, 0u);
+    EXPECT_EQ(port.ErrorText(), "Read request of 0100 bytes refused, the bootloader answers at most 00FF bytes at a time");
+    EXPECT_EQ(port.RxData(0x1000, buffer.data(), 2000, received), 0) << "no overrun of the answer buffer";
+    EXPECT_TRUE(board.TargetBytes().empty());
+    EXPECT_EQ(port.RxData(0x1000, buffer.data(), 255, received), 1) << port.ErrorText();
+    EXPECT_EQ(received, 255u);
+}
+
+TEST_F(MemoryCommands, WriteOverProgrammedFlashFailsVerifyUntilErased)
+{
+    EraseAndUnlock();
+    const std::vector<uint8_t> first = {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F};
+    const std::vector<uint8_t> second = {0xF0, 0xF0, 0xF0, 0xF0, 0xFF, 0x0F, 0x0F, 0x0F};
+    ASSERT_EQ(port.TxData(0x1100, first.data(), 8, 1), 1) << port.ErrorText();
+    window.Clear();
+    EXPECT_EQ(port.TxData(0x1100, second.data(), 8, 1), 0);
+    EXPECT_EQ(port.ErrorText(), "Verify failed at address 1104") << "flash keeps the cleared bits";
+    EXPECT_EQ(window.Only("text:").back(), Text(1, "Verify failed at address 1104"));
+
+    ASSERT_EQ(port.SectorErase(0x1100), 1) << port.ErrorText();
+    EXPECT_EQ(port.TxData(0x1100, second.data(), 8, 1), 1) << port.ErrorText();
+    std::vector<uint8_t> stored;
+    OnTarget([&](sim::Msp430Target& t) { stored = t.Dump(0x1100, 8); });
+    EXPECT_EQ(stored, second);
+}
+
+TEST_F(MemoryCommands, WriteReportsAndVerifiesQuietly)
+{
+    EraseAndUnlock();
+    const std::vector<uint8_t> data = {1, 2, 3, 4};
+    ASSERT_EQ(port.TxData(0x0200, data.data(), 4, 1), 1) << port.ErrorText();
+    EXPECT_EQ(window.Only("text:"), (std::vector<std::string>{Text(1, ""), Text(1, ""),
+                                                              Text(0, "Transmitting 0004 bytes to target at 0200"),
+                                                              Text(1, ""), Text(0, "Transmit succeeded")}));
+    EXPECT_EQ(Frames(2), (std::vector<std::string>{"12@0200+4", "14@0200+4"}));
+    window.Clear();
+    EXPECT_EQ(port.VerifyData(0x0200, data.data(), 4), 1);
+    EXPECT_TRUE(window.Only("text:").empty()) << "a verify that agrees says nothing";
+}
+
+TEST_F(MemoryCommands, CorruptedReadBackIsAVerifyFailureAtItsAddress)
+{
+    EraseAndUnlock();
+    const std::vector<uint8_t> data(16, 0x5A);
+    uint64_t reads = 0;
+    OnTarget([&](sim::Msp430Target& t) { reads = t.Statistics().reads; });
+    sim::BslFaults faults;
+    faults.readFault = sim::ReadFault::CorruptData;  // flips a bit of byte count / 2
+    faults.readFaultAt = reads + 1;
+    SetFaults(faults);
+    EXPECT_EQ(port.TxData(0x2000, data.data(), 16, 1), 0);
+    EXPECT_EQ(port.ErrorText(), "Verify failed at address 2008");
+}
+
+TEST_F(MemoryCommands, ProtectedCommandsNeedThePassword)
+{
+    uint8_t buffer[2];
+    uint32_t received = 0;
+    // A read expects its data frame, so the refusal byte alone times it out.
+    EXPECT_EQ(port.RxData(0x1000, buffer, 2, received), 0);
+    EXPECT_EQ(port.ErrorText(), "Comm receive timed-out, 1 bytes available (00000000)");
+    port.FlushComm();
+    EXPECT_EQ(port.SectorErase(0x1000), 0);
+    EXPECT_EQ(port.ErrorText(), "Ack failed, returned A0");
+    EXPECT_EQ(port.MassErase(), 1) << "mass erase needs no password";
+}
+
+TEST_F(MemoryCommands, LoadPCAndSegmentEraseReport)
+{
+    EraseAndUnlock();
+    ASSERT_EQ(port.SectorErase(0x1080), 1);
+    ASSERT_EQ(port.LoadPC(0x0C00), 1) << port.ErrorText();
+    EXPECT_EQ(window.Only("text:"),
+              (std::vector<std::string>{Text(1, ""), Text(1, ""), Text(0, "Performing sector erase at 1080"), Text(1, ""),
+                                        Text(0, "Sector at 1080 erased"), Text(1, ""), Text(1, ""),
+                                        Text(0, "Loading PC at 0C00"), Text(1, ""), Text(0, "PC loaded at 0C00")}));
+    EXPECT_EQ(Frames(2), (std::vector<std::string>{"16@1080+42242", "1A@0C00+0"}));
+    EXPECT_EQ(time.sleeps.back(), 100) << "the input is emptied after a pause";
+}
+
+TEST_F(MemoryCommands, ProcessorTypeFollowsTheInformationBytes)
+{
+    const struct {
+        std::vector<uint8_t> bytes;
+        const char* type;
+    } cases[] = {
+        {{0xF1, 0x49, 0x00}, "F149"}, {{0xF1, 0x49, 0x20}, "F1492"}, {{0xF1, 0x49, 0xA0}, "F149A"},
+        {{0xF1, 0x49, 0x05}, "F149"}, {{0xF4, 0x13, 0x00}, "F413"},
+    };
+    for (const auto& c : cases) {
+        OnTarget([&](sim::Msp430Target& t) {
+            t.Load(0x0FF0, c.bytes);
+            t.Load(0x0FFA, std::vector<uint8_t>{0x01, 0x60});
+        });
+        ASSERT_EQ(port.SetPassword(ErasedPassword()), 1) << port.ErrorText();
+        EXPECT_EQ(port.GetProcessorType(), c.type);
+        uint8_t major = 0;
+        uint8_t minor = 0;
+        port.GetBootloaderVersion(major, minor);
+        EXPECT_EQ(major, 0x01);
+        EXPECT_EQ(minor, 0x60);
+    }
+    ASSERT_EQ(port.PowerOff(), 1);
+    EXPECT_EQ(port.GetProcessorType(), "") << "a power command forgets the target";
+}
+
+}  // namespace
+}  // namespace vantor

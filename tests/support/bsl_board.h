@@ -1,0 +1,29 @@
+// A simulated board with an MSP430 target whose bootstrap loader the port object has started:
+// the fixture of the bootstrap loader tests.
+#pragma once
+
+#include <functional>
+
+#include "simulated_board.h"
+#include "vantor_sim/msp430_target.h"
+
+namespace vantor::test {
+
+class BslTest : public BoardTest {
+protected:
+    explicit BslTest(const std::string& profile = "F149", sim::BslFaults faults = {});
+    void SetUp() override;
+
+    // Runs use on the simulated target while the simulator is held still.
+    void OnTarget(const std::function<void(sim::Msp430Target&)>& use);
+    // The frames the target received since the last Clear, after waiting for count of them.
+    std::vector<std::string> Frames(size_t atLeast = 0);
+    // Unlocks with the erased-flash password (32 x 0xFF) after a mass erase.
+    void EraseAndUnlock();
+    void SetFaults(const sim::BslFaults& faults);
+    uint64_t FramesSoFar();
+};
+
+Password ErasedPassword();
+
+}  // namespace vantor::test
