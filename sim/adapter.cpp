@@ -131,7 +131,14 @@ std::vector<uint8_t> Adapter::TakeDue(TimePoint now)
         due.push_back(outbox_.front().value);
         outbox_.pop_front();
     }
+    bytesSent_ += due.size();
     return due;
+}
+
+uint64_t Adapter::BytesSent() const
+{
+    std::lock_guard lock(mutex_);
+    return bytesSent_;
 }
 
 std::optional<TimePoint> Adapter::NextDue() const

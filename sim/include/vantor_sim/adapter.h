@@ -72,6 +72,8 @@ public:
     std::optional<TimePoint> NextDue() const;
     // The outbox as it stands, without taking anything.
     std::vector<OutgoingByte> Outbox() const;
+    // Answer bytes handed to the transport so far, for benchmarks that add up the wire's load.
+    uint64_t BytesSent() const;
 
     // The host's RTS line, where a transport carries it (a pseudo-terminal does not).
     void SetRts(bool level, TimePoint time);
@@ -116,6 +118,7 @@ private:
     void Queue(std::span<const uint8_t> bytes, TimePoint produced, std::string_view who, std::string_view description);
 
     mutable std::mutex mutex_;
+    uint64_t bytesSent_ = 0;
     AdapterOptions options_;
     std::unique_ptr<Target> target_;
     CommandParser parser_;
