@@ -1,24 +1,40 @@
 #!/usr/bin/env bash
 # The main job against the simulator: starts vantor-sim (simulated adapter and MSP430 target) on a
-# pseudo-terminal at real wire timing and drives it with vantor.
+# pseudo-terminal at real wire timing (9600 baud, 8E1), then programs the sample firmware with
+# vantor, verifies it against the image and reads it back into a new file.
+#
+# VANTOR_BUILD_DIR=<folder> uses binaries built there instead of building the release preset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup-debian.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target vantor vantor-sim
+if [ -n "${VANTOR_BUILD_DIR:-}" ]; then
+  bin=$VANTOR_BUILD_DIR
+else
+  bash scripts/setup-debian.sh
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target vantor vantor-sim
+  bin=build/release
+fi
 
-bin=build/release
+image=examples/blink-f149.txt
 workdir=$(mktemp -d)
-trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; rm -rf "$workdir"' EXIT
+sim_pid=
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -rf "$workdir"
+}
+trap cleanup EXIT
 
 "$bin/sim/vantor-sim" --real-time --link "$workdir/port" >"$workdir/sim.out" 2>&1 &
 sim_pid=$!
 for _ in $(seq 100); do [ -e "$workdir/port" ] && break; sleep 0.05; done
 
 vantor() { "$bin/tools/vantor/vantor" --port "$workdir/port" "$@"; }
-echo "== identify the adapter";          vantor identify
-echo "== power the target";              vantor power on
-echo "== start the bootstrap loader";    vantor start-bootloader
-echo "== reset into the application";    vantor reset
-echo "== done"
+echo "== program $image into the simulated F149"
+vantor program "$image"
+echo "== verify the target against the image"
+vantor verify "$image"
+echo "== read the code and table back into a new file"
+vantor read --password-file "$image" "$workdir/readback.txt" 1100 0x900
+head -n 4 "$workdir/readback.txt"
+echo "== done: the simulated target holds $image"

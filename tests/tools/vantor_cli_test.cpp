@@ -7,7 +7,12 @@
 #include <cstdio>
 #include <string>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "simulated_board.h"
+#include "vantor_sim/msp430_target.h"
 
 namespace {
 
@@ -81,6 +86,192 @@ TEST(VantorCli, StartsTheBootloaderAndResetsTheTarget)
     run = Vantor("--port " + board.Path() + " power on");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(board.adapter.SupplyOn());
+}
+
+
+// A board whose target is a simulated MSP430, and a folder for files.
+class ProgrammingCli : public ::testing::Test {
+protected:
+    explicit ProgrammingCli(const char* profile = "F149")
+        : board({}, std::make_unique<vantor::sim::Msp430Target>(*vantor::sim::FindMsp430Profile(profile)))
+    {
+        dir = std::filesystem::temp_directory_path() /
+              ("vantor-cli-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    ~ProgrammingCli() override { std::filesystem::remove_all(dir); }
+
+    std::string File(const std::string& name, const std::string& text)
+    {
+        const auto path = dir / name;
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    std::string Port() const { return "--port " + board.Path() + " "; }
+    template <typename Use>
+    void OnTarget(Use use)
+    {
+        board.adapter.WithTarget([&](vantor::sim::Target& t) { use(static_cast<vantor::sim::Msp430Target&>(t)); });
+    }
+    std::vector<uint8_t> Dump(uint16_t address, size_t count)
+    {
+        std::vector<uint8_t> bytes;
+        OnTarget([&](vantor::sim::Msp430Target& t) { bytes = t.Dump(address, count); });
+        return bytes;
+    }
+
+    vantor::test::SimulatedBoard board;
+    std::filesystem::path dir;
+};
+
+const char* const Firmware = "@1100\n31 40 00 0A B2 40 80 5A 20 01\n@FFFE\n00 11\nq\n";
+
+TEST_F(ProgrammingCli, ProgramsVerifiesAndLogsTheBoard)
+{
+    const std::string image = File("fw.txt", Firmware);
+    const std::string log = (dir / "production.log").string();
+    ProgramRun run = Vantor(Port() + "--log " + log + " program " + image);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Target F149, bootloader v 1.30"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Board programmed"), std::string::npos) << run.output;
+    EXPECT_EQ(Dump(0x1100, 4), (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A}));
+    EXPECT_EQ(Dump(0xFFFE, 2), (std::vector<uint8_t>{0x00, 0x11}));
+
+    run = Vantor(Port() + "--json --log " + log + " verify " + image);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("\"command\":\"verify\",\"port\":\"" + board.Path() + "\",\"result\":\"ok\""),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\"target\":{\"processor\":\"F149\",\"bootloader\":\"1.30\"}"), std::string::npos);
+
+    std::ifstream in(log);
+    std::string first;
+    std::string second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_NE(first.find(" port=" + board.Path() + " adapter=12345678 target=F149 bootloader=1.30 image=" + image +
+                         " sha256="),
+              std::string::npos)
+        << first;
+    EXPECT_NE(first.find(" result=ok duration="), std::string::npos) << first;
+    EXPECT_NE(second.find(" result=ok "), std::string::npos) << second;
+}
+
+TEST_F(ProgrammingCli, KeepInfoLeavesTheInformationMemoryAsItWas)
+{
+    std::vector<uint8_t> calibration(256);
+    for (size_t i = 0; i < calibration.size(); ++i)
+        calibration[i] = static_cast<uint8_t>(i ^ 0x5A);
+    OnTarget([&](vantor::sim::Msp430Target& t) {
+        t.Load(0x1000, calibration);
+        t.Load(0x1100, std::vector<uint8_t>(16, 0x00));  // old firmware, to be replaced
+    });
+    const std::string image = File("fw.txt", Firmware);
+    const ProgramRun run = Vantor(Port() + "program --keep-info " + image);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Dump(0x1000, 256), calibration);
+    EXPECT_EQ(Dump(0x1100, 4), (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A})) << "main flash reprogrammed";
+    EXPECT_EQ(Dump(0x110A, 2), (std::vector<uint8_t>{0xFF, 0xFF})) << "and erased beyond the image";
+
+    const ProgramRun plain = Vantor(Port() + "program " + image);
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    EXPECT_EQ(Dump(0x1000, 2), (std::vector<uint8_t>{0xFF, 0xFF})) << "without it the erase takes the calibration";
+}
+
+TEST_F(ProgrammingCli, ExitCodesFollowTheSimulatorsFaults)
+{
+    const std::string image = File("fw.txt", Firmware);
+    const std::string broken = File("broken.txt", "@1100\n31 4G\nq\n");
+    ASSERT_EQ(Vantor(Port() + "program " + image).exitCode, 0);
+    OnTarget([](vantor::sim::Msp430Target& t) { t.Load(0x1102, std::vector<uint8_t>{0x77}); });
+
+    EXPECT_EQ(Vantor(Port() + "verify " + image).exitCode, 6) << "verify mismatch";
+    EXPECT_EQ(Vantor(Port() + "info --password " + std::string(64, '0')).exitCode, 5) << "wrong password refused";
+    EXPECT_EQ(Vantor(Port() + "program " + broken).exitCode, 7) << "bad image file";
+    EXPECT_EQ(Vantor(Port() + "program " + (dir / "missing.txt").string()).exitCode, 7);
+    EXPECT_EQ(Vantor(Port() + "program fw.bin").exitCode, 2) << "format unknown";
+    EXPECT_EQ(Vantor(Port() + "info --password 12").exitCode, 2);
+
+    vantor::sim::BslFaults silent;
+    silent.silent = true;
+    OnTarget([&](vantor::sim::Msp430Target& t) { t.SetFaults(silent); });
+    const ProgramRun noAnswer = Vantor(Port() + "--json mass-erase");
+    EXPECT_EQ(noAnswer.exitCode, 4) << noAnswer.output;
+    EXPECT_NE(noAnswer.output.find("\"result\":\"no-answer\""), std::string::npos) << noAnswer.output;
+}
+
+TEST_F(ProgrammingCli, MemoryCommandsReadWriteEraseAndReport)
+{
+    ASSERT_EQ(Vantor(Port() + "mass-erase").exitCode, 0);
+    ProgramRun run = Vantor(Port() + "write-bytes 0x2000 DE AD BE EF");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    run = Vantor(Port() + "read-memory 2000 6");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("2000: DE AD BE EF FF FF"), std::string::npos) << run.output;
+    run = Vantor(Port() + "erase-segment 2000");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Dump(0x2000, 2), (std::vector<uint8_t>{0xFF, 0xFF}));
+    run = Vantor(Port() + "info");
+    EXPECT_NE(run.output.find("Target F149, bootloader v 1.30"), std::string::npos) << run.output;
+    EXPECT_EQ(Vantor(Port() + "write-bytes 2000 DE AD BE").exitCode, 1) << "odd counts are refused";
+
+    const std::string copy = (dir / "copy.hex").string();
+    ASSERT_EQ(Vantor(Port() + "write " + File("w.txt", "@3000\n01 02 03 04\nq\n")).exitCode, 0);
+    run = Vantor(Port() + "read " + copy + " 3000 4");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::ifstream in(copy);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), ":0430000001020304C2\r\n:00000001FF\r\n");
+}
+
+TEST(ParallelCli, ProgramsTwoBoardsAtOnce)
+{
+    vantor::test::SimulatedBoard first({}, std::make_unique<vantor::sim::Msp430Target>());
+    vantor::test::SimulatedBoard second({}, std::make_unique<vantor::sim::Msp430Target>());
+    const auto dir = std::filesystem::temp_directory_path() / ("vantor-parallel-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string image = (dir / "fw.txt").string();
+    std::ofstream(image) << Firmware;
+    const std::string log = (dir / "production.log").string();
+    const ProgramRun run =
+        Vantor("--port " + first.Path() + " --port " + second.Path() + " --log " + log + " program " + image);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("[" + first.Path() + "] Board programmed"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(first.Path() + ": ok"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(second.Path() + ": ok"), std::string::npos) << run.output;
+    for (auto* board : {&first, &second}) {
+        std::vector<uint8_t> bytes;
+        board->adapter.WithTarget(
+            [&](vantor::sim::Target& t) { bytes = static_cast<vantor::sim::Msp430Target&>(t).Dump(0x1100, 2); });
+        EXPECT_EQ(bytes, (std::vector<uint8_t>{0x31, 0x40}));
+    }
+    std::ifstream in(log);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        ++lines;
+        EXPECT_NE(line.find(" result=ok "), std::string::npos) << line;
+    }
+    EXPECT_EQ(lines, 2);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(MainJob, TheReadmeDemoRunsOnThisBuild)
+{
+    const std::string command = "VANTOR_BUILD_DIR=" + std::string(VANTOR_BUILD_DIR) + " bash " +
+                                std::string(VANTOR_SOURCE_DIR) + "/scripts/demo.sh 2>&1";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        output += buffer;
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("Board programmed"), std::string::npos) << output;
+    EXPECT_NE(output.find("Target matches the image"), std::string::npos) << output;
+    EXPECT_NE(output.find("== done"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -15,6 +15,15 @@ namespace vantor::cli {
 
 using Password = std::array<uint8_t, 32>;
 
+// The password of a device whose flash is erased: its vectors read 0xFF.
+constexpr Password ErasedPassword()
+{
+    Password password{};
+    for (auto& byte : password)
+        byte = 0xFF;
+    return password;
+}
+
 struct RunOptions {
     std::string port;
     int baud = 9600;
@@ -27,7 +36,7 @@ struct RunOptions {
 // How the bootstrap loader is unlocked: 32 bytes given, or the vectors of an image file.
 struct Unlocking {
     bool fromFile = false;
-    Password bytes{};  // 32 x 0xFF unless given
+    Password bytes = ErasedPassword();
     std::string file;
     int fileType = 0;
 };

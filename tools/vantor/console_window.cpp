@@ -64,11 +64,17 @@ void ConsoleWindow::Text(int endOfLine, const char* text)
 void ConsoleWindow::FinishLine()
 {
     if (!line_.empty())
-        Line(line_);
+        Print(line_);
     line_.clear();
 }
 
 void ConsoleWindow::Line(const std::string& text)
+{
+    FinishLine();
+    Print(text);
+}
+
+void ConsoleWindow::Print(const std::string& text)
 {
     progress_.Clear();
     std::fprintf(out_, "%s\n", text.c_str());

@@ -31,6 +31,7 @@ private:
     static void Deliver(void* user, uint32_t message, int32_t kind, const void* record);
     void Text(int endOfLine, const char* text);
     void Log(int source, const char* text);
+    void Print(const std::string& text);
 
     VantorWindow window_{};
     bool verbose_;

@@ -90,7 +90,6 @@ int Usage(const std::string& text)
 std::optional<Unlocking> ResolveUnlocking(const PasswordOptions& password, const std::string& format)
 {
     Unlocking unlocking;
-    unlocking.bytes.fill(0xFF);
     if (!password.hex.empty() && !password.file.empty()) {
         Usage("give either --password or --password-file, not both");
         return std::nullopt;
@@ -274,14 +273,14 @@ int main(int argc, char** argv)
         return RunReadFile(single, *unlocking, image, address, size);
 
     std::function<int(const std::string&)> job;
+    const std::optional<Unlocking> givenPassword = passwordGiven ? unlocking : std::nullopt;
     if (*programCommand) {
         program.image = image;
         program.verify = !noVerify;
         program.currentPassword = *unlocking;
         job = [&](const std::string& port) { return RunProgram(forPort(port), program); };
     } else {
-        const std::optional<Unlocking> given = passwordGiven ? unlocking : std::nullopt;
-        job = [&](const std::string& port) { return RunVerify(forPort(port), image, given); };
+        job = [&](const std::string& port) { return RunVerify(forPort(port), image, givenPassword); };
     }
     if (ports.size() == 1)
         return job(ports.front());
