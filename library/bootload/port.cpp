@@ -70,9 +70,7 @@ void CBootloadPort::SendProgress(int32_t operation, int32_t position)
 
 void CBootloadPort::CriticalError(const std::string& what, const std::string& where)
 {
-    platform::ShowCriticalError(
-        Format("%s Critical Error", ClassName),
-        Format("%s in %s::%s()\n\nContact program vendor\n", what.c_str(), ClassName, where.c_str()));
+    platform::ShowClassCriticalError(ClassName, what, where);
 }
 
 void CBootloadPort::Pause(uint32_t milliseconds)

@@ -80,9 +80,7 @@ int32_t CHexBlock::CompareAddress(const CHexBlock& other) const
 
 void CHexBlock::CriticalError(const char* message, const char* operation)
 {
-    const std::string text = Format("%s in CHexBlock::%s()\n\nContact program vendor\n", message, operation);
-    platform::ShowCriticalError(std::string(ClassName) + " Critical Error", text);
-    errorText_ = text;
+    errorText_ = platform::ShowClassCriticalError(ClassName, message, operation);
 }
 
 }  // namespace vantor

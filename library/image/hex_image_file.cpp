@@ -130,9 +130,7 @@ uint32_t CHexImageFile::GetStartAddress() const
 
 void CHexImageFile::CriticalError(const char* message, const char* operation)
 {
-    const std::string text = Format("%s in CHexImageFile::%s()\n\nContact program vendor\n", message, operation);
-    platform::ShowCriticalError(std::string(ClassName) + " Critical Error", text);
-    errorText_ = text;
+    errorText_ = platform::ShowClassCriticalError(ClassName, message, operation);
 }
 
 }  // namespace vantor

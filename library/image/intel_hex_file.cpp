@@ -215,8 +215,7 @@ int CIntelHexFile::WriteBlocks(CTextFile& file)
 
 void CIntelHexFile::CriticalError(const char* message, const char* operation)
 {
-    platform::ShowCriticalError(std::string(ClassName) + " Critical Error",
-                                Format("%s in CIntelHexFile::%s()\n\nContact program vendor\n", message, operation));
+    platform::ShowClassCriticalError(ClassName, message, operation);
 }
 
 }  // namespace vantor

@@ -179,8 +179,7 @@ int CTextHexFile::WriteBlocks(CTextFile& file)
 
 void CTextHexFile::CriticalError(const char* message, const char* operation)
 {
-    platform::ShowCriticalError(std::string(ClassName) + " Critical Error",
-                                Format("%s in CTextHexFile::%s()\n\nContact program vendor\n", message, operation));
+    platform::ShowClassCriticalError(ClassName, message, operation);
 }
 
 }  // namespace vantor

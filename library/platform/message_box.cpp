@@ -22,4 +22,11 @@ void ShowCriticalError(const std::string& caption, const std::string& text)
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
+std::string ShowClassCriticalError(const char* className, const std::string& what, const std::string& where)
+{
+    const std::string text = what + " in " + className + "::" + where + "()\n\nContact program vendor\n";
+    ShowCriticalError(std::string(className) + " Critical Error", text);
+    return text;
+}
+
 }  // namespace vantor::platform

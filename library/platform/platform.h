@@ -27,6 +27,9 @@ void DispatchPendingEvents(const VantorWindow* window, int maxEvents);
 // The window whose message-box callback shows critical errors; stderr when none has one.
 void SetMessageBoxWindow(const VantorWindow* window);
 void ShowCriticalError(const std::string& caption, const std::string& text);
+// A condition correct use never produces, in a class's own box: caption "<class> Critical Error",
+// text "<what> in <class>::<where>()" and a request to contact the vendor. Returns the text.
+std::string ShowClassCriticalError(const char* className, const std::string& what, const std::string& where);
 
 using Clock = std::chrono::steady_clock;
 
