@@ -38,6 +38,11 @@ TEST_F(Exports, GuardedExportsRefuseToRunBeforeOpen)
     uint16_t version = 7;
     uint32_t serial = 7;
     int32_t signal = 7;
+    uint8_t password[32] = {};
+    int32_t count = 7;
+    uint32_t received = 7;
+    uint8_t major = 7;
+    uint8_t minor = 7;
     const std::pair<const char*, std::function<int()>> cases[] = {
         {"PowerOn_VANTOR", [] { return PowerOn_VANTOR(); }},
         {"PowerOff_VANTOR", [] { return PowerOff_VANTOR(); }},
@@ -47,6 +52,21 @@ TEST_F(Exports, GuardedExportsRefuseToRunBeforeOpen)
         {"ResetTarget_VANTOR", [] { return ResetTarget_VANTOR(); }},
         {"PollTargetSignal_VANTOR", [&] { return PollTargetSignal_VANTOR(&signal); }},
         {"PortTx_VANTOR", [] { return PortTx_VANTOR(nullptr, 0); }},
+        {"MassErase_VANTOR", [] { return MassErase_VANTOR(); }},
+        {"GetPasswordData_VANTOR", [&] { return GetPasswordData_VANTOR(password, 32, &count); }},
+        {"RxData_VANTOR", [&] { return RxData_VANTOR(0x1000, password, 2, &received); }},
+        {"TxData_VANTOR", [&] { return TxData_VANTOR(0x1000, password, 2, 1); }},
+        {"VerifyData_VANTOR", [&] { return VerifyData_VANTOR(0x1000, password, 2); }},
+        {"SectorErase_VANTOR", [] { return SectorErase_VANTOR(0x1000); }},
+        {"LoadPC_VANTOR", [] { return LoadPC_VANTOR(0x1000); }},
+        {"GetBootloaderVersion_VANTOR", [&] { return GetBootloaderVersion_VANTOR(&major, &minor); }},
+        {"WriteFile_VANTOR", [] { return WriteFile_VANTOR("x.txt", 1, 1); }},
+        {"ReadFile_VANTOR", [] { return ReadFile_VANTOR("x.txt", 1, 0x1000, 2); }},
+        {"VerifyFile_VANTOR", [] { return VerifyFile_VANTOR("x.txt", 1); }},
+        {"SetPatchFile_VANTOR", [] { return SetPatchFile_VANTOR("patch.txt"); }},
+        {"IsPatchRequired_VANTOR", [] { return IsPatchRequired_VANTOR(); }},
+        {"SetPasswordData_VANTOR", [&] { return SetPasswordData_VANTOR(password); }},
+        {"SetPasswordFile_VANTOR", [] { return SetPasswordFile_VANTOR("x.txt", 1); }},
     };
     for (const auto& [name, call] : cases) {
         EXPECT_EQ(call(), 0) << name;
@@ -55,8 +75,10 @@ TEST_F(Exports, GuardedExportsRefuseToRunBeforeOpen)
     EXPECT_EQ(version, 0);
     EXPECT_EQ(serial, 0u);
     EXPECT_EQ(signal, 0);
+    EXPECT_EQ(received, 0u);
+    EXPECT_EQ(count, 7) << "the password count is written only with a port";
+    EXPECT_STREQ(GetProcessorType_VANTOR(), "");
 
-    int32_t count = 7;
     EXPECT_EQ(PortRx_VANTOR(nullptr, 0, 0, &count), 0);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(LastError(), "PortRx_VANTOR() called prior to Open_VANTOR()");
