@@ -58,7 +58,7 @@ TEST(VantorCli, ExitCodesTellWhatWentWrong)
         {"identify", 2, "no port given"},
         {"--port " + board.Path() + " frobnicate", 2, "subcommand"},
         {"--port /dev/vantor-no-such-port identify", 3, "Couldn't open /dev/vantor-no-such-port"},
-        {"--port " + board.Path() + " identify", 4, "identify failed: Unable to communicate with adapter"},
+        {"--port " + board.Path() + " identify", 4, "vantor: identify adapter: Unable to communicate with adapter"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = Vantor(c.arguments);

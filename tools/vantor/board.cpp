@@ -103,7 +103,7 @@ int Board::Finish()
     if (report_.imageBytes == 0)
         report_.imageBytes = window_.ImageBytes();
     if (report_.exitCode != ExitSuccess)
-        std::fprintf(stderr, "vantor: %s failed: %s\n", report_.command.c_str(), report_.error.c_str());
+        std::fprintf(stderr, "vantor: %s\n", report_.error.c_str());
     if (!options_.logFile.empty() && !AppendProductionLog(options_.logFile, ProductionLogLine(report_, UtcTimestamp())))
         std::fprintf(stderr, "vantor: cannot append to log file %s\n", options_.logFile.c_str());
     if (options_.json) {

@@ -153,8 +153,10 @@ int RunIdentify(const RunOptions& options)
     Board board(options, "identify");
     if (board.Open() && board.Identify()) {
         const BoardReport& r = board.Report();
-        std::fprintf(board.Out(), "Adapter version %u.%u, serial number %u\n", r.adapterVersion >> 8,
-                     r.adapterVersion & 0xFFu, r.adapterSerial);
+        char line[80];
+        std::snprintf(line, sizeof line, "Adapter version %u.%u, serial number %u", r.adapterVersion >> 8,
+                      r.adapterVersion & 0xFFu, r.adapterSerial);
+        board.Window().Line(line);
     }
     return board.Finish();
 }
@@ -188,7 +190,7 @@ int RunSignal(const RunOptions& options)
     Board board(options, "signal");
     int32_t signal = 0;
     if (board.Open() && board.Check(PollTargetSignal_VANTOR(&signal), "poll target signal"))
-        std::fprintf(board.Out(), "Target signal %d\n", signal);
+        board.Window().Line("Target signal " + std::to_string(signal));
     return board.Finish();
 }
 
