@@ -31,7 +31,10 @@ void ProgressBar::Update(int operation, int position)
     if (operation != operation_ || position == 0) {
         operation_ = operation;
         started_ = std::chrono::steady_clock::now();
+        lastEstimate_ = started_;
         lastPlainStep_ = -1;
+        rate_.clear();
+        left_.clear();
     }
     Draw(position);
 }
@@ -53,17 +56,25 @@ void ProgressBar::Draw(int position)
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(Width - filled), '.');
-    std::string rate;
-    if (totalBytes_ > 0 && elapsed > 0.2 && position > 0 &&
-        (operation_ == ProgressWriteFile || operation_ == ProgressReadFile || operation_ == ProgressVerifyFile)) {
-        const double bytesDone = totalBytes_ * position / 100.0;
-        char text[64];
-        std::snprintf(text, sizeof text, "  %.0f B/s", bytesDone / elapsed);
-        rate = text;
+    // Positions run ahead of the wire by up to a frame's worth of blocks, so the rate and the time
+    // left are refreshed once a second rather than at every step.
+    const auto now = std::chrono::steady_clock::now();
+    if (position >= 100 || position == 0) {
+        rate_.clear();
+        left_.clear();
+    } else if (elapsed > 1.0 && now - lastEstimate_ >= std::chrono::seconds(1)) {
+        lastEstimate_ = now;
+        rate_.clear();
+        if (totalBytes_ > 0 &&
+            (operation_ == ProgressWriteFile || operation_ == ProgressReadFile || operation_ == ProgressVerifyFile)) {
+            char text[64];
+            std::snprintf(text, sizeof text, "  %.0f B/s", totalBytes_ * position / 100.0 / elapsed);
+            rate_ = text;
+        }
+        left_ = "  " + FormatDuration(elapsed * (100 - position) / position) + " left";
     }
-    std::string left;
-    if (position > 0 && position < 100 && elapsed > 0.2)
-        left = "  " + FormatDuration(elapsed * (100 - position) / position) + " left";
+    const std::string& rate = rate_;
+    const std::string& left = left_;
     std::fprintf(out_, "\r%-12s [%s] %3d%%%s%s\033[K", name, bar.c_str(), position, rate.c_str(), left.c_str());
     std::fflush(out_);
     visible_ = true;

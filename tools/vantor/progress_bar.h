@@ -30,6 +30,9 @@ private:
     int lastPlainStep_ = -1;
     uint32_t totalBytes_ = 0;
     std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point lastEstimate_;
+    std::string rate_;  // shown rate and time left, refreshed once a second
+    std::string left_;
 };
 
 // "1:05" for 65 seconds.
