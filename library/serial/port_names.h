@@ -1,6 +1,7 @@
 // How the port names users know map onto devices.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vantor {
@@ -10,5 +11,9 @@ std::string DevicePathForPortName(const std::string& name);
 
 // True for rfc2217://host:port names, which reach a serial port over the network.
 bool IsNetworkPortName(const std::string& name);
+
+// Splits rfc2217://host:port (an IPv6 host in brackets, a trailing "/" allowed) into the host,
+// without brackets, and the port number. False when the name does not have that form.
+bool ParseNetworkPortName(const std::string& name, std::string& host, uint16_t& port);
 
 }  // namespace vantor

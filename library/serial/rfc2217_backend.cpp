@@ -1,0 +1,491 @@
+#include "rfc2217_backend.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "format.h"
+#include "port_names.h"
+
+namespace vantor {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Line errors worth a notification: overrun, parity, framing and break. The "data ready" and
+// "transmitter empty" bits would come with every byte.
+constexpr uint8_t LineErrorMask = comport::LineOverrun | comport::LineParity | comport::LineFraming | comport::LineBreak;
+constexpr uint8_t AllModemChanges = 0xFF;
+
+}  // namespace
+
+Rfc2217Backend::Rfc2217Backend(Rfc2217Timeouts timeouts) : timeouts_(timeouts) {}
+
+Rfc2217Backend::~Rfc2217Backend()
+{
+    CloseDevice();
+}
+
+bool Rfc2217Backend::OpenDevice(const std::string& name, std::string& reason)
+{
+    std::string host;
+    uint16_t port = 0;
+    if (!ParseNetworkPortName(name, host, port)) {
+        reason = "Not a network port name: expected rfc2217://host:port";
+        return false;
+    }
+    if (!Connect(host, port, reason) || !Negotiate(reason)) {
+        CloseDevice();
+        return false;
+    }
+    // A server may greet with a banner; it is not the device's.
+    protocol_.DiscardData();
+    return true;
+}
+
+bool Rfc2217Backend::Connect(const std::string& host, uint16_t port, std::string& reason)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* addresses = nullptr;
+    const std::string service = std::to_string(port);
+    if (const int status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses); status != 0) {
+        reason = "Cannot resolve " + host + ": " + ::gai_strerror(status);
+        return false;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.connectMs);
+    int error = ETIMEDOUT;
+    for (const addrinfo* address = addresses; address != nullptr && fd_ < 0; address = address->ai_next) {
+        const int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                address->ai_protocol);
+        if (fd < 0) {
+            error = errno;
+            continue;
+        }
+        int status = ::connect(fd, address->ai_addr, address->ai_addrlen);
+        if (status != 0 && errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            int ready = 0;
+            while ((ready = ::poll(&p, 1, MillisecondsLeft(deadline))) < 0 && errno == EINTR) {
+            }
+            socklen_t length = sizeof error;
+            if (ready <= 0)
+                error = ETIMEDOUT;
+            else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+                error = errno;
+            status = error == 0 ? 0 : -1;
+        } else if (status != 0) {
+            error = errno;
+        }
+        if (status == 0)
+            fd_ = fd;
+        else
+            ::close(fd);
+        if (Clock::now() >= deadline)
+            break;
+    }
+    ::freeaddrinfo(addresses);
+    if (fd_ < 0) {
+        reason = error == ETIMEDOUT ? Format("No connection within %d ms", timeouts_.connectMs) : std::strerror(error);
+        return false;
+    }
+    // Adapter commands are a few bytes each and answered at once: Nagle's delay would hold every
+    // one of them back for the previous answer.
+    const int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return true;
+}
+
+bool Rfc2217Backend::Negotiate(std::string& reason)
+{
+    if (!Send(protocol_.Start())) {
+        reason = problem_;
+        return false;
+    }
+    // Binary transmission is asked for but not waited for: servers that never answer it pass the
+    // bytes through unchanged all the same.
+    const bool answered = WaitUntil([&] { return protocol_.ComPortOption() != Rfc2217Protocol::Acceptance::Pending; },
+                                    timeouts_.answerMs);
+    if (Lost()) {
+        reason = "The server closed the connection during Telnet negotiation";
+        return false;
+    }
+    if (!answered) {
+        reason = Format("No answer to the COM port control option (RFC 2217) within %d ms", timeouts_.answerMs);
+        return false;
+    }
+    if (protocol_.ComPortOption() == Rfc2217Protocol::Acceptance::Refused) {
+        reason = "The server refused the COM port control option (RFC 2217)";
+        return false;
+    }
+    return true;
+}
+
+bool Rfc2217Backend::ReadLineSettings()
+{
+    // Asks for the current settings, as a local port's are read before they are changed: a server
+    // that does not answer COM port commands fails here.
+    std::vector<uint8_t> requests = Rfc2217Protocol::EncodeBaudRate(0);
+    for (const uint8_t command : {comport::SetDataSize, comport::SetParity, comport::SetStopSize}) {
+        const std::vector<uint8_t> request = Rfc2217Protocol::EncodeCommand(command, uint8_t{0});
+        requests.insert(requests.end(), request.begin(), request.end());
+    }
+    if (!Send(requests))
+        return false;
+    ComPortAnswer answer;
+    for (const uint8_t command : {comport::SetBaudRate, comport::SetDataSize, comport::SetParity, comport::SetStopSize})
+        if (!WaitForAnswer(command, {}, answer))
+            return false;
+    return true;
+}
+
+bool Rfc2217Backend::ApplyLineSettings(int32_t baudRate)
+{
+    if (baudRate <= 0) {
+        problem_ = Format("%ld baud cannot be asked of a server", static_cast<long>(baudRate));
+        return false;
+    }
+    struct Setting {
+        uint8_t command;
+        uint8_t value;
+    };
+    static constexpr Setting Settings[] = {
+        {comport::SetDataSize, 8},
+        {comport::SetParity, comport::ParityEven},
+        {comport::SetStopSize, comport::StopBitsOne},
+        {comport::SetControl, comport::OutboundNoFlowControl},
+        {comport::SetControl, comport::InboundNoFlowControl},
+    };
+    std::vector<uint8_t> requests = Rfc2217Protocol::EncodeBaudRate(static_cast<uint32_t>(baudRate));
+    for (const Setting& setting : Settings) {
+        const std::vector<uint8_t> request = Rfc2217Protocol::EncodeCommand(setting.command, setting.value);
+        requests.insert(requests.end(), request.begin(), request.end());
+    }
+    if (!Send(requests))
+        return false;
+
+    ComPortAnswer answer;
+    if (!WaitForAnswer(comport::SetBaudRate, {}, answer))
+        return false;
+    const bool fourBytes = answer.value.size() == 4;
+    const uint32_t granted = fourBytes ? (uint32_t{answer.value[0]} << 24 | uint32_t{answer.value[1]} << 16 |
+                                          uint32_t{answer.value[2]} << 8 | answer.value[3])
+                                       : 0;
+    if (granted != static_cast<uint32_t>(baudRate)) {
+        problem_ = Format("Asked for %ld baud, the server set %lu", static_cast<long>(baudRate),
+                          static_cast<unsigned long>(granted));
+        return false;
+    }
+    for (const Setting& setting : Settings) {
+        const int group = comport::ControlGroup(setting.value);
+        const auto sameKind = [&](const ComPortAnswer& a) {
+            return setting.command != comport::SetControl || (!a.value.empty() && comport::ControlGroup(a.value[0]) == group);
+        };
+        if (!WaitForAnswer(setting.command, sameKind, answer))
+            return false;
+        if (answer.value.empty() || answer.value[0] != setting.value) {
+            problem_ = Format("COM port command %u: asked for %u, the server set %u", setting.command, setting.value,
+                              answer.value.empty() ? 0u : answer.value[0]);
+            return false;
+        }
+    }
+    // Not waited for: some servers answer it with a line-state notification instead.
+    return Send(Rfc2217Protocol::EncodeCommand(comport::SetLineStateMask, LineErrorMask));
+}
+
+bool Rfc2217Backend::ApplyTimeouts()
+{
+    // Reads never wait and writes have no time-out of the line's own: nothing to tell the server.
+    return fd_ >= 0 && !Lost();
+}
+
+void Rfc2217Backend::CloseDevice()
+{
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void Rfc2217Backend::Lose(int error, const std::string& problem)
+{
+    if (Lost())
+        return;
+    lostError_ = error;
+    problem_ = problem;
+    protocol_.StopDiscarding();
+}
+
+bool Rfc2217Backend::Drain()
+{
+    if (fd_ < 0 || Lost())
+        return false;
+    uint8_t chunk[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n > 0) {
+            protocol_.Receive(std::span<const uint8_t>(chunk, static_cast<size_t>(n)));
+            continue;
+        }
+        if (n == 0) {
+            Lose(ECONNRESET, "The server closed the connection");
+            return false;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            break;
+        Lose(errno, std::string("Connection lost: ") + std::strerror(errno));
+        return false;
+    }
+    return SendReplies();
+}
+
+bool Rfc2217Backend::SendReplies()
+{
+    const std::vector<uint8_t> replies = protocol_.TakeReplies();
+    return replies.empty() || Send(replies);
+}
+
+bool Rfc2217Backend::WaitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const bool connected = Drain();
+        if (done())
+            return true;
+        if (!connected)
+            return false;
+        const int left = MillisecondsLeft(deadline);
+        if (left == 0)
+            return false;
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, left) < 0 && errno != EINTR)
+            return done();
+    }
+}
+
+bool Rfc2217Backend::Send(const std::vector<uint8_t>& bytes)
+{
+    if (fd_ < 0 || Lost())
+        return false;
+    size_t sent = 0;
+    auto stall = Clock::now() + std::chrono::milliseconds(timeouts_.writeStallMs);
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            stall = Clock::now() + std::chrono::milliseconds(timeouts_.writeStallMs);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            Lose(errno, std::string("Connection lost: ") + std::strerror(errno));
+            return false;
+        }
+        const int left = MillisecondsLeft(stall);
+        if (left == 0) {
+            Lose(ETIMEDOUT, Format("The server took nothing for %d ms", timeouts_.writeStallMs));
+            return false;
+        }
+        // While the server cannot take more it may be waiting for us to take its data.
+        pollfd p{fd_, POLLIN | POLLOUT, 0};
+        if (::poll(&p, 1, left) > 0 && (p.revents & POLLIN) != 0) {
+            uint8_t chunk[4096];
+            const ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (got > 0)
+                protocol_.Receive(std::span<const uint8_t>(chunk, static_cast<size_t>(got)));
+            else if (got == 0) {
+                Lose(ECONNRESET, "The server closed the connection");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Rfc2217Backend::WaitForAnswer(uint8_t command, const std::function<bool(const ComPortAnswer&)>& matches,
+                                   ComPortAnswer& answer)
+{
+    std::optional<ComPortAnswer> found;
+    if (WaitUntil([&] { return (found = protocol_.TakeAnswer(command, matches)).has_value(); }, timeouts_.answerMs)) {
+        answer = std::move(*found);
+        return true;
+    }
+    if (!Lost())
+        problem_ = Format("No answer to COM port command %u within %d ms", command, timeouts_.answerMs);
+    return false;
+}
+
+bool Rfc2217Backend::Read(uint8_t* buffer, uint32_t wanted, uint32_t& got, int& error)
+{
+    Drain();
+    got = static_cast<uint32_t>(protocol_.TakeData(buffer, wanted));
+    if (got == 0 && wanted > 0 && Lost()) {
+        error = lostError_;
+        return false;
+    }
+    return true;
+}
+
+bool Rfc2217Backend::Write(const uint8_t* data, uint32_t count, uint32_t& written, int& error)
+{
+    written = 0;
+    std::vector<uint8_t> encoded;
+    encoded.reserve(count + 16);
+    protocol_.EncodeData(std::span<const uint8_t>(data, count), encoded);
+    if (!Send(encoded)) {
+        error = Lost() ? lostError_ : EIO;
+        return false;
+    }
+    written = count;
+    return true;
+}
+
+void Rfc2217Backend::PurgeOutput()
+{
+    // Bytes handed to the network count as sent, as on a pseudo-terminal. A purge of the server's
+    // transmit buffer travels in the same stream right behind them, so whenever the network
+    // bunches them up (or a caller's pause is short) it would discard the very command that the
+    // adapter's pauses are meant to let through. On a wire those pauses leave nothing to purge.
+}
+
+void Rfc2217Backend::PurgeInput()
+{
+    // Data that the server sent before it purged is still on its way; the answer marks where it ends.
+    protocol_.DiscardUntilPurgeAnswer();
+    if (!Send(Rfc2217Protocol::EncodeCommand(comport::PurgeData, comport::PurgeReceive))) {
+        protocol_.StopDiscarding();
+        return;
+    }
+    if (purgeUnanswered_) {
+        Drain();
+        if (!protocol_.TakeAnswer(comport::PurgeData).has_value()) {
+            protocol_.StopDiscarding();
+            return;
+        }
+        purgeUnanswered_ = false;
+    }
+    if (!WaitUntil([&] { return !protocol_.Discarding(); }, timeouts_.answerMs)) {
+        protocol_.StopDiscarding();
+        purgeUnanswered_ = !Lost();
+        if (purgeUnanswered_)
+            problem_ = Format("No answer to the purge within %d ms", timeouts_.answerMs);
+    }
+    // Both purges are answered by now; the answers have served.
+    while (protocol_.TakeAnswer(comport::PurgeData).has_value()) {
+    }
+}
+
+bool Rfc2217Backend::SetControl(uint8_t value)
+{
+    if (!Send(Rfc2217Protocol::EncodeCommand(comport::SetControl, value)))
+        return false;
+    const int group = comport::ControlGroup(value);
+    const auto sameLine = [group](const ComPortAnswer& a) {
+        return !a.value.empty() && comport::ControlGroup(a.value[0]) == group;
+    };
+    if (controlUnanswered_) {
+        Drain();
+        if (!protocol_.TakeAnswer(comport::SetControl, sameLine).has_value())
+            return false;
+        controlUnanswered_ = false;
+    }
+    ComPortAnswer answer;
+    if (!WaitForAnswer(comport::SetControl, sameLine, answer)) {
+        controlUnanswered_ = !Lost();
+        return false;
+    }
+    // The answer gives the line's state now; any other state of that line means it was refused.
+    if (answer.value[0] != value) {
+        problem_ = Format("Asked for control %u, the server reports %u", value, answer.value[0]);
+        return false;
+    }
+    return true;
+}
+
+bool Rfc2217Backend::SetDtr(bool level)
+{
+    return SetControl(level ? comport::DtrOn : comport::DtrOff);
+}
+
+bool Rfc2217Backend::SetRts(bool level)
+{
+    return SetControl(level ? comport::RtsOn : comport::RtsOff);
+}
+
+bool Rfc2217Backend::GetStatus(uint32_t& errors, CommQueueStatus& queue)
+{
+    Drain();
+    if (Lost() && protocol_.DataSize() == 0)
+        return false;
+    errors = protocol_.TakeLineErrors();
+    queue.cbInQue = static_cast<uint32_t>(protocol_.DataSize());
+    queue.cbOutQue = 0;
+    return true;
+}
+
+bool Rfc2217Backend::GetModemStatus(uint32_t& bits)
+{
+    // The lines come by notification whenever they change. Setting the mask (to what it is) is
+    // answered in order with the data, so once the answer is in, every change the server saw
+    // before it is in too.
+    Drain();
+    if (modemUnanswered_ && protocol_.TakeAnswer(comport::SetModemStateMask).has_value())
+        modemUnanswered_ = false;
+    if (!modemUnanswered_) {
+        // An answer left from an earlier request would end the wait before this one's.
+        while (protocol_.TakeAnswer(comport::SetModemStateMask).has_value()) {
+        }
+        const uint32_t before = protocol_.ModemNotifications();
+        if (!Send(Rfc2217Protocol::EncodeCommand(comport::SetModemStateMask, AllModemChanges)))
+            return false;
+        const bool answered = WaitUntil(
+            [&] {
+                return protocol_.TakeAnswer(comport::SetModemStateMask).has_value() ||
+                       protocol_.ModemNotifications() != before;
+            },
+            timeouts_.answerMs);
+        if (!answered) {
+            if (Lost())
+                return false;
+            modemUnanswered_ = true;
+            problem_ = Format("No answer about the modem lines within %d ms", timeouts_.answerMs);
+        }
+    }
+    if (Lost() || (modemUnanswered_ && protocol_.ModemNotifications() == 0))
+        return false;
+    bits = protocol_.ModemState();
+    return true;
+}
+
+bool Rfc2217Backend::WaitReadable(int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (WaitUntil([&] { return protocol_.DataSize() > 0; }, timeoutMs))
+        return true;
+    // Gone: the wait still lasts its time, so that callers keep their pace instead of spinning.
+    if (Lost())
+        std::this_thread::sleep_until(deadline);
+    return false;
+}
+
+}  // namespace vantor
