@@ -161,6 +161,9 @@ void Adapter::SetRts(bool level, TimePoint time)
     if (rts_ == level)
         return;
     rts_ = level;
+    // The interpreter loses the line: a command waiting for its next byte ends here.
+    if (rtsRouting_ && level)
+        FinishPendingCommand();
     const std::string name = level ? "RTS high" : "RTS low";
     record_.AddEvent(Event{EventKind::Rts, name, {}, time});
     tracer_.Note(time, "host      " + name);
@@ -170,6 +173,12 @@ bool Adapter::Rts() const
 {
     std::lock_guard lock(mutex_);
     return rts_;
+}
+
+void Adapter::SetRtsRouting(bool enabled)
+{
+    std::lock_guard lock(mutex_);
+    rtsRouting_ = enabled;
 }
 
 bool Adapter::Cts() const
@@ -250,13 +259,18 @@ bool Adapter::RoutesToTarget(uint8_t byte) const
     // A pseudo-terminal carries no RTS, so bootstrap-loader traffic is told from the adapter's own
     // letters by the protocol: the loader's sync byte and frame headers are 0x80 to 0x8F while every
     // letter command lies below 0x80, and inside a frame any byte is the loader's. A transport that
-    // carries RTS could let rts_ decide here instead, as a hardware adapter switching its line would.
+    // carries RTS lets rts_ decide instead, as a hardware adapter switching its line does.
+    if (rtsRouting_)
+        return rts_;
     return mode_ == TargetMode::Bootloader && (byte >= 0x80 || target_->InFrame());
 }
 
 void Adapter::ForwardToTarget(uint8_t byte, TimePoint complete)
 {
     targetFrame_.push_back(byte);
+    // With RTS high the line is the target's whatever it runs; only its bootstrap loader listens.
+    if (mode_ != TargetMode::Bootloader)
+        return;
     Link link(*this, complete);
     target_->Receive(byte, complete, link);
     if (!target_->InFrame() || link.Answered())

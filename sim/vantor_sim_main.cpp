@@ -1,6 +1,6 @@
 // vantor-sim: the bootloader adapter model, with a simulated MSP430 behind it, served on a
-// pseudo-terminal. Prints the device path as its first line on stdout so that scripts can open it,
-// then serves until SIGINT or SIGTERM.
+// pseudo-terminal or as a network serial port (RFC 2217). Prints the device path or port name as its
+// first line on stdout so that scripts can open it, then serves until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +14,7 @@
 #include "vantor_sim/adapter.h"
 #include "vantor_sim/msp430_target.h"
 #include "vantor_sim/pty_server.h"
+#include "vantor_sim/rfc2217_server.h"
 
 namespace {
 
@@ -144,8 +145,9 @@ std::string FaultNames()
 int main(int argc, char** argv)
 {
     CLI::App app{"Simulated bootloader adapter with an MSP430 and its bootstrap loader behind it, on a\n"
-                 "pseudo-terminal. Prints the device path on the first line of stdout and serves until SIGINT or\n"
-                 "SIGTERM. Frames and syncs are counted from 1 over the run."};
+                 "pseudo-terminal or (--rfc2217) a network serial port. Prints the device path or port name on the\n"
+                 "first line of stdout and serves until SIGINT or SIGTERM. Frames and syncs are counted from 1\n"
+                 "over the run."};
     std::string link;
     bool realTime = false;
     uint32_t baud = 9600;
@@ -156,8 +158,17 @@ int main(int argc, char** argv)
     int targetSignal = 1;
     bool verbose = false;
 
-    app.add_option("--link", link, "Also make a symbolic link to the device at PATH (removed on exit)")
+    auto* linkOption = app.add_option("--link", link, "Also make a symbolic link to the device at PATH (removed on exit)")
         ->type_name("PATH");
+    int rfc2217Port = -1;
+    std::string listen = "127.0.0.1";
+    app.add_option("--rfc2217", rfc2217Port,
+                   "Serve as a network serial port (RFC 2217) on TCP PORT (0: any free one) instead of a\n"
+                   "pseudo-terminal; prints rfc2217://ADDRESS:PORT. RTS and CTS are carried")
+        ->type_name("PORT")
+        ->check(CLI::Range(0, 65535))
+        ->excludes(linkOption);
+    app.add_option("--listen", listen, "Address the RFC 2217 server listens on (default 127.0.0.1)")->type_name("ADDRESS");
     bool fastMode = false;
     auto* fast = app.add_flag("--fast", fastMode, "No wire or processing delays (default)");
     auto* real = app.add_flag("--real-time", realTime, "Wire timing: 11 bit times per byte at the baud rate");
@@ -284,15 +295,25 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     PtyServer server(adapter);
-    if (!server.Start(link)) {
-        std::cerr << "vantor-sim: " << server.ErrorText() << '\n';
-        return 1;
+    Rfc2217Server networkServer(adapter);
+    if (rfc2217Port >= 0) {
+        if (!networkServer.Start(static_cast<uint16_t>(rfc2217Port), listen)) {
+            std::cerr << "vantor-sim: " << networkServer.ErrorText() << '\n';
+            return 1;
+        }
+        std::cout << networkServer.PortName() << std::endl;
+    } else {
+        if (!server.Start(link)) {
+            std::cerr << "vantor-sim: " << server.ErrorText() << '\n';
+            return 1;
+        }
+        std::cout << server.DevicePath() << std::endl;
     }
-    std::cout << server.DevicePath() << std::endl;
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
     server.Stop();
+    networkServer.Stop();
     if (!dumpPath.empty()) {
         std::vector<uint8_t> memory;
         adapter.WithTarget([&](Target& t) { memory = static_cast<Msp430Target&>(t).Dump(0, Msp430Memory::Size); });

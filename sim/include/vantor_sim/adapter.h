@@ -78,6 +78,9 @@ public:
     // The host's RTS line, where a transport carries it (a pseudo-terminal does not).
     void SetRts(bool level, TimePoint time);
     bool Rts() const;
+    // Set by a transport that carries RTS: from then on RTS switches the host's line as it does in
+    // a real adapter, high to the target, low to the adapter's own interpreter.
+    void SetRtsRouting(bool enabled);
     // The CTS line the adapter drives: true = active. Set by "V" from the target signal.
     bool Cts() const;
 
@@ -133,6 +136,7 @@ private:
     bool linesHeld_ = false;
     TargetMode mode_ = TargetMode::Off;
     bool rts_ = false;
+    bool rtsRouting_ = false;
     bool cts_ = false;
 
     // Bytes of the frame the target is receiving and what it noted, traced as one line at its end.

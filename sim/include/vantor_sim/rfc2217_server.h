@@ -1,0 +1,74 @@
+// Serves an Adapter as a network serial port: Telnet with the COM Port Control Option (RFC 2217)
+// on a TCP port, as a serial device server in front of the adapter would. Unlike a pseudo-terminal
+// this carries the modem lines: the host's RTS reaches the adapter (which then routes by it, as the
+// hardware does) and the adapter's CTS goes back as a modem-state notification. DTR goes nowhere
+// on the adapter but is kept, so that tests can see what the host did with it.
+//
+// One host at a time, as on a serial port: a second connection is closed at once.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vantor_sim/adapter.h"
+
+namespace vantor::sim {
+
+class Rfc2217Server {
+public:
+    // The adapter must outlive the server.
+    explicit Rfc2217Server(Adapter& adapter);
+    ~Rfc2217Server();  // stops
+    Rfc2217Server(const Rfc2217Server&) = delete;
+    Rfc2217Server& operator=(const Rfc2217Server&) = delete;
+
+    // Listens on address:port (port 0: any free one) and starts serving. Returns false with
+    // ErrorText() set when it cannot.
+    bool Start(uint16_t port = 0, const std::string& address = "127.0.0.1");
+    // Stops the thread and closes the connection and the listening socket. Safe to call twice.
+    void Stop();
+    // Ends the current host's connection, as a server losing its network would.
+    void DropConnection();
+
+    bool Running() const { return thread_.joinable(); }
+    uint16_t Port() const { return port_; }
+    // The port name a host opens: "rfc2217://address:port".
+    std::string PortName() const;
+    const std::string& ErrorText() const { return errorText_; }
+
+    // What the host asked of the line, in order: "DTR high", "DTR low", "RTS high", "RTS low",
+    // "baud 9600", "data 8", "parity even", "stop 1", "purge receive", ... Thread-safe.
+    std::vector<std::string> LineRequests() const;
+    void ClearLineRequests();
+    bool Dtr() const;
+    // Number of hosts that connected so far.
+    int Connections() const;
+
+private:
+    class Session;
+
+    bool Fail(const std::string& what, int error);
+    void Serve();
+    void Note(std::string request);
+
+    Adapter& adapter_;
+    int listener_ = -1;
+    int wake_ = -1;  // eventfd that interrupts the thread's poll for Stop and DropConnection
+    uint16_t port_ = 0;
+    std::string address_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> dropping_{false};
+    std::thread thread_;
+    std::string errorText_;
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+    bool dtr_ = false;
+    int connections_ = 0;
+};
+
+}  // namespace vantor::sim
