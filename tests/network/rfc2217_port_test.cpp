@@ -1,0 +1,161 @@
+// The serial port on a network port name against servers that misbehave in the ways real ones do:
+// what the user reads in each case, and that nothing hangs.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "bootload_port.h"
+#include "comm_port.h"
+#include "recording_window.h"
+#include "scripted_server.h"
+
+namespace vantor {
+namespace {
+
+using test::ScriptedServer;
+using test::ServerBehaviour;
+
+// A loopback port with nobody listening: bound and closed again.
+uint16_t ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST(NetworkPortOpen, FailuresSayWhatTheServerDid)
+{
+    const struct {
+        const char* name;
+        ServerBehaviour server;
+        const char* text;  // after "Couldn't open NAME\n", or the whole text when it starts with "Couldn't"
+    } cases[] = {
+        {"silent server", {.silent = true}, "No answer to the COM port control option (RFC 2217) within 2000 ms"},
+        {"option refused", {.refuseOption = true}, "The server refused the COM port control option (RFC 2217)"},
+        {"hangs up at once", {.hangUpAtOnce = true}, "The server closed the connection during Telnet negotiation"},
+        {"commands unanswered", {.answerCommands = false}, "Couldn't get comm state for %s"},
+        {"other parity set", {.parity = 1}, "Couldn't set comm state to 9600 baud for %s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(c.server);
+        CCommPort port;
+        EXPECT_EQ(port.Open(server.PortName(), 9600), 0);
+        EXPECT_FALSE(port.IsOpen());
+        std::string expected = c.text;
+        if (expected.rfind("Couldn't", 0) == 0)
+            expected.replace(expected.find("%s"), 2, server.PortName());
+        else
+            expected = "Couldn't open " + server.PortName() + "\n" + expected;
+        EXPECT_EQ(port.ErrorText(), expected);
+    }
+
+    CCommPort port;
+    const std::string refused = "rfc2217://127.0.0.1:" + std::to_string(ClosedPort());
+    EXPECT_EQ(port.Open(refused, 9600), 0);
+    EXPECT_EQ(port.ErrorText(), "Couldn't open " + refused + "\nConnection refused");
+    EXPECT_EQ(port.Open("rfc2217://host-without-port", 9600), 0);
+    EXPECT_EQ(port.ErrorText(),
+              "Couldn't open rfc2217://host-without-port\nNot a network port name: expected rfc2217://host:port");
+    EXPECT_EQ(port.Open("rfc2217://vantor-no-such-host.invalid:2217", 9600), 0);
+    EXPECT_EQ(port.ErrorText().rfind("Couldn't open rfc2217://vantor-no-such-host.invalid:2217\nCannot resolve "
+                                     "vantor-no-such-host.invalid: ",
+                                     0),
+              0u)
+        << port.ErrorText();
+}
+
+TEST(NetworkPortOpen, BannerIsNotData)
+{
+    ScriptedServer server({.banner = {'H', 'i', '\r', '\n'}});
+    CCommPort port;
+    ASSERT_EQ(port.Open(server.PortName(), 9600), 1) << port.ErrorText();
+    uint8_t buffer[8];
+    uint32_t read = 9;
+    EXPECT_EQ(port.ReadPort(buffer, sizeof buffer, read), 1);
+    EXPECT_EQ(read, 0u);
+}
+
+TEST(NetworkPort, LineErrorsAreReadAndCleared)
+{
+    ScriptedServer server({.lineStateAfterSettings = 0x04 | 0x01});  // parity error, data ready
+    CCommPort port;
+    ASSERT_EQ(port.Open(server.PortName(), 9600), 1) << port.ErrorText();
+    uint32_t errors = 0;
+    CommQueueStatus queue;
+    ASSERT_EQ(port.GetStatus(errors, queue), 1);
+    EXPECT_EQ(errors, uint32_t{CommErrorRxParity});
+    ASSERT_EQ(port.GetStatus(errors, queue), 1);
+    EXPECT_EQ(errors, 0u);
+}
+
+// A server that never confirms DTR or RTS (ser2net on a pseudo-terminal does this): the line
+// requests fail with the port's texts, the data still flows, and only the first one waits.
+TEST(NetworkPort, UnconfirmedLinesFailButDataFlows)
+{
+    ScriptedServer server({.answerLines = false});
+    CCommPort port;
+    ASSERT_EQ(port.Open(server.PortName(), 9600), 1) << port.ErrorText();
+    EXPECT_EQ(port.ErrorText(), "Couldn't clear RTS on port " + server.PortName()) << "Open's own line requests";
+    EXPECT_EQ(port.SetRTS(1), 0);
+    EXPECT_EQ(port.ErrorText(), "Couldn't set RTS on port " + server.PortName());
+    EXPECT_EQ(port.SetDTR(0), 0);
+    EXPECT_EQ(port.ErrorText(), "Couldn't clear DTR on port " + server.PortName());
+    const uint8_t bytes[] = {0x41, 0xFF, 0x0D, 0x00};
+    uint32_t written = 0;
+    ASSERT_EQ(port.WritePort(bytes, sizeof bytes, written), 1);
+    EXPECT_EQ(written, sizeof bytes);
+    // Flush waits for the purge's answer, which comes after the data.
+    ASSERT_EQ(port.Flush(), 1);
+    EXPECT_EQ(server.Data(), std::vector<uint8_t>(bytes, bytes + sizeof bytes));
+}
+
+// The server hangs up while the engine waits for the bootstrap loader's answer to a sync: the
+// operation fails within its time-out, and from then on every operation fails with its own text.
+TEST(NetworkPort, DroppedConnectionFailsEveryOperationWithoutHanging)
+{
+    test::SkippingTime time;
+    ScriptedServer server({.hangUpAfterData = 1});
+    CBootloadPort engine;
+    ASSERT_EQ(engine.Open(server.PortName(), 9600), 1) << engine.ErrorText();
+    EXPECT_EQ(engine.Sync(), 0);
+    EXPECT_EQ(engine.ErrorText(), "Unable to read ack\nComm receive timed-out, 0 bytes available (00000000)");
+
+    EXPECT_EQ(engine.PowerOn(), 0);
+    EXPECT_EQ(engine.ErrorText(), "WritePort failed, 00000068") << "ECONNRESET";
+
+    CCommPort port;
+    ScriptedServer other({.hangUpAfterData = 1});
+    ASSERT_EQ(port.Open(other.PortName(), 9600), 1);
+    uint32_t written = 0;
+    const uint8_t byte = 0x80;
+    ASSERT_EQ(port.WritePort(&byte, 1, written), 1);
+    uint32_t errors = 0;
+    CommQueueStatus queue;
+    for (int i = 0; i < 200 && port.GetStatus(errors, queue) == 1; ++i)
+        port.WaitForMoreInput(50);
+    EXPECT_EQ(port.ErrorText(), "Unable to clear comm errors") << "the hang-up is seen";
+    uint8_t buffer[4];
+    uint32_t read = 7;
+    EXPECT_EQ(port.ReadPort(buffer, sizeof buffer, read), 0);
+    EXPECT_EQ(port.ErrorText(), "ReadPort failed, 00000068");
+    uint32_t bits = 0xFF;
+    EXPECT_EQ(port.GetCommModemStatus(bits), 0);
+    EXPECT_EQ(port.ErrorText(), "Unable to get comm status");
+    EXPECT_EQ(bits, 0u);
+    EXPECT_EQ(port.SetRTS(1), 0);
+    EXPECT_EQ(port.ErrorText(), "Couldn't set RTS on port " + other.PortName());
+    EXPECT_EQ(port.Flush(), 1) << "purges are not checked";
+    EXPECT_TRUE(port.IsOpen()) << "the port stays open until closed, as with a vanished device";
+}
+
+}  // namespace
+}  // namespace vantor

@@ -1,0 +1,177 @@
+#include "scripted_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vantor::test {
+
+namespace {
+
+constexpr uint8_t Iac = 255, Sb = 250, Se = 240, Will = 251, Do = 253, Dont = 254;
+constexpr uint8_t ComPort = 44;
+
+void SendAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<size_t>(n);
+    }
+}
+
+std::vector<uint8_t> Subnegotiation(uint8_t code, const std::vector<uint8_t>& value)
+{
+    std::vector<uint8_t> out{Iac, Sb, ComPort, code};
+    for (const uint8_t b : value) {
+        out.push_back(b);
+        if (b == Iac)
+            out.push_back(b);
+    }
+    out.push_back(Iac);
+    out.push_back(Se);
+    return out;
+}
+
+}  // namespace
+
+ScriptedServer::ScriptedServer(ServerBehaviour behaviour) : behaviour_(std::move(behaviour))
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(listener_, 1) == 0 &&
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+}
+
+ScriptedServer::~ScriptedServer()
+{
+    stopping_ = true;
+    thread_.join();
+    ::close(listener_);
+}
+
+std::vector<uint8_t> ScriptedServer::Data() const
+{
+    std::lock_guard lock(mutex_);
+    return data_;
+}
+
+void ScriptedServer::Serve()
+{
+    while (!stopping_) {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (!behaviour_.hangUpAtOnce)
+            Handle(fd);
+        ::close(fd);
+    }
+}
+
+void ScriptedServer::Handle(int fd)
+{
+    const ServerBehaviour& b = behaviour_;
+    if (!b.banner.empty())
+        SendAll(fd, b.banner);
+    enum class State { Data, Iac, Verb, Sb, SbIac } state = State::Data;
+    uint8_t verb = 0;
+    std::vector<uint8_t> sb;
+    int dataBytes = 0;
+    while (!stopping_) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        uint8_t chunk[1024];
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0)
+            return;
+        std::vector<uint8_t> reply;
+        // False once the server hangs up.
+        const auto takeData = [&](uint8_t byte) {
+            {
+                std::lock_guard lock(mutex_);
+                data_.push_back(byte);
+            }
+            return ++dataBytes != b.hangUpAfterData;
+        };
+        for (ssize_t i = 0; i < got; ++i) {
+            const uint8_t byte = chunk[i];
+            switch (state) {
+            case State::Data:
+                if (byte == Iac)
+                    state = State::Iac;
+                else if (!takeData(byte))
+                    return SendAll(fd, reply);
+                break;
+            case State::Iac:
+                state = State::Data;
+                if (byte == Iac && !takeData(byte))
+                    return SendAll(fd, reply);
+                if (byte >= Will && byte != Iac)
+                    verb = byte, state = State::Verb;
+                else if (byte == Sb)
+                    sb.clear(), state = State::Sb;
+                break;
+            case State::Verb:
+                state = State::Data;
+                if (b.silent)
+                    break;
+                if (verb == Will && byte == ComPort)
+                    reply.insert(reply.end(), {Iac, b.refuseOption ? Dont : Do, ComPort});
+                break;
+            case State::Sb:
+                if (byte == Iac)
+                    state = State::SbIac;
+                else
+                    sb.push_back(byte);
+                break;
+            case State::SbIac:
+                if (byte == Iac) {
+                    sb.push_back(byte);
+                    state = State::Sb;
+                    break;
+                }
+                state = State::Data;
+                if (b.silent || !b.answerCommands || sb.size() < 2 || sb[0] != ComPort)
+                    break;
+                {
+                    const uint8_t command = sb[1];
+                    std::vector<uint8_t> value(sb.begin() + 2, sb.end());
+                    const bool lineControl = command == 5 && !value.empty() && value[0] >= 7 && value[0] <= 12;
+                    if (lineControl && !b.answerLines)
+                        break;
+                    const bool request = value.empty() || (value.size() == 1 && value[0] == 0) ||
+                                         (command == 1 && value == std::vector<uint8_t>{0, 0, 0, 0});
+                    if (request && command == 1)
+                        value = {0, 0, 0x25, 0x80};
+                    else if (request && command >= 2 && command <= 4)
+                        value = {static_cast<uint8_t>(command == 2 ? 8 : command == 3 ? 3 : 1)};
+                    if (command == 3 && !request && b.parity >= 0)
+                        value = {static_cast<uint8_t>(b.parity)};
+                    const std::vector<uint8_t> answer = Subnegotiation(static_cast<uint8_t>(command + 100), value);
+                    reply.insert(reply.end(), answer.begin(), answer.end());
+                    if (command == 4 && b.lineStateAfterSettings != 0) {
+                        const auto notice = Subnegotiation(106, {b.lineStateAfterSettings});
+                        reply.insert(reply.end(), notice.begin(), notice.end());
+                    }
+                }
+                break;
+            }
+        }
+        SendAll(fd, reply);
+    }
+}
+
+}  // namespace vantor::test
