@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, InitializeTargetFlags,
 TEST_F(AdapterControl, ResetTargetPowerCyclesIntoTheApplication)
 {
     ASSERT_EQ(port.InitializeTarget(1), 1);
-    Wire(27);
+    Wire(28);
     Clear();
     ASSERT_EQ(port.ResetTarget(), 1) << port.ErrorText();
     const auto expectedBytes = Concat({"ADBSI", "BBBBB", "ABEHP", "TC", "@"});
