@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "scripted_server.h"
 #include "recording_window.h"
 #include "vantor.h"
 #include "vantor_sim/msp430_profile.h"
@@ -100,19 +101,6 @@ private:
     fs::path output_;
 };
 
-uint16_t FreeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 bool Accepting(uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -156,7 +144,7 @@ TEST_F(Interop, OurClientWritesAndVerifiesThroughSer2net)
     sim::Adapter adapter({}, std::make_unique<sim::Msp430Target>(*sim::FindMsp430Profile("F149")));
     sim::PtyServer pty(adapter);
     ASSERT_TRUE(pty.Start()) << pty.ErrorText();
-    const uint16_t port = FreeLoopbackPort();
+    const uint16_t port = test::UnusedLoopbackPort();
     const fs::path config = dir / "ser2net.yaml";
     std::ofstream(config) << "connection: &simulator\n"
                              "  accepter: telnet(rfc2217),tcp,127.0.0.1,"

@@ -17,20 +17,6 @@ namespace {
 using test::ScriptedServer;
 using test::ServerBehaviour;
 
-// A loopback port with nobody listening: bound and closed again.
-uint16_t ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 TEST(NetworkPortOpen, FailuresSayWhatTheServerDid)
 {
     const struct {
@@ -59,7 +45,7 @@ TEST(NetworkPortOpen, FailuresSayWhatTheServerDid)
     }
 
     CCommPort port;
-    const std::string refused = "rfc2217://127.0.0.1:" + std::to_string(ClosedPort());
+    const std::string refused = "rfc2217://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort());
     EXPECT_EQ(port.Open(refused, 9600), 0);
     EXPECT_EQ(port.ErrorText(), "Couldn't open " + refused + "\nConnection refused");
     EXPECT_EQ(port.Open("rfc2217://host-without-port", 9600), 0);

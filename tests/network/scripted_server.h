@@ -49,4 +49,7 @@ private:
     std::vector<uint8_t> data_;
 };
 
+// A loopback port with nobody listening: bound and closed again, so it is free for a moment.
+uint16_t UnusedLoopbackPort();
+
 }  // namespace vantor::test
