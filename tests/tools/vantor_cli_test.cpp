@@ -1,40 +1,22 @@
 // The vantor program as a user runs it, against the simulator in this process.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
-#include <string>
-
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
-#include "simulated_board.h"
-#include "vantor_sim/msp430_target.h"
+#include "cli_support.h"
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
-
-ProgramRun Vantor(const std::string& arguments)
-{
-    const std::string command = std::string(VANTOR_PROGRAM) + " " + arguments + " 2>&1";
-    ProgramRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    std::array<char, 512> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-        run.output += buffer.data();
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using vantor::test::Firmware;
+using vantor::test::ProgramRun;
+using vantor::test::ProgrammingCli;
+using vantor::test::SplitRun;
+using vantor::test::Vantor;
+using vantor::test::VantorSplit;
 
 TEST(VantorCli, IdentifiesTheAdapter)
 {
@@ -88,43 +70,6 @@ TEST(VantorCli, StartsTheBootloaderAndResetsTheTarget)
     EXPECT_TRUE(board.adapter.SupplyOn());
 }
 
-
-// A board whose target is a simulated MSP430, and a folder for files.
-class ProgrammingCli : public ::testing::Test {
-protected:
-    explicit ProgrammingCli(const char* profile = "F149")
-        : board({}, std::make_unique<vantor::sim::Msp430Target>(*vantor::sim::FindMsp430Profile(profile)))
-    {
-        dir = std::filesystem::temp_directory_path() /
-              ("vantor-cli-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-    }
-    ~ProgrammingCli() override { std::filesystem::remove_all(dir); }
-
-    std::string File(const std::string& name, const std::string& text)
-    {
-        const auto path = dir / name;
-        std::ofstream(path) << text;
-        return path.string();
-    }
-    std::string Port() const { return "--port " + board.Path() + " "; }
-    template <typename Use>
-    void OnTarget(Use use)
-    {
-        board.adapter.WithTarget([&](vantor::sim::Target& t) { use(static_cast<vantor::sim::Msp430Target&>(t)); });
-    }
-    std::vector<uint8_t> Dump(uint16_t address, size_t count)
-    {
-        std::vector<uint8_t> bytes;
-        OnTarget([&](vantor::sim::Msp430Target& t) { bytes = t.Dump(address, count); });
-        return bytes;
-    }
-
-    vantor::test::SimulatedBoard board;
-    std::filesystem::path dir;
-};
-
-const char* const Firmware = "@1100\n31 40 00 0A B2 40 80 5A 20 01\n@FFFE\n00 11\nq\n";
 
 TEST_F(ProgrammingCli, ProgramsVerifiesAndLogsTheBoard)
 {
@@ -213,7 +158,7 @@ TEST_F(ProgrammingCli, MemoryCommandsReadWriteEraseAndReport)
     EXPECT_EQ(Dump(0x2000, 2), (std::vector<uint8_t>{0xFF, 0xFF}));
     run = Vantor(Port() + "info");
     EXPECT_NE(run.output.find("Target F149, bootloader v 1.30"), std::string::npos) << run.output;
-    EXPECT_EQ(Vantor(Port() + "write-bytes 2000 DE AD BE").exitCode, 1) << "odd counts are refused";
+    EXPECT_EQ(Vantor(Port() + "write-bytes 2000 DE AD BE").exitCode, 2) << "odd counts are refused before the port";
 
     const std::string copy = (dir / "copy.hex").string();
     ASSERT_EQ(Vantor(Port() + "write " + File("w.txt", "@3000\n01 02 03 04\nq\n")).exitCode, 0);
@@ -223,6 +168,35 @@ TEST_F(ProgrammingCli, MemoryCommandsReadWriteEraseAndReport)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), ":0430000001020304C2\r\n:00000001FF\r\n");
+}
+
+TEST_F(ProgrammingCli, DataAndResultsOnStdoutStatusOnStderr)
+{
+    ASSERT_EQ(Vantor(Port() + "write-bytes 2000 DE AD BE EF").exitCode, 0);
+    SplitRun run = VantorSplit(Port() + "read-memory 2000 6");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "2000: DE AD BE EF FF FF                                ......\n");
+    EXPECT_NE(run.err.find("Target F149, bootloader v 1.30"), std::string::npos) << run.err;
+
+    run = VantorSplit(Port() + "-q read-memory 2000 2");
+    EXPECT_EQ(run.out, "2000: DE AD                                            ..\n");
+    EXPECT_EQ(run.err, "");
+
+    run = VantorSplit(Port() + "--json read-memory 2000 4");
+    EXPECT_EQ(run.out.find("{\"command\":\"read-memory\""), 0u) << run.out;
+    EXPECT_NE(run.out.find("\"target\":{\"processor\":\"F149\",\"bootloader\":\"1.30\"}"), std::string::npos);
+    EXPECT_NE(run.out.find("\"read\":{\"address\":\"2000\",\"size\":4,\"bytes\":\"DEADBEEF\"}"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << "one JSON line and nothing else";
+
+    const std::string image = File("fw.txt", Firmware);
+    run = VantorSplit(Port() + "-q program " + image);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out + run.err, "") << "quiet";
+    run = VantorSplit(Port() + "-q verify --password-file " + image + " " + File("other.txt", "@1100\n31 41\nq\n"));
+    EXPECT_EQ(run.exitCode, 6);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "vantor: verify: Verify failed at address 1101 (target 40, image 41)\n") << "errors stay";
 }
 
 TEST(ParallelCli, ProgramsTwoBoardsAtOnce)

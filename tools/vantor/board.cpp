@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "terminal_text.h"
 #include "vantor.h"
 
 namespace vantor::cli {
@@ -15,8 +16,7 @@ std::string LibraryError()
 }
 
 Board::Board(const RunOptions& options, std::string command)
-    : options_(options), out_(options.json ? stderr : stdout), window_(options.verbose, out_),
-      started_(std::chrono::steady_clock::now())
+    : options_(options), window_(options.verbose, options.quiet), started_(std::chrono::steady_clock::now())
 {
     report_.command = std::move(command);
     report_.port = options.port;
@@ -36,16 +36,16 @@ bool Board::Open()
     if (options_.verbose)
         ::setenv("VANTOR_TRACE", "1", 1);  // the library's hex trace of the wire, on stderr
     window_.Register();
-    if (!Check(Open_VANTOR(options_.port.c_str(), options_.baud), "open port"))
+    if (!Check(Open_VANTOR(options_.port.c_str(), options_.baud), Step::Open, "open port"))
         return false;
     if (!options_.patch.empty())
-        return Check(SetPatchFile_VANTOR(options_.patch.c_str()), "read patch file");
+        return Check(SetPatchFile_VANTOR(options_.patch.c_str()), Step::Patch, "read patch file");
     return true;
 }
 
 bool Board::Identify()
 {
-    if (!Check(InitializeAdapter_VANTOR(), "identify adapter"))
+    if (!Check(InitializeAdapter_VANTOR(), Step::Adapter, "identify adapter"))
         return false;
     GetAdapterInfo_VANTOR(&report_.adapterVersion, &report_.adapterSerial);
     report_.haveAdapter = true;
@@ -54,14 +54,12 @@ bool Board::Identify()
 
 bool Board::StartBootloader(bool powerCycle)
 {
-    return Check(InitializeTarget_VANTOR(powerCycle ? 1 : 0), "start bootloader");
+    return Check(InitializeTarget_VANTOR(powerCycle ? 1 : 0), Step::Adapter, "start bootloader");
 }
 
-bool Board::Unlock(const Unlocking& unlocking)
+bool Board::Unlock(const Password& password)
 {
-    const int result = unlocking.fromFile ? SetPasswordFile_VANTOR(unlocking.file.c_str(), unlocking.fileType)
-                                          : SetPasswordData_VANTOR(unlocking.bytes.data());
-    if (!Check(result, "unlock"))
+    if (!Check(SetPasswordData_VANTOR(password.data()), Step::Unlock, "unlock"))
         return false;
     report_.processor = GetProcessorType_VANTOR();
     uint8_t major = 0;
@@ -71,19 +69,18 @@ bool Board::Unlock(const Unlocking& unlocking)
     report_.bootloaderMinor = minor;
     char line[96];
     std::snprintf(line, sizeof line, "Target %s, bootloader v %X.%02X", report_.processor.c_str(), major, minor);
-    window_.FinishLine();
     window_.Line(line);
     return true;
 }
 
-bool Board::Check(int result, const char* what)
+bool Board::Check(int result, Step step, const char* what)
 {
     if (result != 0)
         return true;
     window_.FinishLine();
     const std::string text = LibraryError();
     report_.error = std::string(what) + ": " + text;
-    report_.exitCode = ExitCodeForLibraryText(text);
+    report_.exitCode = ExitCodeFor(step, text);
     return false;
 }
 
@@ -95,17 +92,27 @@ bool Board::Refuse(int exitCode, const std::string& text)
     return false;
 }
 
+void Board::Result(const std::string& text)
+{
+    window_.FinishLine();
+    window_.ClearProgress();
+    if (options_.quiet)
+        return;
+    std::FILE* out = options_.json ? stderr : stdout;
+    std::fprintf(out, "%s\n", EscapeKeepingLines(text).c_str());
+    std::fflush(out);
+}
+
 int Board::Finish()
 {
     finished_ = true;
     window_.FinishLine();
+    window_.ClearProgress();
     report_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    if (report_.imageBytes == 0)
-        report_.imageBytes = window_.ImageBytes();
     if (report_.exitCode != ExitSuccess)
-        std::fprintf(stderr, "vantor: %s\n", report_.error.c_str());
+        std::fprintf(stderr, "vantor: %s\n", EscapeKeepingLines(report_.error).c_str());
     if (!options_.logFile.empty() && !AppendProductionLog(options_.logFile, ProductionLogLine(report_, UtcTimestamp())))
-        std::fprintf(stderr, "vantor: cannot append to log file %s\n", options_.logFile.c_str());
+        std::fprintf(stderr, "vantor: cannot append to log file %s\n", EscapeForTerminal(options_.logFile).c_str());
     if (options_.json) {
         std::printf("%s\n", ReportJson(report_).c_str());
         std::fflush(stdout);

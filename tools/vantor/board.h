@@ -29,16 +29,9 @@ struct RunOptions {
     int baud = 9600;
     std::string patch;    // patch file for bootstrap loaders up to 1.10; empty: none
     bool verbose = false; // library log texts and a hex trace of the wire
+    bool quiet = false;   // no status, progress or result lines; data, JSON and errors stay
     bool json = false;    // machine-readable result on stdout, human output on stderr
     std::string logFile;  // production record, one line per board
-};
-
-// How the bootstrap loader is unlocked: 32 bytes given, or the vectors of an image file.
-struct Unlocking {
-    bool fromFile = false;
-    Password bytes = ErasedPassword();
-    std::string file;
-    int fileType = 0;
 };
 
 class Board {
@@ -52,11 +45,14 @@ public:
     bool Open();
     bool Identify();
     bool StartBootloader(bool powerCycle = true);
-    bool Unlock(const Unlocking& unlocking);
+    bool Unlock(const Password& password);
     // Checks the result of any other library call; what names the step for the message.
-    bool Check(int result, const char* what);
+    bool Check(int result, Step step, const char* what);
     // A failure found by the tool itself rather than the library.
     bool Refuse(int exitCode, const std::string& text);
+
+    // A line that says what the command achieved: stdout, or stderr when stdout carries JSON.
+    void Result(const std::string& text);
 
     // Reports and returns the exit code. Call once, at the end.
     int Finish();
@@ -66,11 +62,10 @@ public:
 
     ConsoleWindow& Window() { return window_; }
     BoardReport& Report() { return report_; }
-    std::FILE* Out() const { return out_; }
+    const RunOptions& Options() const { return options_; }
 
 private:
     RunOptions options_;
-    std::FILE* out_;
     ConsoleWindow window_;
     BoardReport report_;
     std::chrono::steady_clock::time_point started_;

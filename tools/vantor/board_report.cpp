@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "exit_codes.h"
+#include "terminal_text.h"
 
 namespace vantor::cli {
 
@@ -29,16 +30,34 @@ std::string AdapterVersion(const BoardReport& r)
     return text;
 }
 
-// Values in the log line must not contain blanks: they separate the fields.
+// Values in the log line must not contain blanks, which separate the fields, nor control
+// characters, which could forge a line.
 std::string Field(const std::string& value)
 {
     if (value.empty())
         return "-";
-    std::string out = value;
-    for (char& c : out)
-        if (c == ' ' || c == '\t' || c == '\n')
-            c = '_';
+    std::string out;
+    for (const char c : value)
+        out += c == ' ' || c == '\t' || c == '\n' ? std::string("_") : EscapeForTerminal(std::string_view(&c, 1));
     return out;
+}
+
+std::string Hex4(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string HexBytes(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    for (const uint8_t byte : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", byte);
+        text += two;
+    }
+    return text;
 }
 
 }  // namespace
@@ -118,6 +137,14 @@ std::string ReportJson(const BoardReport& r)
                 ",\"serial_number\":" + std::to_string(r.adapterSerial) + "}";
     if (!r.processor.empty())
         json += ",\"target\":{\"processor\":" + JsonString(r.processor) + ",\"bootloader\":" + JsonString(Version(r)) + "}";
+    if (r.signal >= 0)
+        json += ",\"signal\":" + std::to_string(r.signal);
+    if (r.haveRead) {
+        json += ",\"read\":{\"address\":" + JsonString(Hex4(r.readAddress)) + ",\"size\":" + std::to_string(r.readSize);
+        if (!r.readBytes.empty())
+            json += ",\"bytes\":" + JsonString(HexBytes(r.readBytes));
+        json += "}";
+    }
     if (!r.image.empty())
         json += ",\"image\":{\"path\":" + JsonString(r.image) + ",\"sha256\":" + JsonString(r.imageSha256) +
                 ",\"bytes\":" + std::to_string(r.imageBytes) + "}";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantor::cli {
 
@@ -19,6 +20,12 @@ struct BoardReport {
     std::string image;
     std::string imageSha256;
     uint32_t imageBytes = 0;
+    int signal = -1;  // the target signal, -1 when not sampled
+    // Target memory read: where, how much, and (for a hex dump) the bytes themselves.
+    bool haveRead = false;
+    uint32_t readAddress = 0;
+    uint32_t readSize = 0;
+    std::vector<uint8_t> readBytes;
     int exitCode = 0;
     std::string error;  // the library's text when it failed
     double seconds = 0;

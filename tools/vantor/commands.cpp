@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 
 #include "image_digest.h"
+#include "image_transfer.h"
 #include "vantor.h"
 
 namespace vantor::cli {
@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint32_t InfoMemoryStart = 0x1000;
 constexpr uint32_t InfoMemorySize = 0x100;
-constexpr uint32_t ReadChunk = 128;
 
 std::string Lower(std::string text)
 {
@@ -22,28 +21,19 @@ std::string Lower(std::string text)
     return text;
 }
 
-bool Readable(const std::string& path)
-{
-    std::ifstream file(path);
-    return static_cast<bool>(file);
-}
-
-// Image checks the library would only make after the port is open and the target powered.
-bool CheckImage(Board& board, const ImageArguments& image)
+void NoteImage(Board& board, const LoadedImage& image)
 {
     BoardReport& report = board.Report();
     report.image = image.path;
-    if (!Readable(image.path))
-        return board.Refuse(ExitBadImage, "cannot read image file " + image.path);
-    report.imageSha256 = FileSha256(image.path);
-    return true;
+    report.imageSha256 = image.sha256;
+    report.imageBytes = image.memory.ByteCount();
 }
 
-bool OpenIntoBootloader(Board& board, const Unlocking* unlocking)
+bool OpenIntoBootloader(Board& board, const Password* password)
 {
     if (!board.Open() || !board.Identify() || !board.StartBootloader())
         return false;
-    return unlocking == nullptr || board.Unlock(*unlocking);
+    return password == nullptr || board.Unlock(*password);
 }
 
 void PrintHexDump(std::FILE* out, uint32_t address, const std::vector<uint8_t>& bytes)
@@ -61,32 +51,7 @@ void PrintHexDump(std::FILE* out, uint32_t address, const std::vector<uint8_t>& 
         }
         std::fprintf(out, "  %s\n", ascii.c_str());
     }
-}
-
-// Reads memory in pieces the bootloader can answer.
-bool ReadMemory(Board& board, uint32_t address, uint32_t size, std::vector<uint8_t>& bytes)
-{
-    bytes.assign(size, 0);
-    for (uint32_t done = 0; done < size;) {
-        const uint32_t length = std::min(ReadChunk, size - done);
-        uint32_t received = 0;
-        if (!board.Check(RxData_VANTOR(address + done, bytes.data() + done, length, &received), "read memory"))
-            return false;
-        done += length;
-    }
-    return true;
-}
-
-// Writes back what was read, with verify, in frames the bootloader takes.
-bool WriteMemory(Board& board, uint32_t address, const std::vector<uint8_t>& bytes, const char* what)
-{
-    for (uint32_t done = 0; done < bytes.size();) {
-        const uint32_t length = std::min<uint32_t>(ReadChunk, static_cast<uint32_t>(bytes.size()) - done);
-        if (!board.Check(TxData_VANTOR(address + done, bytes.data() + done, length, 1), what))
-            return false;
-        done += length;
-    }
-    return true;
+    std::fflush(out);
 }
 
 }  // namespace
@@ -156,7 +121,7 @@ int RunIdentify(const RunOptions& options)
         char line[80];
         std::snprintf(line, sizeof line, "Adapter version %u.%u, serial number %u", r.adapterVersion >> 8,
                       r.adapterVersion & 0xFFu, r.adapterSerial);
-        board.Window().Line(line);
+        board.Result(line);
     }
     return board.Finish();
 }
@@ -164,7 +129,8 @@ int RunIdentify(const RunOptions& options)
 int RunPower(const RunOptions& options, bool on)
 {
     Board board(options, on ? "power on" : "power off");
-    if (board.Open() && board.Check(on ? PowerOn_VANTOR() : PowerOff_VANTOR(), on ? "power on" : "power off") && on)
+    if (board.Open() &&
+        board.Check(on ? PowerOn_VANTOR() : PowerOff_VANTOR(), Step::Adapter, on ? "power on" : "power off") && on)
         board.KeepTargetPowered();
     return board.Finish();
 }
@@ -180,7 +146,7 @@ int RunStartBootloader(const RunOptions& options, bool powerCycle)
 int RunReset(const RunOptions& options)
 {
     Board board(options, "reset");
-    if (board.Open() && board.Check(ResetTarget_VANTOR(), "reset"))
+    if (board.Open() && board.Check(ResetTarget_VANTOR(), Step::Adapter, "reset"))
         board.KeepTargetPowered();
     return board.Finish();
 }
@@ -189,8 +155,10 @@ int RunSignal(const RunOptions& options)
 {
     Board board(options, "signal");
     int32_t signal = 0;
-    if (board.Open() && board.Check(PollTargetSignal_VANTOR(&signal), "poll target signal"))
-        board.Window().Line("Target signal " + std::to_string(signal));
+    if (board.Open() && board.Check(PollTargetSignal_VANTOR(&signal), Step::Signal, "poll target signal")) {
+        board.Report().signal = signal;
+        board.Result("Target signal " + std::to_string(signal));
+    }
     return board.Finish();
 }
 
@@ -198,105 +166,125 @@ int RunMassErase(const RunOptions& options)
 {
     Board board(options, "mass-erase");
     if (OpenIntoBootloader(board, nullptr))
-        board.Check(MassErase_VANTOR(), "mass erase");
+        board.Check(MassErase_VANTOR(), Step::Erase, "mass erase");
     return board.Finish();
 }
 
-int RunSegmentErase(const RunOptions& options, const Unlocking& unlocking, uint32_t address)
+int RunSegmentErase(const RunOptions& options, const Password& password, uint32_t address)
 {
     Board board(options, "erase-segment");
-    if (OpenIntoBootloader(board, &unlocking))
-        board.Check(SectorErase_VANTOR(address), "segment erase");
+    if (OpenIntoBootloader(board, &password))
+        board.Check(SectorErase_VANTOR(address), Step::Erase, "segment erase");
     return board.Finish();
 }
 
-int RunInfo(const RunOptions& options, const Unlocking& unlocking)
+int RunInfo(const RunOptions& options, const Password& password)
 {
     Board board(options, "info");
-    OpenIntoBootloader(board, &unlocking);
+    OpenIntoBootloader(board, &password);
     return board.Finish();
 }
 
-int RunReadMemory(const RunOptions& options, const Unlocking& unlocking, uint32_t address, uint32_t size)
+int RunReadMemory(const RunOptions& options, const Password& password, uint32_t address, uint32_t size)
 {
     Board board(options, "read-memory");
     std::vector<uint8_t> bytes;
-    if (OpenIntoBootloader(board, &unlocking) && ReadMemory(board, address, size, bytes)) {
+    if (OpenIntoBootloader(board, &password) && ReadMemory(board, address, size, bytes)) {
+        BoardReport& report = board.Report();
+        report.haveRead = true;
+        report.readAddress = address;
+        report.readSize = size;
+        report.readBytes = bytes;
         board.Window().FinishLine();
-        PrintHexDump(board.Out(), address, bytes);
+        if (!options.json)
+            PrintHexDump(stdout, address, bytes);
     }
     return board.Finish();
 }
 
-int RunWriteBytes(const RunOptions& options, const Unlocking& unlocking, uint32_t address,
+int RunWriteBytes(const RunOptions& options, const Password& password, uint32_t address,
                   const std::vector<uint8_t>& bytes)
 {
     Board board(options, "write-bytes");
-    if (OpenIntoBootloader(board, &unlocking))
-        board.Check(TxData_VANTOR(address, bytes.data(), static_cast<uint32_t>(bytes.size()), 1), "write bytes");
+    if (OpenIntoBootloader(board, &password))
+        board.Check(TxData_VANTOR(address, bytes.data(), static_cast<uint32_t>(bytes.size()), 1), Step::Write,
+                    "write bytes");
     return board.Finish();
 }
 
-int RunLoadPC(const RunOptions& options, const Unlocking& unlocking, uint32_t address)
+int RunLoadPC(const RunOptions& options, const Password& password, uint32_t address)
 {
     Board board(options, "load-pc");
-    if (OpenIntoBootloader(board, &unlocking) && board.Check(LoadPC_VANTOR(address), "load PC"))
+    if (OpenIntoBootloader(board, &password) && board.Check(LoadPC_VANTOR(address), Step::Run, "load PC"))
         board.KeepTargetPowered();  // the target now runs from there
     return board.Finish();
 }
 
-int RunWriteFile(const RunOptions& options, const Unlocking& unlocking, const ImageArguments& image, bool verify)
+int RunWriteFile(const RunOptions& options, const Password& password, const LoadedImage& image, bool verify)
 {
     Board board(options, "write");
-    if (CheckImage(board, image) && OpenIntoBootloader(board, &unlocking))
-        board.Check(WriteFile_VANTOR(image.path.c_str(), image.fileType, verify ? 1 : 0), "write");
+    NoteImage(board, image);
+    if (OpenIntoBootloader(board, &password) && WriteImage(board, image.memory, DisplayName(image.path), verify))
+        board.Result(verify ? "Image written and verified" : "Image written");
     return board.Finish();
 }
 
-int RunReadFile(const RunOptions& options, const Unlocking& unlocking, const ImageArguments& image, uint32_t address,
+int RunReadFile(const RunOptions& options, const Password& password, const ImageArguments& image, uint32_t address,
                 uint32_t size)
 {
     Board board(options, "read");
-    board.Report().image = image.path;
-    board.Report().imageBytes = size;
-    if (OpenIntoBootloader(board, &unlocking) &&
-        board.Check(ReadFile_VANTOR(image.path.c_str(), image.fileType, address, size), "read"))
-        board.Report().imageSha256 = FileSha256(image.path);
+    BoardReport& report = board.Report();
+    report.image = image.path;
+    report.imageBytes = size;
+    report.haveRead = true;
+    report.readAddress = address;
+    report.readSize = size;
+    if (OpenIntoBootloader(board, &password) &&
+        board.Check(ReadFile_VANTOR(image.path.c_str(), image.fileType, address, size), Step::Read, "read")) {
+        report.imageSha256 = FileSha256(image.path);
+        board.Result("Read " + std::to_string(size) + " bytes into " + image.path);
+    }
     return board.Finish();
 }
 
 int RunProgram(const RunOptions& options, const ProgramArguments& arguments)
 {
     Board board(options, "program");
-    const Unlocking erased;  // 32 x 0xFF: what the password is after a mass erase
+    const LoadedImage& image = *arguments.image;
+    NoteImage(board, image);
     std::vector<uint8_t> info;
     const bool done =
-        CheckImage(board, arguments.image) && board.Open() && board.Identify() && board.StartBootloader() &&
+        board.Open() && board.Identify() && board.StartBootloader() &&
         // Calibration data lives in the information memory, which the mass erase clears too.
-        (!arguments.keepInfo || (board.Unlock(arguments.currentPassword) &&
-                                 ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))) &&
-        board.Check(MassErase_VANTOR(), "mass erase") && board.Unlock(erased) &&
-        (!arguments.keepInfo || WriteMemory(board, InfoMemoryStart, info, "restore information memory")) &&
-        board.Check(WriteFile_VANTOR(arguments.image.path.c_str(), arguments.image.fileType, arguments.verify ? 1 : 0),
-                    "write") &&
-        board.Check(PowerOff_VANTOR(), "power off");
+        (!arguments.keepInfo ||
+         (board.Unlock(arguments.currentPassword) && ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))) &&
+        board.Check(MassErase_VANTOR(), Step::Erase, "mass erase") && board.Unlock(ErasedPassword()) &&
+        (!arguments.keepInfo || WriteMemory(board, InfoMemoryStart, info)) &&
+        WriteImage(board, image.memory, DisplayName(image.path), arguments.verify) &&
+        board.Check(PowerOff_VANTOR(), Step::Adapter, "power off");
     if (done) {
         board.KeepTargetPowered();  // already powered down: no second power-off on closing
-        board.Window().Line(arguments.keepInfo ? "Board programmed, information memory kept" : "Board programmed");
+        board.Result(arguments.keepInfo ? "Board programmed, information memory kept" : "Board programmed");
     }
     return board.Finish();
 }
 
-int RunVerify(const RunOptions& options, const ImageArguments& image, const std::optional<Unlocking>& unlocking)
+int RunVerify(const RunOptions& options, const LoadedImage& image, const Password& password)
 {
     Board board(options, "verify");
-    Unlocking own;
-    own.fromFile = true;
-    own.file = image.path;
-    own.fileType = image.fileType;
-    if (CheckImage(board, image) && OpenIntoBootloader(board, unlocking ? &*unlocking : &own) &&
-        board.Check(VerifyFile_VANTOR(image.path.c_str(), image.fileType), "verify"))
-        board.Window().Line("Target matches the image");
+    NoteImage(board, image);
+    if (OpenIntoBootloader(board, &password) && VerifyImage(board, image.memory, DisplayName(image.path)))
+        board.Result("Target matches the image");
+    return board.Finish();
+}
+
+int ReportRefusedFile(const RunOptions& options, const std::string& command, const std::string& path,
+                      const std::string& error)
+{
+    Board board(options, command);
+    board.Report().image = path;
+    board.Refuse(ExitBadImage, error);
+    board.KeepTargetPowered();  // no port was opened: nothing to close
     return board.Finish();
 }
 

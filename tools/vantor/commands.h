@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board.h"
+#include "image_input.h"
 
 namespace vantor::cli {
 
@@ -30,27 +31,32 @@ int RunReset(const RunOptions& options);
 int RunSignal(const RunOptions& options);
 
 int RunMassErase(const RunOptions& options);
-int RunSegmentErase(const RunOptions& options, const Unlocking& unlocking, uint32_t address);
-int RunInfo(const RunOptions& options, const Unlocking& unlocking);
-int RunReadMemory(const RunOptions& options, const Unlocking& unlocking, uint32_t address, uint32_t size);
-int RunWriteBytes(const RunOptions& options, const Unlocking& unlocking, uint32_t address,
+int RunSegmentErase(const RunOptions& options, const Password& password, uint32_t address);
+int RunInfo(const RunOptions& options, const Password& password);
+int RunReadMemory(const RunOptions& options, const Password& password, uint32_t address, uint32_t size);
+int RunWriteBytes(const RunOptions& options, const Password& password, uint32_t address,
                   const std::vector<uint8_t>& bytes);
-int RunLoadPC(const RunOptions& options, const Unlocking& unlocking, uint32_t address);
+int RunLoadPC(const RunOptions& options, const Password& password, uint32_t address);
 
-int RunWriteFile(const RunOptions& options, const Unlocking& unlocking, const ImageArguments& image, bool verify);
-int RunReadFile(const RunOptions& options, const Unlocking& unlocking, const ImageArguments& image, uint32_t address,
+int RunWriteFile(const RunOptions& options, const Password& password, const LoadedImage& image, bool verify);
+int RunReadFile(const RunOptions& options, const Password& password, const ImageArguments& image, uint32_t address,
                 uint32_t size);
 
 struct ProgramArguments {
-    ImageArguments image;
+    const LoadedImage* image = nullptr;
     bool verify = true;
     bool keepInfo = false;
-    Unlocking currentPassword;  // unlocks the old contents for --keep-info
+    Password currentPassword = ErasedPassword();  // unlocks the old contents for --keep-info
 };
 // The production sequence: power cycle into the bootloader, mass erase, unlock with 32 x 0xFF,
-// write (with verify), power off.
+// write (with verify), power off. The image was read and checked before.
 int RunProgram(const RunOptions& options, const ProgramArguments& arguments);
-// Unlocks with the image's own password (unless one is given) and compares the target with it.
-int RunVerify(const RunOptions& options, const ImageArguments& image, const std::optional<Unlocking>& unlocking);
+// Unlocks with the password given (by default the image's own vectors) and compares the target with the image.
+int RunVerify(const RunOptions& options, const LoadedImage& image, const Password& password);
+
+// A command whose image (or patch) file was refused: reported like a failed board, with nothing
+// sent to it, so that the production log and --json show it too.
+int ReportRefusedFile(const RunOptions& options, const std::string& command, const std::string& path,
+                      const std::string& error);
 
 }  // namespace vantor::cli

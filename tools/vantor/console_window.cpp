@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
+#include "terminal_text.h"
 
 namespace vantor::cli {
 
@@ -10,8 +10,8 @@ namespace {
 constexpr uint32_t NotificationMessage = 1124;
 }
 
-ConsoleWindow::ConsoleWindow(bool verbose, std::FILE* out)
-    : verbose_(verbose), out_(out), progress_(out, ::isatty(::fileno(out)) != 0)
+ConsoleWindow::ConsoleWindow(bool verbose, bool quiet)
+    : verbose_(verbose), quiet_(quiet), progress_(stderr, ::isatty(STDERR_FILENO) != 0)
 {
     window_.deliver = &ConsoleWindow::Deliver;
     window_.user = this;
@@ -44,7 +44,8 @@ void ConsoleWindow::Deliver(void* user, uint32_t /*message*/, int32_t kind, cons
     }
     case NotifyProgress: {
         const auto* r = static_cast<const NotifyProgressRecord*>(record);
-        self->progress_.Update(r->operation, r->position);
+        if (!self->quiet_)
+            self->progress_.Update(r->operation, r->position);
         break;
     }
     default:
@@ -52,10 +53,20 @@ void ConsoleWindow::Deliver(void* user, uint32_t /*message*/, int32_t kind, cons
     }
 }
 
+void ConsoleWindow::Progress(int operation, int position, uint32_t bytes)
+{
+    if (quiet_)
+        return;
+    progress_.SetTotalBytes(bytes);
+    progress_.Update(operation, position);
+}
+
 // The library opens each report with blank lines and lets a line run on across texts; a terminal
 // reads better with one line per report and no blank lines.
 void ConsoleWindow::Text(int endOfLine, const char* text)
 {
+    if (muted_)
+        return;
     line_ += text;
     if (endOfLine != 0)
         FinishLine();
@@ -76,19 +87,15 @@ void ConsoleWindow::Line(const std::string& text)
 
 void ConsoleWindow::Print(const std::string& text)
 {
+    if (quiet_)
+        return;
     progress_.Clear();
-    std::fprintf(out_, "%s\n", text.c_str());
-    std::fflush(out_);
+    std::fprintf(stderr, "%s\n", EscapeKeepingLines(text).c_str());
+    std::fflush(stderr);
 }
 
-void ConsoleWindow::Log(int source, const char* text)
+void ConsoleWindow::Log(int /*source*/, const char* text)
 {
-    // The loader's note says how many bytes the image holds: the progress rate needs it.
-    unsigned long bytes = 0;
-    if (source == NotifyLogUnspecified && std::sscanf(text, "\nRead %lX bytes", &bytes) == 1) {
-        imageBytes_ = static_cast<uint32_t>(bytes);
-        progress_.SetTotalBytes(imageBytes_);
-    }
     // One "." per serial write would only clutter the log.
     if (!verbose_ || (text[0] == '.' && text[1] == '\0'))
         return;
@@ -100,7 +107,7 @@ void ConsoleWindow::Log(int source, const char* text)
     if (clean.empty())
         return;
     progress_.Clear();
-    std::fprintf(stderr, "log: %s\n", clean.c_str());
+    std::fprintf(stderr, "log: %s\n", EscapeKeepingLines(clean).c_str());
 }
 
 }  // namespace vantor::cli

@@ -1,5 +1,5 @@
-// Shows the library's notifications: status texts as lines, progress as a bar (or plain lines
-// when not on a terminal), and with verbose on the log texts too.
+// Shows the library's notifications on stderr: status texts as lines, progress as a bar (or plain
+// lines when not on a terminal), and with verbose on the log texts too. Quiet shows none of them.
 #pragma once
 
 #include <cstdio>
@@ -12,8 +12,7 @@ namespace vantor::cli {
 
 class ConsoleWindow {
 public:
-    // Status lines and progress go to out; log texts to stderr.
-    ConsoleWindow(bool verbose, std::FILE* out);
+    ConsoleWindow(bool verbose, bool quiet);
     ~ConsoleWindow();
     ConsoleWindow(const ConsoleWindow&) = delete;
     ConsoleWindow& operator=(const ConsoleWindow&) = delete;
@@ -22,10 +21,15 @@ public:
     void Register();
     // Ends a line the library left open.
     void FinishLine();
-    // Prints a line of our own between the library's.
+    // Prints a status line of our own between the library's.
     void Line(const std::string& text);
-    // What the last image file the library loaded held, from its "Read ... bytes" note.
-    uint32_t ImageBytes() const { return imageBytes_; }
+    // Takes the progress bar off the line before something else is printed.
+    void ClearProgress() { progress_.Clear(); }
+    // Progress of a transfer the tool runs itself; bytes is what it moves in all (for the rate).
+    void Progress(int operation, int position, uint32_t bytes);
+    // While muted the library's per-call status texts are dropped: a transfer made of many small
+    // calls reports as one operation.
+    void MuteLibraryStatus(bool muted) { muted_ = muted; }
 
 private:
     static void Deliver(void* user, uint32_t message, int32_t kind, const void* record);
@@ -35,10 +39,10 @@ private:
 
     VantorWindow window_{};
     bool verbose_;
-    std::FILE* out_;
+    bool quiet_;
+    bool muted_ = false;
     std::string line_;
     ProgressBar progress_;
-    uint32_t imageBytes_ = 0;
 };
 
 }  // namespace vantor::cli

@@ -1,43 +1,76 @@
 #include "exit_codes.h"
 
 #include <array>
-#include <utility>
 
 namespace vantor::cli {
 
 namespace {
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
 bool Contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
 }
+
+// The library's answers to a call it would not carry out: a fault of the caller, not the board.
+bool RefusedBeforeSending(const std::string& text)
+{
+    static const std::array<const char*, 9> parts{
+        "Data buffer must",       "Read request of",         " the range runs past FFFF",
+        " lies above FFFF",       "called with a NULL",      "No patch file available",
+        "called prior to Open_",  "called while comm port closed", "Insufficient password buffer",
+    };
+    for (const char* part : parts)
+        if (Contains(text, part))
+            return true;
+    return false;
+}
+
+bool IsDifference(const std::string& text)
+{
+    return StartsWith(text, "Verify failed at address") || StartsWith(text, "Unable to verify data");
+}
+
+// The bootloader answered with its negative acknowledge (0xA0); any other byte in its place is a
+// garbled answer.
+bool IsRefusal(const std::string& text)
+{
+    return text == "Ack failed, returned A0";
+}
+
 }  // namespace
 
-ExitCode ExitCodeForLibraryText(const std::string& text)
+ExitCode ExitCodeFor(Step step, const std::string& text)
 {
-    // The library reports through texts only; these are the ones that say what kind of failure it was.
-    static const std::array<std::pair<const char*, ExitCode>, 17> table{{
-        {"Couldn't open ", ExitPortOpen},
-        {"Unable to communicate with adapter", ExitNoAnswer},
-        {"Unable to read ack", ExitNoAnswer},
-        {"Comm receive timed-out", ExitNoAnswer},
-        {"Ack failed, returned", ExitRefused},
-        {"Read request failed", ExitRefused},
-        {"Verify failed at address", ExitVerifyMismatch},
-        {"Unable to verify data", ExitVerifyMismatch},
-        {"Error parsing line", ExitBadImage},
-        {"Unrecognized file type", ExitBadImage},
-        {" was not found.", ExitBadImage},
-        {"Access to ", ExitBadImage},
-        {" contains an invalid path.", ExitBadImage},
-        {"lies above FFFF", ExitBadImage},
-        {"Unable to open patch file", ExitBadImage},
-        {"Disk full while accessing", ExitBadImage},
-        {"WritePort failed", ExitNoAnswer},
-    }};
-    for (const auto& [part, code] : table)
-        if (Contains(text, part))
-            return code;
-    return ExitFailed;
+    switch (step) {
+    case Step::Image:
+    case Step::Patch:
+        return ExitBadImage;
+    case Step::Open:
+        return ExitPortOpen;
+    case Step::Signal:
+        return ExitFailed;
+    case Step::Adapter:
+        return ExitNoAnswer;
+    case Step::Unlock:
+    case Step::Erase:
+    case Step::Read:
+    case Step::Write:
+    case Step::Verify:
+    case Step::Run:
+        break;
+    }
+    if (RefusedBeforeSending(text))
+        return ExitFailed;
+    if ((step == Step::Write || step == Step::Verify) && IsDifference(text))
+        return ExitVerifyMismatch;
+    if (IsRefusal(text))
+        return ExitRefused;
+    return ExitNoAnswer;
 }
 
 const char* ExitCodeName(int code)

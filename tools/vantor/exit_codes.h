@@ -1,4 +1,4 @@
-// What vantor's exit status tells a script.
+// What vantor's exit status tells a script, decided by the step that failed.
 #pragma once
 
 #include <string>
@@ -10,14 +10,31 @@ enum ExitCode : int {
     ExitFailed = 1,          // the operation failed for another reason
     ExitUsage = 2,           // bad command line
     ExitPortOpen = 3,        // the serial port could not be opened
-    ExitNoAnswer = 4,        // adapter or target did not answer
+    ExitNoAnswer = 4,        // adapter or target did not answer, or not in a usable form
     ExitRefused = 5,         // the target refused a command, e.g. a wrong password
     ExitVerifyMismatch = 6,  // target memory differs from what was expected
-    ExitBadImage = 7,        // the image file cannot be read or used
+    ExitBadImage = 7,        // the image (or patch) file cannot be read or used
 };
 
-// The exit code for a failure the library described with text.
-ExitCode ExitCodeForLibraryText(const std::string& text);
+// What a command was doing when it failed.
+enum class Step {
+    Image,    // reading and checking an image file
+    Open,     // opening the serial port
+    Patch,    // loading the bootloader patch file
+    Adapter,  // adapter commands: identify, power, start the bootloader, reset
+    Signal,   // sampling the target signal
+    Unlock,   // the password
+    Erase,    // mass or segment erase
+    Read,     // reading target memory
+    Write,    // writing target memory, with its read-back
+    Verify,   // comparing target memory
+    Run,      // load PC
+};
+
+// The exit code for a library failure in a step. The library reports only a text; within a
+// bootloader step it tells a refusal (the target's negative acknowledge) and a verify difference
+// apart from a lost or garbled answer, and a call it refused before sending anything.
+ExitCode ExitCodeFor(Step step, const std::string& libraryText);
 
 // "ok", "usage", "port", "no-answer", "refused", "verify", "image", "failed".
 const char* ExitCodeName(int code);

@@ -1,11 +1,15 @@
-// The SHA-256 of an image file, for the production record: it says exactly what went into a chip.
+// The SHA-256 of an image, for the production record: it says exactly what went into a chip.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vantor::cli {
 
-// Lower-case hex digest, or the empty text when the file cannot be read.
+// Lower-case hex digest of bytes.
+std::string Sha256(std::string_view bytes);
+
+// Lower-case hex digest of a file, or the empty text when the file cannot be read.
 std::string FileSha256(const std::string& path);
 
 }  // namespace vantor::cli

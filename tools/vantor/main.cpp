@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "commands.h"
@@ -71,7 +72,6 @@ CLI::Validator Size()
 struct PasswordOptions {
     std::string hex;
     std::string file;
-    std::string format;
 };
 
 void AddPasswordOptions(CLI::App* command, PasswordOptions& password)
@@ -86,32 +86,74 @@ int Usage(const std::string& text)
     return ExitUsage;
 }
 
-// The unlocking the password options ask for; nothing on a usage error (already reported).
-std::optional<Unlocking> ResolveUnlocking(const PasswordOptions& password, const std::string& format)
+std::string Joined(const std::vector<std::string>& parts)
 {
-    Unlocking unlocking;
-    if (!password.hex.empty() && !password.file.empty()) {
-        Usage("give either --password or --password-file, not both");
-        return std::nullopt;
-    }
-    if (!password.hex.empty()) {
-        const auto bytes = ParsePassword(password.hex);
-        if (!bytes) {
-            Usage("--password needs exactly 32 bytes in hexadecimal");
-            return std::nullopt;
-        }
-        unlocking.bytes = *bytes;
-    } else if (!password.file.empty()) {
-        unlocking.fromFile = true;
-        unlocking.file = password.file;
-        unlocking.fileType = ChooseFileType(format, password.file);
-        if (unlocking.fileType == 0) {
-            Usage("cannot tell the format of " + password.file + ": use --format txt or --format hex");
-            return std::nullopt;
-        }
-    }
-    return unlocking;
+    std::string all;
+    for (const auto& part : parts)
+        all += (all.empty() ? "" : ",") + part;
+    return all;
 }
+
+// What can fail without touching a board is settled here, before any port is opened: the
+// password, the image and the patch file. A refused file is reported like a failed board.
+class Preparer {
+public:
+    Preparer(const RunOptions& run, const std::vector<std::string>& ports, std::string command, bool allowTruncated)
+        : run_(run), command_(std::move(command)), allowTruncated_(allowTruncated)
+    {
+        run_.port = Joined(ports);
+    }
+
+    // Reads and checks an image file; on failure reports it (exit 7) and returns nothing.
+    std::unique_ptr<LoadedImage> Image(const std::string& path, int fileType)
+    {
+        std::string error;
+        auto image = LoadImage(path, fileType, allowTruncated_, error);
+        if (image == nullptr) {
+            exitCode_ = ReportRefusedFile(run_, command_, path, error);
+            return nullptr;
+        }
+        for (const auto& warning : image->warnings)
+            std::fprintf(stderr, "vantor: warning: %s\n", warning.c_str());
+        return image;
+    }
+
+    std::optional<Password> GivenPassword(const PasswordOptions& options, const std::string& format)
+    {
+        if (!options.hex.empty() && !options.file.empty()) {
+            exitCode_ = Usage("give either --password or --password-file, not both");
+            return std::nullopt;
+        }
+        if (!options.hex.empty()) {
+            const auto bytes = ParsePassword(options.hex);
+            if (!bytes)
+                exitCode_ = Usage("--password needs exactly 32 bytes in hexadecimal");
+            return bytes;
+        }
+        if (options.file.empty())
+            return std::nullopt;
+        const int fileType = ChooseFileType(format, options.file);
+        if (fileType == 0) {
+            exitCode_ = Usage("cannot tell the format of " + options.file + ": use --format txt or --format hex");
+            return std::nullopt;
+        }
+        const auto image = Image(options.file, fileType);
+        if (image == nullptr)
+            return std::nullopt;
+        return image->memory.VectorPassword();
+    }
+
+    // The library reads the patch file itself once the port is open; a bad one is refused first.
+    void CheckPatch(const std::string& path) { Image(path, VantorFileTiTxt); }
+
+    int ExitCode() const { return exitCode_; }
+
+private:
+    RunOptions run_;
+    std::string command_;
+    bool allowTruncated_;
+    int exitCode_ = ExitSuccess;
+};
 
 }  // namespace
 
@@ -135,7 +177,11 @@ int main(int argc, char** argv)
     app.add_option("--patch", patch, "TI-TXT patch file for bootstrap loaders up to version 1.10");
     app.add_option("-f,--format", format, "image format: txt (TI-TXT) or hex (Intel HEX); default: by extension");
     app.add_flag("-v,--verbose", run.verbose, "show the library's log texts and a hex trace of the wire on stderr");
-    app.add_flag("--json", run.json, "print the result as JSON on stdout (human output goes to stderr)");
+    app.add_flag("-q,--quiet", run.quiet, "no status, progress or result lines; data, --json and errors still appear");
+    bool allowTruncated = false;
+    app.add_flag("--allow-truncated", allowTruncated,
+                 "accept an image without its end record (:00000001FF or q), with a warning");
+    app.add_flag("--json", run.json, "print the result as JSON on stdout");
     app.add_option("--log", run.logFile, "append one line per board to this production log");
 
     auto* identify = app.add_subcommand("identify", "Reset the adapter and show its version and serial number.");
@@ -226,10 +272,35 @@ int main(int argc, char** argv)
         if (image.fileType == 0)
             return Usage("cannot tell the format of " + image.path + ": use --format txt or --format hex");
     }
-    const bool passwordGiven = !password.hex.empty() || !password.file.empty();
-    const auto unlocking = ResolveUnlocking(password, format);
-    if (!unlocking)
-        return ExitUsage;
+    std::vector<uint8_t> bytes;
+    if (*writeBytes) {
+        std::string all;
+        for (const auto& text : byteTexts)
+            all += text + " ";
+        const auto parsed = ParseHexBytes(all);
+        if (!parsed || parsed->empty() || parsed->size() % 2 != 0 || parsed->size() > 250)
+            return Usage("write-bytes needs an even number of bytes in hexadecimal, at most 250");
+        if (address % 2 != 0)
+            return Usage("write-bytes needs an even address: the bootloader writes whole words");
+        if (address + parsed->size() > 0x10000)
+            return Usage("write-bytes: the bytes run past FFFF");
+        bytes = *parsed;
+    }
+    if ((*readMemory || *read) && address + size > 0x10000)
+        return Usage("the range runs past FFFF");
+
+    // Everything that can be refused without harm is refused before a port is opened.
+    Preparer prepare(run, ports, app.get_subcommands().front()->get_name(), allowTruncated);
+    if (!run.patch.empty())
+        prepare.CheckPatch(run.patch);
+    const std::optional<Password> givenPassword =
+        prepare.ExitCode() == ExitSuccess ? prepare.GivenPassword(password, format) : std::nullopt;
+    std::unique_ptr<LoadedImage> loaded;
+    if (prepare.ExitCode() == ExitSuccess && (*programCommand || *write || *verify))
+        loaded = prepare.Image(image.path, image.fileType);
+    if (prepare.ExitCode() != ExitSuccess)
+        return prepare.ExitCode();
+    const Password unlock = givenPassword.value_or(ErasedPassword());
 
     auto forPort = [&](const std::string& port) {
         RunOptions options = run;
@@ -249,38 +320,32 @@ int main(int argc, char** argv)
     if (*signal)
         return RunSignal(single);
     if (*info)
-        return RunInfo(single, *unlocking);
+        return RunInfo(single, unlock);
     if (*massErase)
         return RunMassErase(single);
     if (*eraseSegment)
-        return RunSegmentErase(single, *unlocking, address);
+        return RunSegmentErase(single, unlock, address);
     if (*readMemory)
-        return RunReadMemory(single, *unlocking, address, size);
-    if (*writeBytes) {
-        std::string all;
-        for (const auto& text : byteTexts)
-            all += text + " ";
-        const auto bytes = ParseHexBytes(all);
-        if (!bytes || bytes->empty())
-            return Usage("write-bytes needs bytes in hexadecimal");
-        return RunWriteBytes(single, *unlocking, address, *bytes);
-    }
+        return RunReadMemory(single, unlock, address, size);
+    if (*writeBytes)
+        return RunWriteBytes(single, unlock, address, bytes);
     if (*loadPc)
-        return RunLoadPC(single, *unlocking, address);
+        return RunLoadPC(single, unlock, address);
     if (*write)
-        return RunWriteFile(single, *unlocking, image, !noVerify);
+        return RunWriteFile(single, unlock, *loaded, !noVerify);
     if (*read)
-        return RunReadFile(single, *unlocking, image, address, size);
+        return RunReadFile(single, unlock, image, address, size);
 
     std::function<int(const std::string&)> job;
-    const std::optional<Unlocking> givenPassword = passwordGiven ? unlocking : std::nullopt;
     if (*programCommand) {
-        program.image = image;
+        program.image = loaded.get();
         program.verify = !noVerify;
-        program.currentPassword = *unlocking;
+        program.currentPassword = unlock;
         job = [&](const std::string& port) { return RunProgram(forPort(port), program); };
     } else {
-        job = [&](const std::string& port) { return RunVerify(forPort(port), image, givenPassword); };
+        // Unless told otherwise, the image's own vectors are the password of a target that holds it.
+        const Password own = givenPassword.value_or(loaded->memory.VectorPassword());
+        job = [&, own](const std::string& port) { return RunVerify(forPort(port), *loaded, own); };
     }
     if (ports.size() == 1)
         return job(ports.front());

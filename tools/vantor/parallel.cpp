@@ -16,53 +16,53 @@ namespace {
 struct Child {
     std::string port;
     pid_t pid = -1;
-    int lines = -1;    // what the board's run prints for people
-    int results = -1;  // its JSON result, with --json
+    int lines = -1;    // its status, progress and errors (stderr)
+    int results = -1;  // its results and data (stdout), with --json its JSON object
     std::string pendingLine;
+    std::string pendingResult;
     std::string json;
     int exitCode = ExitFailed;
 };
 
-void PrintLines(Child& child, const char* data, size_t size, std::FILE* out)
+void PrintLines(const std::string& port, std::string& pending, const char* data, size_t size, std::FILE* out)
 {
-    child.pendingLine.append(data, size);
+    pending.append(data, size);
     size_t newline;
-    while ((newline = child.pendingLine.find('\n')) != std::string::npos) {
-        std::fprintf(out, "[%s] %s\n", child.port.c_str(), child.pendingLine.substr(0, newline).c_str());
-        child.pendingLine.erase(0, newline + 1);
+    while ((newline = pending.find('\n')) != std::string::npos) {
+        std::fprintf(out, "[%s] %s\n", port.c_str(), pending.substr(0, newline).c_str());
+        pending.erase(0, newline + 1);
     }
     std::fflush(out);
 }
 
-bool Start(Child& child, bool json, const std::function<int(const std::string&)>& job)
+bool Start(Child& child, const std::function<int(const std::string&)>& job)
 {
     int lines[2];
-    int results[2] = {-1, -1};
-    if (::pipe(lines) != 0 || (json && ::pipe(results) != 0))
+    int results[2];
+    if (::pipe(lines) != 0)
         return false;
+    if (::pipe(results) != 0) {
+        ::close(lines[0]);
+        ::close(lines[1]);
+        return false;
+    }
     std::fflush(nullptr);
     child.pid = ::fork();
     if (child.pid < 0)
         return false;
     if (child.pid == 0) {
-        ::dup2(json ? results[1] : lines[1], STDOUT_FILENO);
+        ::dup2(results[1], STDOUT_FILENO);
         ::dup2(lines[1], STDERR_FILENO);
-        ::close(lines[0]);
-        ::close(lines[1]);
-        if (json) {
-            ::close(results[0]);
-            ::close(results[1]);
-        }
+        for (const int fd : {lines[0], lines[1], results[0], results[1]})
+            ::close(fd);
         const int code = job(child.port);
         std::fflush(nullptr);
         ::_exit(code);
     }
     ::close(lines[1]);
+    ::close(results[1]);
     child.lines = lines[0];
-    if (json) {
-        ::close(results[1]);
-        child.results = results[0];
-    }
+    child.results = results[0];
     return true;
 }
 
@@ -74,13 +74,13 @@ int RunOnEachPort(const std::vector<std::string>& ports, bool json, const std::f
     std::vector<Child> children(ports.size());
     for (size_t i = 0; i < ports.size(); ++i) {
         children[i].port = ports[i];
-        if (!Start(children[i], json, job))
+        if (!Start(children[i], job))
             std::fprintf(stderr, "vantor: cannot start a process for %s\n", ports[i].c_str());
     }
 
     for (;;) {
         std::vector<pollfd> fds;
-        std::vector<std::pair<Child*, bool>> owners;  // child, whether the descriptor carries JSON
+        std::vector<std::pair<Child*, bool>> owners;  // child, whether the descriptor carries its stdout
         for (auto& child : children) {
             if (child.lines >= 0) {
                 fds.push_back({child.lines, POLLIN, 0});
@@ -100,23 +100,28 @@ int RunOnEachPort(const std::vector<std::string>& ports, bool json, const std::f
                 continue;
             char buffer[4096];
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            auto& [child, isJson] = owners[i];
+            auto& [child, isResult] = owners[i];
             if (n > 0) {
-                if (isJson)
-                    child->json.append(buffer, static_cast<size_t>(n));
+                const auto size = static_cast<size_t>(n);
+                if (isResult && json)
+                    child->json.append(buffer, size);
+                else if (isResult)
+                    PrintLines(child->port, child->pendingResult, buffer, size, stdout);
                 else
-                    PrintLines(*child, buffer, static_cast<size_t>(n), out);
+                    PrintLines(child->port, child->pendingLine, buffer, size, stderr);
                 continue;
             }
             ::close(fds[i].fd);
-            (isJson ? child->results : child->lines) = -1;
+            (isResult ? child->results : child->lines) = -1;
         }
     }
 
     int result = ExitSuccess;
     for (auto& child : children) {
         if (!child.pendingLine.empty())
-            PrintLines(child, "\n", 1, out);
+            PrintLines(child.port, child.pendingLine, "\n", 1, stderr);
+        if (!child.pendingResult.empty())
+            PrintLines(child.port, child.pendingResult, "\n", 1, stdout);
         int status = 0;
         if (child.pid > 0 && ::waitpid(child.pid, &status, 0) == child.pid && WIFEXITED(status))
             child.exitCode = WEXITSTATUS(status);

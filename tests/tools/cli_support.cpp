@@ -1,0 +1,91 @@
+#include "cli_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace vantor::test {
+
+const char* const Firmware = "@1100\n31 40 00 0A B2 40 80 5A 20 01\n@FFFE\n00 11\nq\n";
+
+namespace {
+int ExitCodeOf(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadPipe(FILE* pipe)
+{
+    std::string text;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        text.append(buffer.data(), n);
+    return text;
+}
+}  // namespace
+
+ProgramRun Vantor(const std::string& arguments)
+{
+    const std::string command = std::string(VANTOR_PROGRAM) + " " + arguments + " 2>&1";
+    ProgramRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    run.output = ReadPipe(pipe);
+    run.exitCode = ExitCodeOf(::pclose(pipe));
+    return run;
+}
+
+SplitRun VantorSplit(const std::string& arguments)
+{
+    const std::string errors =
+        (std::filesystem::temp_directory_path() / ("vantor-stderr-" + std::to_string(::getpid()))).string();
+    const std::string command = std::string(VANTOR_PROGRAM) + " " + arguments + " 2>" + errors;
+    SplitRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    run.out = ReadPipe(pipe);
+    run.exitCode = ExitCodeOf(::pclose(pipe));
+    std::ifstream in(errors);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.err = text.str();
+    std::filesystem::remove(errors);
+    return run;
+}
+
+ProgrammingCli::ProgrammingCli(const char* profile)
+    : board({}, std::make_unique<sim::Msp430Target>(*sim::FindMsp430Profile(profile)))
+{
+    dir = std::filesystem::temp_directory_path() /
+          ("vantor-cli-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+}
+
+ProgrammingCli::~ProgrammingCli()
+{
+    std::filesystem::remove_all(dir);
+}
+
+std::string ProgrammingCli::File(const std::string& name, const std::string& text)
+{
+    const auto path = dir / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+}
+
+std::vector<uint8_t> ProgrammingCli::Dump(uint16_t address, size_t count)
+{
+    std::vector<uint8_t> bytes;
+    OnTarget([&](sim::Msp430Target& t) { bytes = t.Dump(address, count); });
+    return bytes;
+}
+
+}  // namespace vantor::test

@@ -1,0 +1,54 @@
+// Running the vantor program as a user does, against a simulated board in this process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "simulated_board.h"
+#include "vantor_sim/msp430_target.h"
+
+namespace vantor::test {
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together, in the order written
+};
+
+// Runs vantor with the arguments (shell words) and waits for it.
+ProgramRun Vantor(const std::string& arguments);
+
+struct SplitRun {
+    int exitCode = -1;
+    std::string out;  // stdout
+    std::string err;  // stderr
+};
+// As Vantor, with stdout and stderr kept apart.
+SplitRun VantorSplit(const std::string& arguments);
+
+// A board whose target is a simulated MSP430, and a folder for files.
+class ProgrammingCli : public ::testing::Test {
+protected:
+    explicit ProgrammingCli(const char* profile = "F149");
+    ~ProgrammingCli() override;
+
+    std::string File(const std::string& name, const std::string& text);
+    std::string Port() const { return "--port " + board.Path() + " "; }
+    template <typename Use>
+    void OnTarget(Use use)
+    {
+        board.adapter.WithTarget([&](sim::Target& t) { use(static_cast<sim::Msp430Target&>(t)); });
+    }
+    std::vector<uint8_t> Dump(uint16_t address, size_t count);
+
+    SimulatedBoard board;
+    std::filesystem::path dir;
+};
+
+// A small firmware in TI-TXT: code at 1100 and the reset vector.
+extern const char* const Firmware;
+
+}  // namespace vantor::test

@@ -1,0 +1,326 @@
+#include "image_parser.h"
+
+#include <cctype>
+#include <cstdio>
+#include <optional>
+
+#include "terminal_text.h"
+#include "vantor.h"
+
+namespace vantor::cli {
+
+namespace {
+
+constexpr char CtrlZ = 0x1A;
+constexpr size_t MaxTiTxtLineBytes = 128;  // the library's own reader keeps no more of a line
+
+std::string Hex4(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string Hex2(uint32_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
+    return text;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<uint32_t> HexNumber(std::string_view digits, size_t maxDigits)
+{
+    if (digits.empty() || digits.size() > maxDigits)
+        return std::nullopt;
+    uint32_t value = 0;
+    for (const char c : digits) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+        value = value * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c))
+                                                       ? c - '0'
+                                                       : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10);
+    }
+    return value;
+}
+
+// The file's lines, refusing what other tools would read differently: a lone CR (one long line to
+// them), text after a Ctrl-Z (where they stop), bytes that do not belong in a text file.
+class SourceLines {
+public:
+    explicit SourceLines(std::string_view text) : text_(text) {}
+
+    // The next line, without its end and trailing blanks (leading blanks mean something to one
+    // format and nothing to the other); false at the end or on an error.
+    bool Next(std::string_view& line)
+    {
+        if (done_ || position_ >= text_.size())
+            return false;
+        ++number_;
+        const size_t start = position_;
+        const size_t end = std::min(text_.find('\n', start), text_.size());
+        std::string_view raw = text_.substr(start, end - start);
+        position_ = end + 1;
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        const size_t ctrlZ = raw.find(CtrlZ);
+        if (ctrlZ != std::string_view::npos) {
+            if (!OnlyEndMarksFrom(start + ctrlZ))
+                return Fail("text after the end-of-file mark Ctrl-Z, where other tools stop reading");
+            raw = raw.substr(0, ctrlZ);
+            done_ = true;
+        }
+        for (const char c : raw) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '\r')
+                return Fail("a carriage return without a line feed: other tools read such a file as one line");
+            if ((byte < 0x20 && c != '\t') || byte >= 0x7F)
+                return Fail("unexpected byte 0x" + Hex2(byte) + ", this does not look like a text file: \"" +
+                            EscapeForTerminal(raw, 60) + "\"");
+        }
+        while (!raw.empty() && IsBlank(raw.back()))
+            raw.remove_suffix(1);
+        line = raw;
+        return true;
+    }
+
+    uint32_t Number() const { return number_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    bool OnlyEndMarksFrom(size_t from) const
+    {
+        for (size_t i = from; i < text_.size(); ++i)
+            if (text_[i] != CtrlZ && text_[i] != '\r' && text_[i] != '\n' && !IsBlank(text_[i]))
+                return false;
+        return true;
+    }
+    bool Fail(const std::string& text)
+    {
+        error_ = "line " + std::to_string(number_) + ": " + text;
+        done_ = true;
+        return false;
+    }
+
+    std::string_view text_;
+    size_t position_ = 0;
+    uint32_t number_ = 0;
+    bool done_ = false;
+    std::string error_;
+};
+
+std::string LineError(uint32_t number, const std::string& text, std::string_view line)
+{
+    return "line " + std::to_string(number) + ": " + text + ": \"" + EscapeForTerminal(line, 60) + "\"";
+}
+
+// Stores one byte, refusing addresses out of reach and a second, different value for an address.
+std::string StoreByte(MemoryImage& image, uint32_t address, uint8_t value, uint32_t line)
+{
+    if (address >= MemoryImage::AddressLimit)
+        return "line " + std::to_string(line) + ": data at " + Hex4(address) +
+               " lies above FFFF, beyond the bootloader's reach";
+    if (image.Has(address) && image.At(address) != value)
+        return "line " + std::to_string(line) + ": address " + Hex4(address) + " is given " + Hex2(value) +
+               " here but " + Hex2(image.At(address)) + " on line " + std::to_string(image.LineOf(address));
+    image.Set(address, value, line);
+    return {};
+}
+
+class TiTxtParser {
+public:
+    explicit TiTxtParser(MemoryImage& image) : image_(image) {}
+
+    std::string Line(std::string_view line, uint32_t number)
+    {
+        line = TrimBlanks(line);
+        if (line.empty())
+            return {};
+        if (ended_)
+            return LineError(number, "more after the end mark q", line);
+        if (line.front() == '@')
+            return AddressLine(line, number);
+        if (line == "q" || line == "Q") {
+            ended_ = true;
+            return {};
+        }
+        if (std::isxdigit(static_cast<unsigned char>(line.front())))
+            return DataLine(line, number);
+        return LineError(number, "not a TI-TXT line (expected @address, hex bytes or q)", line);
+    }
+    bool Ended() const { return ended_; }
+
+private:
+    std::string AddressLine(std::string_view line, uint32_t number)
+    {
+        const auto value = HexNumber(TrimBlanks(line.substr(1)), 8);
+        if (!value)
+            return LineError(number, "expected an address line such as @1100", line);
+        address_ = *value;
+        haveAddress_ = true;
+        return {};
+    }
+
+    std::string DataLine(std::string_view line, uint32_t number)
+    {
+        if (!haveAddress_)
+            return LineError(number, "data before the first address line (@...)", line);
+        size_t count = 0;
+        for (std::string_view rest = line; !rest.empty(); rest = TrimBlanks(rest)) {
+            size_t length = 0;
+            while (length < rest.size() && !IsBlank(rest[length]))
+                ++length;
+            const std::string_view token = rest.substr(0, length);
+            rest.remove_prefix(length);
+            const auto value = token.size() == 2 ? HexNumber(token, 2) : std::nullopt;
+            if (!value)
+                return LineError(number, "expected bytes of two hex digits each, got \"" + EscapeForTerminal(token, 20) + "\"",
+                                 line);
+            if (++count > MaxTiTxtLineBytes)
+                return LineError(number, "more than 128 bytes on one line, beyond what other readers keep", line);
+            if (auto error = StoreByte(image_, address_, static_cast<uint8_t>(*value), number); !error.empty())
+                return error;
+            ++address_;
+        }
+        return {};
+    }
+
+    MemoryImage& image_;
+    uint32_t address_ = 0;
+    bool haveAddress_ = false;
+    bool ended_ = false;
+};
+
+class IntelHexParser {
+public:
+    explicit IntelHexParser(MemoryImage& image) : image_(image) {}
+
+    std::string Line(std::string_view line, uint32_t number)
+    {
+        if (TrimBlanks(line).empty())
+            return {};
+        if (ended_)
+            return LineError(number, "more after the end-of-file record", line);
+        if (line.front() != ':')
+            return NotARecord(line, number);
+        std::vector<uint8_t> bytes;
+        const std::string_view digits = line.substr(1);
+        if (digits.size() % 2 != 0)
+            return LineError(number, "a record has an even number of hex digits", line);
+        for (size_t i = 0; i < digits.size(); i += 2) {
+            const auto value = HexNumber(digits.substr(i, 2), 2);
+            if (!value)
+                return LineError(number, "a record holds hex digits only", line);
+            bytes.push_back(static_cast<uint8_t>(*value));
+        }
+        if (bytes.size() < 5 || bytes.size() != bytes[0] + 5u)
+            return LineError(number, "record length does not match its byte count", line);
+        uint8_t sum = 0;
+        for (const uint8_t b : bytes)
+            sum = static_cast<uint8_t>(sum + b);
+        if (sum != 0)
+            return LineError(number, "checksum " + Hex2(bytes.back()) + " is wrong, expected " +
+                                         Hex2(static_cast<uint8_t>(bytes.back() - sum)),
+                             line);
+        return Record(bytes, line, number);
+    }
+    bool Ended() const { return ended_; }
+
+private:
+    static std::string NotARecord(std::string_view line, uint32_t number)
+    {
+        if (line.find(':') != std::string_view::npos && TrimBlanks(line).front() == ':')
+            return LineError(number, "a record must start in the first column; other tools skip this line", line);
+        if (line.front() == '@' || line == "q" || line == "Q")
+            return LineError(number, "not an Intel HEX record; the file looks like TI-TXT (--format txt)", line);
+        return LineError(number, "expected an Intel HEX record starting with ':'", line);
+    }
+
+    std::string Record(const std::vector<uint8_t>& bytes, std::string_view line, uint32_t number)
+    {
+        const uint8_t count = bytes[0];
+        const uint32_t offset = static_cast<uint32_t>(bytes[1]) << 8 | bytes[2];
+        const uint8_t type = bytes[3];
+        const auto word = [&] { return static_cast<uint32_t>(bytes[4]) << 8 | bytes[5]; };
+        switch (type) {
+        case 0x00:
+            for (uint32_t i = 0; i < count; ++i)
+                if (auto error = StoreByte(image_, base_ + offset + i, bytes[4 + i], number); !error.empty())
+                    return error;
+            return {};
+        case 0x01:
+            ended_ = true;
+            return {};
+        case 0x02:  // extended segment address: the base is the paragraph number times 16
+        case 0x04:  // extended linear address: the upper 16 bits of every following address
+            if (count != 2)
+                return LineError(number, "an extended address record carries two bytes", line);
+            base_ = type == 0x02 ? word() << 4 : word() << 16;
+            return {};
+        case 0x03:
+        case 0x05:  // start addresses mean nothing to the bootloader
+            return {};
+        default:
+            return LineError(number, "unknown record type " + Hex2(type), line);
+        }
+    }
+
+    MemoryImage& image_;
+    uint32_t base_ = 0;
+    bool ended_ = false;
+};
+
+template <typename Parser>
+ImageParse Parse(std::string_view text, bool allowTruncated, MemoryImage& image, const char* endName)
+{
+    ImageParse result;
+    Parser parser(image);
+    SourceLines lines(text);
+    std::string_view line;
+    while (lines.Next(line)) {
+        result.error = parser.Line(line, lines.Number());
+        if (!result.error.empty())
+            return result;
+    }
+    if (!lines.Error().empty()) {
+        result.error = lines.Error();
+        return result;
+    }
+    if (image.ByteCount() == 0) {
+        result.error = "holds no data bytes";
+        return result;
+    }
+    if (!parser.Ended()) {
+        const std::string missing = std::string("no ") + endName + " at the end: the file may be cut short";
+        if (!allowTruncated) {
+            result.error = missing + " (--allow-truncated accepts it)";
+            return result;
+        }
+        result.warnings.push_back(missing + "; accepted as asked (--allow-truncated)");
+    }
+    return result;
+}
+
+}  // namespace
+
+ImageParse ParseImageText(std::string_view text, int fileType, bool allowTruncated, MemoryImage& image)
+{
+    if (fileType == VantorFileIntelHex)
+        return Parse<IntelHexParser>(text, allowTruncated, image, "end-of-file record (:00000001FF)");
+    return Parse<TiTxtParser>(text, allowTruncated, image, "end mark q");
+}
+
+}  // namespace vantor::cli

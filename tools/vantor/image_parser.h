@@ -1,0 +1,25 @@
+// A strict reader of TI-TXT and Intel HEX images for production: it accepts only files whose
+// meaning is beyond doubt, and refuses what lenient readers pass over in silence (lines that look
+// like records but are skipped, text after an end mark, a file cut short, two values for one
+// address, data out of the bootloader's reach), so that a damaged file never reaches a board.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "memory_image.h"
+
+namespace vantor::cli {
+
+struct ImageParse {
+    std::string error;                  // empty when the image can be used
+    std::vector<std::string> warnings;  // things accepted on request, for the user to see
+    bool ok() const { return error.empty(); }
+};
+
+// Parses text as fileType (VantorFileTiTxt or VantorFileIntelHex) into image. allowTruncated
+// accepts a file without its end record or "q", with a warning.
+ImageParse ParseImageText(std::string_view text, int fileType, bool allowTruncated, MemoryImage& image);
+
+}  // namespace vantor::cli

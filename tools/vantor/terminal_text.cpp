@@ -1,0 +1,38 @@
+#include "terminal_text.h"
+
+#include <cstdio>
+
+namespace vantor::cli {
+
+namespace {
+std::string Escape(std::string_view text, size_t maxLength, bool keepLines)
+{
+    std::string out;
+    size_t shown = 0;
+    for (const char c : text) {
+        if (shown++ == maxLength)
+            return out + "...";
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 0x20 && byte < 0x7F) || (keepLines && (c == '\n' || c == '\t'))) {
+            out += c;
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            out += escape;
+        }
+    }
+    return out;
+}
+}  // namespace
+
+std::string EscapeForTerminal(std::string_view text, size_t maxLength)
+{
+    return Escape(text, maxLength, false);
+}
+
+std::string EscapeKeepingLines(std::string_view text)
+{
+    return Escape(text, std::string::npos, true);
+}
+
+}  // namespace vantor::cli
