@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "exit_codes.h"
+#include "hex_text.h"
 #include "terminal_text.h"
 
 namespace vantor::cli {
@@ -40,24 +41,6 @@ std::string Field(const std::string& value)
     for (const char c : value)
         out += c == ' ' || c == '\t' || c == '\n' ? std::string("_") : EscapeForTerminal(std::string_view(&c, 1));
     return out;
-}
-
-std::string Hex4(uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
-    return text;
-}
-
-std::string HexBytes(const std::vector<uint8_t>& bytes)
-{
-    std::string text;
-    for (const uint8_t byte : bytes) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02X", byte);
-        text += two;
-    }
-    return text;
 }
 
 }  // namespace

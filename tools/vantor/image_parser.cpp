@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "hex_text.h"
 #include "terminal_text.h"
 #include "vantor.h"
 
@@ -13,20 +14,6 @@ namespace {
 
 constexpr char CtrlZ = 0x1A;
 constexpr size_t MaxTiTxtLineBytes = 128;  // the library's own reader keeps no more of a line
-
-std::string Hex4(uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
-    return text;
-}
-
-std::string Hex2(uint32_t value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
-    return text;
-}
 
 bool IsBlank(char c)
 {

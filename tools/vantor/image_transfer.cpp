@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "hex_text.h"
 #include "vantor.h"
 
 namespace vantor::cli {
@@ -10,20 +11,6 @@ namespace vantor::cli {
 namespace {
 
 constexpr uint32_t ReadChunk = 128;
-
-std::string Hex4(uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
-    return text;
-}
-
-std::string Hex2(uint32_t value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
-    return text;
-}
 
 std::vector<uint8_t> FrameBytes(const MemoryImage& image, const Frame& frame)
 {

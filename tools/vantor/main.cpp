@@ -20,10 +20,13 @@ constexpr const char* Description =
     "bootloader adapter on a serial port.\n\n"
     "Port, baud rate and patch file come from the options, else from VANTOR_PORT, VANTOR_BAUD and\n"
     "VANTOR_PATCH, else from ~/.config/vantor/config (lines such as \"port = /dev/ttyUSB0\").\n"
-    "Addresses are hexadecimal (1000 or 0x1000); sizes are decimal unless written 0x....\n\n"
-    "Exit codes: 0 success, 1 other failure, 2 usage, 3 port cannot be opened, 4 no answer from\n"
-    "adapter or target, 5 refused by the target (e.g. wrong password), 6 verify mismatch, 7 bad image\n"
-    "file.";
+    "Addresses are hexadecimal (1000 or 0x1000); sizes are decimal unless written 0x....\n"
+    "Image files (or - for standard input, with --format) are read once and checked strictly before\n"
+    "the port is opened; a damaged image never reaches the board.\n"
+    "Results and data go to stdout, status and progress to stderr.\n\n"
+    "Exit codes: 0 success, 1 other failure, 2 usage, 3 port cannot be opened, 4 no (usable) answer\n"
+    "from adapter or target, 5 refused by the target (e.g. wrong password), 6 verify mismatch, 7 bad\n"
+    "image or patch file.";
 
 bool ParseNumber(const std::string& text, int base, uint32_t& value)
 {
