@@ -48,7 +48,7 @@ struct Board {
         });
         return seconds;
     }
-    uint64_t WireBytes() const { return adapter.Recorded().Bytes().size() + adapter.BytesSent(); }
+    uint64_t WireBytes() const { return adapter.Recorded().Counts().bytes + adapter.BytesSent(); }
 
     vantor::sim::Msp430Target* target;  // owned by the adapter
     vantor::sim::Adapter adapter;

@@ -9,6 +9,10 @@ namespace vantor::sim {
 
 namespace {
 
+// Bytes per trace line for bytes that reach a target whose loader is not running; the loader's
+// own frames (at most 260 bytes) are traced whole.
+constexpr std::size_t UnheardTraceLine = 256;
+
 std::string MillisecondsText(std::chrono::milliseconds delay)
 {
     return std::to_string(delay.count()) + " ms";
@@ -85,7 +89,9 @@ private:
 };
 
 Adapter::Adapter(AdapterOptions options, std::unique_ptr<Target> target)
-    : options_(options), target_(target ? std::move(target) : std::make_unique<SilentTarget>())
+    : options_(options),
+      target_(target ? std::move(target) : std::make_unique<SilentTarget>()),
+      record_(options.record)
 {
 }
 
@@ -269,8 +275,12 @@ void Adapter::ForwardToTarget(uint8_t byte, TimePoint complete)
 {
     targetFrame_.push_back(byte);
     // With RTS high the line is the target's whatever it runs; only its bootstrap loader listens.
-    if (mode_ != TargetMode::Bootloader)
+    // Nothing ends such a stream of unheard bytes, so it is traced in lines of bounded length.
+    if (mode_ != TargetMode::Bootloader) {
+        if (targetFrame_.size() >= UnheardTraceLine)
+            FinishTargetTrace(complete);
         return;
+    }
     Link link(*this, complete);
     target_->Receive(byte, complete, link);
     if (!target_->InFrame() || link.Answered())

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -19,6 +20,10 @@ namespace vantor::sim {
 namespace {
 
 constexpr std::size_t ReadChunk = 512;
+// Answers the host has not read yet, beyond what the pseudo-terminal holds. A host that never reads
+// would otherwise let them pile up for ever; a real line loses what the host's receive buffer
+// cannot hold, and so do we beyond this (the loader's longest answer is 260 bytes).
+constexpr std::size_t MaxUnsent = 65536;
 
 // Raw: no echo, no line editing, no CR/LF translation, no XON/XOFF, so every byte passes unchanged
 // both ways. A pseudo-terminal ignores parity, so 8E1 cannot be set; the host's own settings apply
@@ -155,7 +160,8 @@ void PtyServer::Serve()
     std::array<uint8_t, ReadChunk> buffer{};
     while (!stopping_) {
         const std::vector<uint8_t> due = adapter_.TakeDue(Clock::now());
-        unsent.insert(unsent.end(), due.begin(), due.end());
+        const std::size_t room = MaxUnsent - std::min(unsent.size(), MaxUnsent);
+        unsent.insert(unsent.end(), due.begin(), due.begin() + static_cast<std::ptrdiff_t>(std::min(room, due.size())));
         if (!unsent.empty()) {
             const ssize_t written = ::write(master_, unsent.data(), unsent.size());
             if (written > 0)

@@ -4,10 +4,19 @@
 
 namespace vantor::sim {
 
+Record::Record(RecordCapacity capacity) : capacity_(capacity) {}
+
 void Record::AddByte(const ReceivedByte& byte)
 {
     {
         std::lock_guard lock(mutex_);
+        ++counts_.bytes;
+        if (byte.toTarget)
+            ++counts_.targetBytes;
+        if (capacity_.bytes == 0)
+            return;
+        if (bytes_.size() >= capacity_.bytes)
+            bytes_.pop_front();
         bytes_.push_back(byte);
     }
     changed_.notify_all();
@@ -17,6 +26,11 @@ void Record::AddEvent(Event event)
 {
     {
         std::lock_guard lock(mutex_);
+        ++counts_.events;
+        if (capacity_.events == 0)
+            return;
+        if (events_.size() >= capacity_.events)
+            events_.pop_front();
         events_.push_back(std::move(event));
     }
     changed_.notify_all();
@@ -25,7 +39,7 @@ void Record::AddEvent(Event event)
 std::vector<ReceivedByte> Record::Bytes() const
 {
     std::lock_guard lock(mutex_);
-    return bytes_;
+    return {bytes_.begin(), bytes_.end()};
 }
 
 std::vector<uint8_t> Record::ByteValues() const
@@ -41,7 +55,7 @@ std::vector<uint8_t> Record::ByteValues() const
 std::vector<Event> Record::Events() const
 {
     std::lock_guard lock(mutex_);
-    return events_;
+    return {events_.begin(), events_.end()};
 }
 
 std::vector<std::string> Record::EventNames(EventKind kind) const
@@ -54,11 +68,20 @@ std::vector<std::string> Record::EventNames(EventKind kind) const
     return names;
 }
 
+RecordCounts Record::Counts() const
+{
+    std::lock_guard lock(mutex_);
+    return counts_;
+}
+
 void Record::Clear()
 {
     std::lock_guard lock(mutex_);
-    bytes_.clear();
-    events_.clear();
+    // Swapped out rather than cleared: a deque keeps its blocks, and a window that once held a
+    // long job should give that memory back.
+    std::deque<ReceivedByte>().swap(bytes_);
+    std::deque<Event>().swap(events_);
+    counts_ = {};
 }
 
 bool Record::WaitUntil(const Condition& done, std::chrono::milliseconds timeout) const
@@ -67,10 +90,26 @@ bool Record::WaitUntil(const Condition& done, std::chrono::milliseconds timeout)
     return changed_.wait_for(lock, timeout, [&] { return done(bytes_, events_); });
 }
 
+bool Record::WaitForCount(uint64_t RecordCounts::*which, uint64_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return counts_.*which >= count; });
+}
+
+bool Record::WaitForBytes(uint64_t count, std::chrono::milliseconds timeout) const
+{
+    return WaitForCount(&RecordCounts::bytes, count, timeout);
+}
+
+bool Record::WaitForTargetBytes(uint64_t count, std::chrono::milliseconds timeout) const
+{
+    return WaitForCount(&RecordCounts::targetBytes, count, timeout);
+}
+
 bool Record::WaitForEvent(EventKind kind, std::string_view name, std::chrono::milliseconds timeout) const
 {
     return WaitUntil(
-        [&](const std::vector<ReceivedByte>&, const std::vector<Event>& events) {
+        [&](const std::deque<ReceivedByte>&, const std::deque<Event>& events) {
             return std::any_of(events.begin(), events.end(),
                                [&](const Event& event) { return event.kind == kind && event.name == name; });
         },

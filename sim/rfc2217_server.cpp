@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -50,6 +51,12 @@ constexpr uint8_t DeltaCts = 0x01;
 
 constexpr std::size_t ReadChunk = 4096;
 constexpr std::size_t MaxSubnegotiation = 256;
+// Answers held while the host has suspended the flow: a device server's buffer is finite too, and
+// what does not fit is lost as on an overrun line.
+constexpr std::size_t MaxUnsent = 65536;
+// Encoded bytes the socket has not taken. Beyond this the host is not read until it reads: every
+// byte it sends may cause answers, and a host that never reads would make them pile up for ever.
+constexpr std::size_t MaxOut = 65536;
 
 const char* ParityName(uint8_t parity)
 {
@@ -91,6 +98,7 @@ public:
 
     int Fd() const { return fd_; }
     bool WantsToWrite() const { return !out_.empty(); }
+    bool WantsToRead() const { return out_.size() < MaxOut; }
 
     // Reads what the host sent; false when the host has gone.
     bool ReadFromHost()
@@ -110,7 +118,9 @@ public:
     // Answers the adapter has let go of, on their way to the host.
     void FromAdapter(const std::vector<uint8_t>& bytes)
     {
-        unsent_.insert(unsent_.end(), bytes.begin(), bytes.end());
+        const std::size_t room = MaxUnsent - std::min(unsent_.size(), MaxUnsent);
+        unsent_.insert(unsent_.end(), bytes.begin(),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(std::min(room, bytes.size())));
     }
 
     // Moves answer bytes into the stream unless the host has asked us to hold them, and reports
@@ -119,14 +129,16 @@ public:
     {
         if (!suspended_) {
             const bool crNul = us_[Binary] != State::Yes;
-            for (const uint8_t byte : unsent_) {
+            std::size_t taken = 0;
+            for (; taken < unsent_.size() && out_.size() < MaxOut; ++taken) {
+                const uint8_t byte = unsent_[taken];
                 out_.push_back(byte);
                 if (byte == Iac)
                     out_.push_back(Iac);
                 else if (byte == '\r' && crNul)
                     out_.push_back(0);
             }
-            unsent_.clear();
+            unsent_.erase(unsent_.begin(), unsent_.begin() + static_cast<std::ptrdiff_t>(taken));
         }
         NotifyModemChange();
         while (!out_.empty()) {
@@ -439,7 +451,10 @@ private:
     std::optional<uint8_t> lastModem_;
 };
 
-Rfc2217Server::Rfc2217Server(Adapter& adapter) : adapter_(adapter) {}
+Rfc2217Server::Rfc2217Server(Adapter& adapter, std::size_t lineRequestCapacity)
+    : adapter_(adapter), lineRequestCapacity_(lineRequestCapacity)
+{
+}
 
 Rfc2217Server::~Rfc2217Server()
 {
@@ -538,13 +553,17 @@ std::string Rfc2217Server::PortName() const
 void Rfc2217Server::Note(std::string request)
 {
     std::lock_guard lock(mutex_);
+    if (lineRequestCapacity_ == 0)
+        return;
+    if (requests_.size() >= lineRequestCapacity_)
+        requests_.pop_front();
     requests_.push_back(std::move(request));
 }
 
 std::vector<std::string> Rfc2217Server::LineRequests() const
 {
     std::lock_guard lock(mutex_);
-    return requests_;
+    return {requests_.begin(), requests_.end()};
 }
 
 void Rfc2217Server::ClearLineRequests()
@@ -581,7 +600,10 @@ void Rfc2217Server::Serve()
 
         std::array<pollfd, 3> fds{pollfd{listener_, POLLIN, 0}, pollfd{wake_, POLLIN, 0}, pollfd{-1, 0, 0}};
         if (session)
-            fds[2] = pollfd{session->Fd(), static_cast<short>(POLLIN | (session->WantsToWrite() ? POLLOUT : 0)), 0};
+            fds[2] = pollfd{session->Fd(),
+                            static_cast<short>((session->WantsToRead() ? POLLIN : 0) |
+                                               (session->WantsToWrite() ? POLLOUT : 0)),
+                            0};
         timespec timeout{};
         const timespec* wait = nullptr;
         if (const std::optional<TimePoint> next = adapter_.NextDue()) {

@@ -7,10 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "format.h"
 #include "port_names.h"
@@ -21,11 +24,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Rounded up, so that a wait given the result does not end before the deadline: 0 means it passed.
 int MillisecondsLeft(Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
+
+// A server that sends without pause would keep a loop that reads until the socket is empty
+// reading for ever; after this much the caller gets to look at its deadline.
+constexpr int MaxChunksPerDrain = 16;
+
+std::mutex defaultTimeoutsMutex;
+Rfc2217Timeouts defaultTimeouts;
 
 // Line errors worth a notification: overrun, parity, framing and break. The "data ready" and
 // "transmitter empty" bits would come with every byte.
@@ -33,6 +44,18 @@ constexpr uint8_t LineErrorMask = comport::LineOverrun | comport::LineParity | c
 constexpr uint8_t AllModemChanges = 0xFF;
 
 }  // namespace
+
+Rfc2217Timeouts DefaultRfc2217Timeouts()
+{
+    std::lock_guard lock(defaultTimeoutsMutex);
+    return defaultTimeouts;
+}
+
+Rfc2217Timeouts SetDefaultRfc2217Timeouts(const Rfc2217Timeouts& timeouts)
+{
+    std::lock_guard lock(defaultTimeoutsMutex);
+    return std::exchange(defaultTimeouts, timeouts);
+}
 
 Rfc2217Backend::Rfc2217Backend(Rfc2217Timeouts timeouts) : timeouts_(timeouts) {}
 
@@ -49,6 +72,8 @@ bool Rfc2217Backend::OpenDevice(const std::string& name, std::string& reason)
         reason = "Not a network port name: expected rfc2217://host:port";
         return false;
     }
+    // Name resolution counts against the deadline but cannot be cut short by it.
+    openDeadline_ = Clock::now() + std::chrono::milliseconds(timeouts_.connectMs);
     if (!Connect(host, port, reason) || !Negotiate(reason)) {
         CloseDevice();
         return false;
@@ -70,7 +95,7 @@ bool Rfc2217Backend::Connect(const std::string& host, uint16_t port, std::string
         reason = "Cannot resolve " + host + ": " + ::gai_strerror(status);
         return false;
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.connectMs);
+    const Clock::time_point deadline = *openDeadline_;
     int error = ETIMEDOUT;
     for (const addrinfo* address = addresses; address != nullptr && fd_ < 0; address = address->ai_next) {
         const int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
@@ -123,6 +148,10 @@ bool Rfc2217Backend::Negotiate(std::string& reason)
     // bytes through unchanged all the same.
     const bool answered = WaitUntil([&] { return protocol_.ComPortOption() != Rfc2217Protocol::Acceptance::Pending; },
                                     timeouts_.answerMs);
+    if (!answered && OpenDeadlinePassed()) {
+        reason = OpenTimedOut("Telnet negotiation did not settle the COM port control option (RFC 2217)");
+        return false;
+    }
     if (Lost()) {
         reason = "The server closed the connection during Telnet negotiation";
         return false;
@@ -157,6 +186,14 @@ bool Rfc2217Backend::ReadLineSettings()
 }
 
 bool Rfc2217Backend::ApplyLineSettings(int32_t baudRate)
+{
+    // The line settings end the open: from here on each wait has only its own time-out.
+    const bool applied = RequestLineSettings(baudRate);
+    openDeadline_.reset();
+    return applied;
+}
+
+bool Rfc2217Backend::RequestLineSettings(int32_t baudRate)
 {
     if (baudRate <= 0) {
         problem_ = Format("%ld baud cannot be asked of a server", static_cast<long>(baudRate));
@@ -218,6 +255,7 @@ bool Rfc2217Backend::ApplyTimeouts()
 
 void Rfc2217Backend::CloseDevice()
 {
+    openDeadline_.reset();
     if (fd_ < 0)
         return;
     ::close(fd_);
@@ -238,10 +276,11 @@ bool Rfc2217Backend::Drain()
     if (fd_ < 0 || Lost())
         return false;
     uint8_t chunk[4096];
-    for (;;) {
+    for (int chunks = 0; chunks < MaxChunksPerDrain;) {
         const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n > 0) {
             protocol_.Receive(std::span<const uint8_t>(chunk, static_cast<size_t>(n)));
+            ++chunks;
             continue;
         }
         if (n == 0) {
@@ -264,9 +303,25 @@ bool Rfc2217Backend::SendReplies()
     return replies.empty() || Send(replies);
 }
 
+Rfc2217Backend::Clock::time_point Rfc2217Backend::WaitDeadline(int timeoutMs) const
+{
+    const Clock::time_point own = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    return openDeadline_ ? std::min(own, *openDeadline_) : own;
+}
+
+bool Rfc2217Backend::OpenDeadlinePassed() const
+{
+    return openDeadline_ && Clock::now() >= *openDeadline_;
+}
+
+std::string Rfc2217Backend::OpenTimedOut(const std::string& step) const
+{
+    return Format("No connection within %d ms: %s", timeouts_.connectMs, step.c_str());
+}
+
 bool Rfc2217Backend::WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const Clock::time_point deadline = WaitDeadline(timeoutMs);
     for (;;) {
         const bool connected = Drain();
         if (done())
@@ -287,12 +342,12 @@ bool Rfc2217Backend::Send(const std::vector<uint8_t>& bytes)
     if (fd_ < 0 || Lost())
         return false;
     size_t sent = 0;
-    auto stall = Clock::now() + std::chrono::milliseconds(timeouts_.writeStallMs);
+    Clock::time_point stall = WaitDeadline(timeouts_.writeStallMs);
     while (sent < bytes.size()) {
         const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<size_t>(n);
-            stall = Clock::now() + std::chrono::milliseconds(timeouts_.writeStallMs);
+            stall = WaitDeadline(timeouts_.writeStallMs);
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -303,7 +358,8 @@ bool Rfc2217Backend::Send(const std::vector<uint8_t>& bytes)
         }
         const int left = MillisecondsLeft(stall);
         if (left == 0) {
-            Lose(ETIMEDOUT, Format("The server took nothing for %d ms", timeouts_.writeStallMs));
+            Lose(ETIMEDOUT, OpenDeadlinePassed() ? OpenTimedOut("the server took nothing")
+                                                 : Format("The server took nothing for %d ms", timeouts_.writeStallMs));
             return false;
         }
         // While the server cannot take more it may be waiting for us to take its data.
@@ -331,7 +387,9 @@ bool Rfc2217Backend::WaitForAnswer(uint8_t command, const std::function<bool(con
         return true;
     }
     if (!Lost())
-        problem_ = Format("No answer to COM port command %u within %d ms", command, timeouts_.answerMs);
+        problem_ = OpenDeadlinePassed() ? OpenTimedOut(Format("no answer to COM port command %u", command))
+                                        : Format("No answer to COM port command %u within %d ms", command,
+                                                 timeouts_.answerMs);
     return false;
 }
 

@@ -4,7 +4,9 @@
 // same stream as the data, so they take effect in order with it.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "comm_backend.h"
@@ -13,6 +15,7 @@
 namespace vantor {
 
 struct Rfc2217Timeouts {
+    // For the whole open: connecting, Telnet negotiation and the line settings.
     int connectMs = 5000;
     // For each answer of the server to a negotiation or command.
     int answerMs = 2000;
@@ -20,9 +23,14 @@ struct Rfc2217Timeouts {
     int writeStallMs = 10000;
 };
 
+// The time-outs of backends made without any given (as MakeCommBackend makes them). Setting them
+// returns the ones before, for tests that shorten them and put them back.
+Rfc2217Timeouts DefaultRfc2217Timeouts();
+Rfc2217Timeouts SetDefaultRfc2217Timeouts(const Rfc2217Timeouts& timeouts);
+
 class Rfc2217Backend final : public CommBackend {
 public:
-    explicit Rfc2217Backend(Rfc2217Timeouts timeouts = {});
+    explicit Rfc2217Backend(Rfc2217Timeouts timeouts = DefaultRfc2217Timeouts());
     ~Rfc2217Backend() override;
 
     bool OpenDevice(const std::string& name, std::string& reason) override;
@@ -44,12 +52,22 @@ public:
     const std::string& Problem() const { return problem_; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     bool Connect(const std::string& host, uint16_t port, std::string& reason);
     bool Negotiate(std::string& reason);
-    // Takes what the server has sent without waiting; false once the connection is gone.
+    bool RequestLineSettings(int32_t baudRate);
+    // Takes what the server has sent, up to a bounded amount, without waiting; false once the
+    // connection is gone.
     bool Drain();
-    // Waits until done holds, the time-out passes or the connection drops; returns done().
+    // Waits until done holds, the time-out (or the open's deadline) passes or the connection drops;
+    // returns done().
     bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+    // timeoutMs from now, but no later than the open's deadline while opening.
+    Clock::time_point WaitDeadline(int timeoutMs) const;
+    bool OpenDeadlinePassed() const;
+    // The open's failure text once its deadline passed during step.
+    std::string OpenTimedOut(const std::string& step) const;
     bool Send(const std::vector<uint8_t>& bytes);
     bool SendReplies();
     bool WaitForAnswer(uint8_t command, const std::function<bool(const ComPortAnswer&)>& matches,
@@ -59,6 +77,9 @@ private:
     bool Lost() const { return lostError_ != 0; }
 
     Rfc2217Timeouts timeouts_;
+    // From OpenDevice until the line settings are done, every wait ends by then: a server that
+    // negotiates without end cannot hold the open for longer than the connect time-out.
+    std::optional<Clock::time_point> openDeadline_;
     int fd_ = -1;
     Rfc2217Protocol protocol_;
     int lostError_ = 0;  // errno-style reason once the connection is gone

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "bootload_port.h"
+#include "comm_port.h"
 #include "recording_window.h"
 #include "vantor.h"
 #include "vantor_sim/msp430_profile.h"
@@ -153,6 +154,24 @@ TEST_F(NetworkBoard, DtrStaysClearedFromOpenToClose)
     EXPECT_FALSE(server.Dtr());
     EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 4),
               (std::vector<std::string>{"baud 9600", "data 8", "parity even", "stop 1"}));
+}
+
+// A server left running keeps only the newest line requests, however many jobs it serves.
+TEST(NetworkServer, KeepsTheNewestLineRequests)
+{
+    sim::Adapter adapter;
+    sim::Rfc2217Server server(adapter, 4);
+    ASSERT_TRUE(server.Start()) << server.ErrorText();
+    CCommPort port;
+    ASSERT_EQ(port.Open(server.PortName(), 9600), 1) << port.ErrorText();
+    ASSERT_EQ(port.SetDTR(1), 1);
+    ASSERT_EQ(port.SetRTS(1), 1);
+    ASSERT_EQ(port.SetDTR(0), 1);
+    ASSERT_EQ(port.SetRTS(0), 1);
+    // Each request is noted before it is answered, and each was waited for.
+    EXPECT_EQ(server.LineRequests(), (std::vector<std::string>{"DTR high", "RTS high", "DTR low", "RTS low"}));
+    server.ClearLineRequests();
+    EXPECT_TRUE(server.LineRequests().empty());
 }
 
 // A server that loses the host mid-session: the operation fails, and the port can be opened again.

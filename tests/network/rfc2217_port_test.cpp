@@ -6,14 +6,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "bootload_port.h"
 #include "comm_port.h"
 #include "recording_window.h"
+#include "rfc2217_backend.h"
 #include "scripted_server.h"
+#include "vantor.h"
 
 namespace vantor {
 namespace {
 
+using test::Flood;
 using test::ScriptedServer;
 using test::ServerBehaviour;
 
@@ -57,6 +62,54 @@ TEST(NetworkPortOpen, FailuresSayWhatTheServerDid)
                                      0),
               0u)
         << port.ErrorText();
+}
+
+// Backends made for port names get these time-outs while it lives.
+class ScopedDefaultTimeouts {
+public:
+    explicit ScopedDefaultTimeouts(const Rfc2217Timeouts& timeouts) : saved_(SetDefaultRfc2217Timeouts(timeouts)) {}
+    ~ScopedDefaultTimeouts() { SetDefaultRfc2217Timeouts(saved_); }
+
+private:
+    Rfc2217Timeouts saved_;
+};
+
+// A server that negotiates without end, in a flood or a trickle, before or after it takes the COM
+// port option: the whole open runs against the connect time-out, not against the time-out of each
+// answer, and fails with an open failure. Each answer is given far longer than the open, so an
+// open that waited per answer, or kept reading a flood, would blow the bound.
+TEST(NetworkPortOpen, EndlessNegotiationEndsAtTheConnectTimeOut)
+{
+    const ScopedDefaultTimeouts timeouts({.connectMs = 300, .answerMs = 60000, .writeStallMs = 60000});
+    const std::string notSettled =
+        "Couldn't open %s\nNo connection within 300 ms: Telnet negotiation did not settle the COM port control "
+        "option (RFC 2217)";
+    const struct {
+        const char* name;
+        ServerBehaviour server;
+        std::string text;
+    } cases[] = {
+        {"flood before the option", {.flood = Flood::BeforeOption}, notSettled},
+        {"trickle before the option", {.flood = Flood::BeforeOption, .trickle = true}, notSettled},
+        {"flood after the option", {.flood = Flood::AfterOption}, "Couldn't get comm state for %s"},
+        {"trickle after the option", {.flood = Flood::AfterOption, .trickle = true}, "Couldn't get comm state for %s"},
+    };
+    test::RecordingWindow window;
+    RegisterHWND_VANTOR(&window.window, 1124, -1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(c.server);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Open_VANTOR(server.PortName().c_str(), 9600), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "bound: the open's 0.3 s";
+        EXPECT_EQ(IsOpen_VANTOR(), 0);
+        char text[512] = {};
+        GetLastError_VANTOR(text, sizeof text);
+        std::string expected = c.text;
+        expected.replace(expected.find("%s"), 2, server.PortName());
+        EXPECT_EQ(text, expected);
+    }
+    RegisterHWND_VANTOR(nullptr, 1024, 0);
 }
 
 TEST(NetworkPortOpen, BannerIsNotData)

@@ -6,12 +6,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+
 namespace vantor::test {
 
 namespace {
 
-constexpr uint8_t Iac = 255, Sb = 250, Se = 240, Will = 251, Do = 253, Dont = 254;
+constexpr uint8_t Iac = 255, Sb = 250, Se = 240, Will = 251, Do = 253, Dont = 254, Nop = 241;
 constexpr uint8_t ComPort = 44;
+constexpr uint8_t Echo = 1, SuppressGoAhead = 3, TerminalType = 24;
 
 void SendAll(int fd, const std::vector<uint8_t>& bytes)
 {
@@ -85,6 +89,8 @@ void ScriptedServer::Handle(int fd)
     const ServerBehaviour& b = behaviour_;
     if (!b.banner.empty())
         SendAll(fd, b.banner);
+    if (b.flood != Flood::None)
+        return FloodNegotiation(fd);
     enum class State { Data, Iac, Verb, Sb, SbIac } state = State::Data;
     uint8_t verb = 0;
     std::vector<uint8_t> sb;
@@ -171,6 +177,44 @@ void ScriptedServer::Handle(int fd)
             }
         }
         SendAll(fd, reply);
+    }
+}
+
+void ScriptedServer::FloodNegotiation(int fd)
+{
+    if (behaviour_.flood == Flood::AfterOption)
+        SendAll(fd, {Iac, Do, ComPort});
+    // Offers and requests of options the client does not know (each one refused again), a NOP and a
+    // modem-state notification: every one is handled and answered, none settles anything.
+    const std::vector<uint8_t> round{Iac, Will, Echo, Iac, Do, TerminalType, Iac, Will, SuppressGoAhead,
+                                     Iac, Nop, Iac, Sb, ComPort, 107, 0x30, Iac, Se};
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 256; ++i)
+        burst.insert(burst.end(), round.begin(), round.end());
+    size_t at = 0;  // where the stream goes on, so that no command is cut in two
+    while (!stopping_) {
+        pollfd p{fd, POLLIN | POLLOUT, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        // The client's replies are read and dropped, so that it never waits for us to take them.
+        if ((p.revents & POLLIN) != 0) {
+            uint8_t chunk[4096];
+            const ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+                return;
+        }
+        if ((p.revents & (POLLHUP | POLLERR)) != 0)
+            return;
+        if ((p.revents & POLLOUT) == 0)
+            continue;
+        const size_t size = behaviour_.trickle ? 1 : burst.size() - at;
+        const ssize_t sent = ::send(fd, burst.data() + at, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno != EAGAIN && errno != EINTR)
+            return;
+        if (sent > 0)
+            at = (at + static_cast<size_t>(sent)) % burst.size();
+        if (behaviour_.trickle)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

@@ -1,7 +1,7 @@
 // A serial device server that behaves as a test tells it to: answers the COM port option or
 // refuses it or stays silent, answers commands or leaves some unanswered, reports other settings
 // than asked, greets with a banner, sends a line-state error, hangs up after a number of data
-// bytes. One connection, on loopback.
+// bytes, negotiates without end. One connection, on loopback.
 #pragma once
 
 #include <atomic>
@@ -13,6 +13,10 @@
 
 namespace vantor::test {
 
+// Option negotiation that never settles anything, sent without end: before the server has taken
+// the COM port option (so it never does), or right after taking it (so no command is answered).
+enum class Flood { None, BeforeOption, AfterOption };
+
 struct ServerBehaviour {
     bool silent = false;          // reads but never sends anything
     bool hangUpAtOnce = false;    // closes right after accepting
@@ -23,6 +27,8 @@ struct ServerBehaviour {
     std::vector<uint8_t> banner = {};  // sent before anything else
     uint8_t lineStateAfterSettings = 0;  // a NOTIFY-LINESTATE sent after the stop-size setting
     int hangUpAfterData = -1;     // closes once this many data bytes have come, when not -1
+    Flood flood = Flood::None;
+    bool trickle = false;         // the flood comes a byte at a time, a millisecond apart
 };
 
 class ScriptedServer {
@@ -39,6 +45,7 @@ public:
 private:
     void Serve();
     void Handle(int fd);
+    void FloodNegotiation(int fd);
 
     ServerBehaviour behaviour_;
     int listener_ = -1;

@@ -390,6 +390,27 @@ TEST(Adapter, RtsChangesAreRecordedOnce)
     EXPECT_EQ(adapter.Recorded().EventNames(EventKind::Rts), (std::vector<std::string>{"RTS high", "RTS low"}));
 }
 
+// With RTS high and the loader not running, nothing ends the stream of bytes to the target: it is
+// traced in lines of at most 256 bytes as it comes, not gathered until an adapter byte turns up.
+TEST(Adapter, UnheardTargetBytesAreTracedInBoundedLines)
+{
+    Adapter adapter;
+    std::vector<std::size_t> lineBytes;
+    adapter.SetTrace([&](const std::string& line) {
+        if (line.find("host>") == std::string::npos)
+            return;
+        std::size_t count = 0;
+        for (std::size_t at = line.find("41"); at != std::string::npos; at = line.find("41", at + 2))
+            ++count;
+        lineBytes.push_back(count);
+    });
+    adapter.SetRtsRouting(true);
+    adapter.SetRts(true, T0);
+    adapter.Receive(std::vector<uint8_t>(1000, 0x41), T0);
+    EXPECT_EQ(lineBytes, (std::vector<std::size_t>{256, 256, 256}));
+    EXPECT_EQ(adapter.Mode(), TargetMode::Off);
+}
+
 TEST(Adapter, TraceShowsBytesDecoded)
 {
     Adapter adapter;

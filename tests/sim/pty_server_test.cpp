@@ -67,6 +67,25 @@ TEST(PtyServer, HostMayCloseAndReopen)
     EXPECT_EQ(adapter.Recorded().EventNames(EventKind::Command), (std::vector<std::string>{"L", "L", "L"}));
 }
 
+// More bytes than the record holds: waiting for all of them still ends, and the newest are held.
+TEST(PtyServer, WaitingForBytesOutlastsTheRecordWindow)
+{
+    AdapterOptions options;
+    options.record = RecordCapacity{32, 8};
+    Adapter adapter(options);
+    PtyServer server(adapter);
+    ASSERT_TRUE(server.Start()) << server.ErrorText();
+    SerialHost host(server.DevicePath());
+    ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+    std::string sent;
+    for (int i = 0; i < 600; ++i)
+        sent += static_cast<char>('a' + i % 26);  // lower case: no adapter command starts with one
+    ASSERT_TRUE(host.Write(sent));
+    ASSERT_TRUE(adapter.Recorded().WaitForBytes(sent.size(), 10s));
+    EXPECT_EQ(adapter.Recorded().ByteValues(), std::vector<uint8_t>(sent.end() - 32, sent.end()));
+    EXPECT_EQ(adapter.Recorded().Events().size(), 8u);
+}
+
 TEST(PtyServer, PassesEveryByteValueUnchanged)
 {
     // Raw both ways: no CR/LF translation, no XON/XOFF, no echo. Bytes that start no command come
@@ -78,9 +97,7 @@ TEST(PtyServer, PassesEveryByteValueUnchanged)
     ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
     const std::string sent("\r\n\x11\x13\x03\x7F\xFF", 7);
     ASSERT_TRUE(host.Write(sent));
-    ASSERT_TRUE(adapter.Recorded().WaitUntil(
-        [&](const std::vector<ReceivedByte>& bytes, const std::vector<Event>&) { return bytes.size() >= sent.size(); },
-        10s));
+    ASSERT_TRUE(adapter.Recorded().WaitForBytes(sent.size(), 10s));
     EXPECT_EQ(adapter.Recorded().ByteValues(), std::vector<uint8_t>(sent.begin(), sent.end()));
 
     // Answer bytes that a terminal would otherwise translate: serial 0x110D0A13.

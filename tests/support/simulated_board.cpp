@@ -20,22 +20,17 @@ SimulatedBoard::~SimulatedBoard()
 
 std::vector<uint8_t> SimulatedBoard::ReceivedBytes(size_t atLeast) const
 {
-    adapter.Recorded().WaitUntil([&](const auto& bytes, const auto&) { return bytes.size() >= atLeast; }, 5s);
+    adapter.Recorded().WaitForBytes(atLeast, 5s);
     return adapter.Recorded().ByteValues();
 }
 
 std::vector<uint8_t> SimulatedBoard::TargetBytes(size_t atLeast) const
 {
+    adapter.Recorded().WaitForTargetBytes(atLeast, 5s);
     std::vector<uint8_t> values;
-    adapter.Recorded().WaitUntil(
-        [&](const auto& bytes, const auto&) {
-            values.clear();
-            for (const auto& byte : bytes)
-                if (byte.toTarget)
-                    values.push_back(byte.value);
-            return values.size() >= atLeast;
-        },
-        5s);
+    for (const auto& byte : adapter.Recorded().Bytes())
+        if (byte.toTarget)
+            values.push_back(byte.value);
     return values;
 }
 

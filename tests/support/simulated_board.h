@@ -21,10 +21,11 @@ public:
     ~SimulatedBoard();
 
     const std::string& Path() const { return path_; }
-    // Waits until the simulator has taken at least count bytes, then returns all it took.
+    // Waits until the simulator has taken at least count bytes since the last clear, then returns
+    // those its record still holds (all of them unless they outgrew its capacity).
     std::vector<uint8_t> ReceivedBytes(size_t atLeast = 0) const;
     std::vector<std::string> Commands() const;
-    // Bytes that went to the target's bootstrap loader, after waiting for count of them.
+    // Bytes that went to the target's bootstrap loader, after waiting for count of them; likewise.
     std::vector<uint8_t> TargetBytes(size_t atLeast = 0) const;
     // Forgets what the simulator and the window recorded so far.
     void ClearRecords();

@@ -35,6 +35,8 @@ struct AdapterOptions {
     std::chrono::milliseconds answerDelay{0};
     // The target board's signal that "V" samples: 1 leaves CTS inactive, 0 makes it active.
     int targetSignal = 1;
+    // How many received bytes and events Recorded() keeps; fixed when the adapter is made.
+    RecordCapacity record;
 };
 
 enum class TargetMode {

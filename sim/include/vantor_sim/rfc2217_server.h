@@ -8,7 +8,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,8 +22,9 @@ namespace vantor::sim {
 
 class Rfc2217Server {
 public:
-    // The adapter must outlive the server.
-    explicit Rfc2217Server(Adapter& adapter);
+    // The adapter must outlive the server. It keeps the lineRequestCapacity most recent line
+    // requests (LineRequests), so that a server left running does not grow with every job.
+    explicit Rfc2217Server(Adapter& adapter, std::size_t lineRequestCapacity = 1024);
     ~Rfc2217Server();  // stops
     Rfc2217Server(const Rfc2217Server&) = delete;
     Rfc2217Server& operator=(const Rfc2217Server&) = delete;
@@ -41,7 +44,8 @@ public:
     const std::string& ErrorText() const { return errorText_; }
 
     // What the host asked of the line, in order: "DTR high", "DTR low", "RTS high", "RTS low",
-    // "baud 9600", "data 8", "parity even", "stop 1", "purge receive", ... Thread-safe.
+    // "baud 9600", "data 8", "parity even", "stop 1", "purge receive", ... The most recent ones since
+    // the last ClearLineRequests, as many as the capacity. Thread-safe.
     std::vector<std::string> LineRequests() const;
     void ClearLineRequests();
     bool Dtr() const;
@@ -56,6 +60,7 @@ private:
     void Note(std::string request);
 
     Adapter& adapter_;
+    const std::size_t lineRequestCapacity_;
     int listener_ = -1;
     int wake_ = -1;  // eventfd that interrupts the thread's poll for Stop and DropConnection
     uint16_t port_ = 0;
@@ -66,7 +71,7 @@ private:
     std::string errorText_;
 
     mutable std::mutex mutex_;
-    std::vector<std::string> requests_;
+    std::deque<std::string> requests_;
     bool dtr_ = false;
     int connections_ = 0;
 };
