@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "comm_port.h"
@@ -17,9 +19,16 @@ namespace vantor {
 
 using Password = std::array<uint8_t, 32>;
 
+// The bootstrap loader's checksum over a frame without its two checksum bytes: the inverted XOR
+// of the 16-bit little-endian words, CKL (low byte) over the bytes at even offsets, CKH (high
+// byte) over those at odd offsets. Frames we send and read answers we receive use the same one.
+uint16_t BslChecksum(std::span<const uint8_t> frame);
+
 class CBootloadPort {
 public:
     static constexpr const char* ClassName = "CBootloadPort";
+    // The bootstrap loader's addresses have 16 bits: it reaches 0x0000 to 0xFFFF.
+    static constexpr uint32_t AddressLimit = 0x10000;
 
     CBootloadPort();
     ~CBootloadPort();
@@ -138,6 +147,15 @@ private:
     int TransferImage(CHexImageFile* image, int verify, StageUse use);
     // The bootloader reaches 16-bit addresses only; image bytes above would land in low memory.
     int RefuseUnreachableImage(const CHexImageFile& image);
+    // Refuses an address (size none) or a range of size bytes from address that does not lie
+    // within 0 to FFFF, naming the action ("read", "load PC"): the target would get the low 16
+    // bits and act on memory nobody asked for.
+    int CheckAddressRange(const char* action, uint32_t address, std::optional<uint32_t> size);
+    // The frame data limits of the bootloader: at most 250 bytes, an even number.
+    int CheckDataLength(uint32_t dataLength);
+    // A read answer's length bytes have 8 bits: no read of more than 255 bytes can be answered.
+    // request names the operation in the text ("Read", "Verify").
+    int CheckReadSize(const char* request, uint32_t size);
 
     uint32_t adapterSerialNumber_ = 0;
     uint16_t adapterVersion_ = 0;

@@ -9,7 +9,6 @@ namespace vantor {
 namespace {
 constexpr uint32_t FrameCapacity = 128;
 constexpr uint32_t ReadChunk = 128;
-constexpr uint32_t AddressLimit = 0x10000;  // the bootloader's addresses have 16 bits
 constexpr uint32_t ReadChunkPauseMs = 50;
 
 unsigned long Hex(uint32_t value)
@@ -155,8 +154,8 @@ int CBootloadPort::ReadFile(CHexImageFile* image, uint32_t address, uint32_t siz
     if (image == nullptr)
         return Fail("NULL file parameter in CBootloadPort::ReadFile");
     // Past 0xFFFF the target's addresses wrap to 0, and the file would label that memory wrongly.
-    if (static_cast<uint64_t>(address) + size > AddressLimit)
-        return Fail(Format("Unable to read %04lX bytes at %04lX: the range runs past FFFF", Hex(size), Hex(address)));
+    if (!CheckAddressRange("read", address, size))
+        return 0;
     SendProgress(ProgressReadFile, 0);
     SendLine(Format("Reading %s from target as %04lX bytes at %04lX", image->GetFileName().c_str(), Hex(size),
                     Hex(address)),

@@ -1,5 +1,7 @@
 // Bootstrap loader frames: sync, the checksummed command frame, the acknowledge, mass erase and
 // the password frame.
+#include <algorithm>
+
 #include "bootload_port.h"
 #include "format.h"
 
@@ -10,6 +12,7 @@ constexpr uint8_t SyncByte = 0x80;
 constexpr uint8_t AckByte = 0x90;
 constexpr uint8_t FrameHeader = 0x80;
 constexpr uint16_t MaxDataLength = 250;
+constexpr uint32_t HeaderSize = 8;
 constexpr uint32_t AckTimeoutMs = 2500;
 constexpr uint8_t CommandPassword = 0x10;
 constexpr uint8_t CommandMassErase = 0x18;
@@ -19,40 +22,52 @@ constexpr uint32_t MassEraseExtraMs = 1000;
 constexpr uint16_t PasswordAddress = 0xFFE0;
 }  // namespace
 
-int CBootloadPort::SendCommand(uint8_t command, uint16_t address, uint16_t length, const uint8_t* data,
-                               uint32_t dataLength)
+uint16_t BslChecksum(std::span<const uint8_t> frame)
+{
+    uint8_t ckl = 0;
+    uint8_t ckh = 0;
+    for (size_t i = 0; i < frame.size(); ++i) {
+        if (i % 2 == 0)
+            ckl ^= frame[i];
+        else
+            ckh ^= frame[i];
+    }
+    return static_cast<uint16_t>(static_cast<uint8_t>(~ckl) | static_cast<uint8_t>(~ckh) << 8);
+}
+
+int CBootloadPort::CheckDataLength(uint32_t dataLength)
 {
     if (dataLength > MaxDataLength)
         return Fail(Format("Data buffer must 250 bytes or less, tried %04X", static_cast<unsigned>(dataLength)));
     if (dataLength % 2 != 0)
         return Fail(Format("Data buffer must contain an even number of bytes, tried %04X", static_cast<unsigned>(dataLength)));
+    return 1;
+}
+
+int CBootloadPort::SendCommand(uint8_t command, uint16_t address, uint16_t length, const uint8_t* data,
+                               uint32_t dataLength)
+{
+    if (!CheckDataLength(dataLength))
+        return 0;
     if (!Sync())
         return 0;
 
     const uint8_t lengthField = static_cast<uint8_t>(dataLength + 4);
-    const uint8_t header[8] = {
+    std::array<uint8_t, HeaderSize + MaxDataLength> frame{
         static_cast<uint8_t>(FrameHeader | sequenceNumber_), command, lengthField, lengthField,
         static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(address >> 8),
         static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8),
     };
     sequenceNumber_ = static_cast<uint8_t>((sequenceNumber_ + 1) % 16);
+    if (dataLength > 0)
+        std::copy_n(data, dataLength, frame.begin() + HeaderSize);
 
-    // The checksum is the inverted XOR of the frame's 16-bit little-endian words: CKL over the
-    // bytes at even offsets, CKH over those at odd offsets. The header has 8 bytes, so the data
-    // keeps the same parity of offsets.
-    uint8_t ckl = 0;
-    uint8_t ckh = 0;
-    for (int i = 0; i < 8; i += 2) {
-        ckl ^= header[i];
-        ckh ^= header[i + 1];
-    }
-    for (uint32_t i = 0; i < dataLength; i += 2) {
-        ckl ^= data[i];
-        ckh ^= data[i + 1];
-    }
-    const uint8_t checksum[2] = {static_cast<uint8_t>(~ckl), static_cast<uint8_t>(~ckh)};
+    const uint16_t sum = BslChecksum(std::span(frame.data(), HeaderSize + dataLength));
+    const uint8_t checksum[2] = {static_cast<uint8_t>(sum & 0xFF), static_cast<uint8_t>(sum >> 8)};
 
-    if (!WritePort(header, sizeof header) || !WritePort(data, dataLength) || !WritePort(checksum, sizeof checksum))
+    // Header, data and checksum leave as three writes, each reported on the log channel.
+    if (!WritePort(frame.data(), HeaderSize) || !WritePort(frame.data() + HeaderSize, dataLength) ||
+        !WritePort(checksum, sizeof checksum))
         return 0;
     return 1;
 }

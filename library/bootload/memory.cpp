@@ -27,12 +27,31 @@ unsigned long Hex(uint32_t value)
 }
 }  // namespace
 
+int CBootloadPort::CheckAddressRange(const char* action, uint32_t address, std::optional<uint32_t> size)
+{
+    if (!size.has_value()) {
+        if (address < AddressLimit)
+            return 1;
+        return Fail(Format("Unable to %s at %04lX: the address lies past FFFF", action, Hex(address)));
+    }
+    if (address < AddressLimit && uint64_t{address} + *size <= uint64_t{AddressLimit})
+        return 1;
+    return Fail(Format("Unable to %s %04lX bytes at %04lX: the range runs past FFFF", action, Hex(*size), Hex(address)));
+}
+
+int CBootloadPort::CheckReadSize(const char* request, uint32_t size)
+{
+    if (size <= MaxReadSize)
+        return 1;
+    return Fail(Format("%s request of %04lX bytes refused, the bootloader answers at most %04lX bytes at a time", request,
+                       Hex(size), Hex(MaxReadSize)));
+}
+
 int CBootloadPort::RxData(uint32_t address, uint8_t* buffer, uint32_t size, uint32_t& received)
 {
     received = 0;
-    if (size > MaxReadSize)
-        return Fail(Format("Read request of %04lX bytes refused, the bootloader answers at most %04lX bytes at a time",
-                           Hex(size), Hex(MaxReadSize)));
+    if (!CheckReadSize("Read", size) || !CheckAddressRange("read", address, size))
+        return 0;
     if (!quiet_) {
         SendText(1, "");
         SendLine(Format("Reading %04lX bytes from target at %04lX", Hex(size), Hex(address)));
@@ -55,6 +74,13 @@ int CBootloadPort::RxData(uint32_t address, uint8_t* buffer, uint32_t size, uint
         return Fail(Format("Read request failed, returned size parameter L1 %02X", answer[2]));
     if (answer[3] != size)
         return Fail(Format("Read request failed, returned size parameter L2 %02X", answer[3]));
+    // A byte changed on the line would otherwise reach the caller, or a verify, as target memory.
+    const uint32_t checked = answerSize - 2;
+    const uint16_t expected = BslChecksum(std::span(answer, checked));
+    const uint16_t got = static_cast<uint16_t>(answer[checked] | answer[checked + 1] << 8);
+    if (got != expected)
+        return Fail(Format("Read request failed, checksum at %04lX is %04X, expected %04X", Hex(address),
+                           static_cast<unsigned>(got), static_cast<unsigned>(expected)));
     std::copy_n(answer + 4, size, buffer);
     received = size;
     if (!quiet_)
@@ -64,6 +90,9 @@ int CBootloadPort::RxData(uint32_t address, uint8_t* buffer, uint32_t size, uint
 
 int CBootloadPort::TxData(uint32_t address, const uint8_t* data, uint32_t size, int verify)
 {
+    // Checked before the patch is started, so that a refused write sends nothing at all.
+    if (!CheckDataLength(size) || !CheckAddressRange("write", address, size))
+        return 0;
     if (!quiet_) {
         SendText(1, "");
         SendLine(Format("Transmitting %04lX bytes to target at %04lX", Hex(size), Hex(address)));
@@ -74,7 +103,8 @@ int CBootloadPort::TxData(uint32_t address, const uint8_t* data, uint32_t size, 
         return 0;
     if (!ReadAck(0))
         return 0;
-    if (verify == 1 && !VerifyData(address, data, size))
+    // Any non-zero flag asks for the read-back, as the file write's texts already promise.
+    if (verify != 0 && !VerifyData(address, data, size))
         return 0;
     if (!quiet_)
         SendLine("Transmit succeeded");
@@ -83,6 +113,9 @@ int CBootloadPort::TxData(uint32_t address, const uint8_t* data, uint32_t size, 
 
 int CBootloadPort::VerifyData(uint32_t address, const uint8_t* expected, uint32_t size)
 {
+    // Before the buffer is made: the size comes from the caller and may be anything.
+    if (!CheckReadSize("Verify", size) || !CheckAddressRange("verify", address, size))
+        return 0;
     std::vector<uint8_t> actual(std::max<uint32_t>(size, 1));
     uint32_t received = 0;
     {
@@ -104,6 +137,8 @@ int CBootloadPort::VerifyData(uint32_t address, const uint8_t* expected, uint32_
 
 int CBootloadPort::SectorErase(uint32_t address)
 {
+    if (!CheckAddressRange("erase the segment", address, std::nullopt))
+        return 0;
     SendText(1, "");
     SendLine(Format("Performing sector erase at %04lX", Hex(address)));
     if (!SendCommand(CommandSegmentErase, static_cast<uint16_t>(address), SegmentEraseKey, nullptr, 0))
@@ -116,6 +151,8 @@ int CBootloadPort::SectorErase(uint32_t address)
 
 int CBootloadPort::LoadPC(uint32_t address)
 {
+    if (!CheckAddressRange("load PC", address, std::nullopt))
+        return 0;
     if (!quiet_) {
         SendText(1, "");
         SendLine(Format("Loading PC at %04lX", Hex(address)));

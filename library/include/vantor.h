@@ -5,6 +5,11 @@
  * reason is fetched with GetLastError_VANTOR. The library holds at most one open port per process
  * and is single-threaded: call it from one thread only. Texts the library returns stay owned by it.
  * Nothing the library hands out has to be freed by the caller.
+ *
+ * Pointer arguments: each function says which may be NULL. A NULL where one is required fails
+ * with "<function>() called with a NULL <argument>" (for example "RxData_VANTOR() called with a
+ * NULL buffer") and sends nothing; without an open port the "<function>() called prior to
+ * Open_VANTOR()" text comes first.
  */
 #ifndef VANTOR_H
 #define VANTOR_H
@@ -74,7 +79,8 @@ typedef struct NotifyProgressRecord {
  * pointer, not a copy: the struct must live until another one is registered.
  *
  * deliver      called synchronously on the calling thread before the library goes on; the record
- *              and its text are valid only during the call (copy what you keep). Required.
+ *              and its text are valid only during the call (copy what you keep). May be NULL:
+ *              notifications are then dropped.
  * dispatch     called while the library waits for serial input, about every 50 ms: handle at most
  *              maxEvents pending user-interface events and return how many were handled. May be
  *              NULL. Code run from here must not call back into the library.
@@ -92,18 +98,21 @@ typedef struct VantorWindow {
 
 /* Opens the serial port (a path, "COMn" for /dev/ttyS<n-1>, a bare name under /dev, or
  * rfc2217://host:port) at the baud rate, 8E1, and powers the target down. An open port is closed
- * first. On failure no port is open afterwards. */
+ * first. On failure no port is open afterwards. portName: must not be NULL; a NULL name fails at
+ * once and leaves an open port as it was. */
 VANTOR_API int Open_VANTOR(const char* portName, int32_t baudRate);
 
 /* Powers the target down and closes the port; does nothing when no port is open. */
 VANTOR_API void Close_VANTOR(void);
 
-/* Remembers where notifications go: window (or NULL for none), message number, and the mask of
- * kinds to send (-1 for all). Applies to the open port at once and to every later Open_VANTOR. */
+/* Remembers where notifications go: window, message number, and the mask of kinds to send (-1
+ * for all). Applies to the open port at once and to every later Open_VANTOR. window: may be NULL
+ * (no notifications, critical errors to stderr). */
 VANTOR_API void RegisterHWND_VANTOR(const VantorWindow* window, uint32_t message, int32_t kindMask);
 
 /* Copies the reason for the last failure into buffer, at most size - 1 characters plus a
- * terminating zero, and returns the number of characters copied. Size 0 writes nothing. */
+ * terminating zero, and returns the number of characters copied. Size 0 writes nothing. buffer:
+ * may be NULL, which copies nothing and returns 0; the text stays for a later call. */
 VANTOR_API uint32_t GetLastError_VANTOR(char* buffer, uint32_t size);
 
 /* 1 if a port is open, else 0. */
@@ -116,7 +125,8 @@ VANTOR_API const char* GetVersion_VANTOR(void);
 VANTOR_API int PowerOn_VANTOR(void);
 VANTOR_API int PowerOff_VANTOR(void);
 
-/* Reserved; always return 0. PortRx_VANTOR sets *count to 0. */
+/* Reserved; always return 0. PortRx_VANTOR sets *count to 0. data and buffer are not used and
+ * may be NULL; count may be NULL. */
 VANTOR_API int PortTx_VANTOR(const uint8_t* data, uint32_t size);
 VANTOR_API int PortRx_VANTOR(uint8_t* buffer, uint32_t size, uint32_t timeoutMs, int32_t* count);
 
@@ -126,7 +136,7 @@ VANTOR_API int PortRx_VANTOR(uint8_t* buffer, uint32_t size, uint32_t timeoutMs,
 VANTOR_API int InitializeAdapter_VANTOR(void);
 
 /* The adapter's version (major in the high byte) and serial number; 0 until InitializeAdapter
- * succeeded. Both are zeroed first. */
+ * succeeded. Both are zeroed first. version, serialNumber: must not be NULL. */
 VANTOR_API int GetAdapterInfo_VANTOR(uint16_t* version, uint32_t* serialNumber);
 
 /* Starts the target's bootstrap loader; powerOffFirst 1 cycles the supply first. */
@@ -135,27 +145,34 @@ VANTOR_API int InitializeTarget_VANTOR(int32_t powerOffFirst);
 /* Power-cycles the target so that it runs its own program. */
 VANTOR_API int ResetTarget_VANTOR(void);
 
-/* Samples the target signal (1: CTS inactive, 0: CTS active); *signal is zeroed first. */
+/* Samples the target signal (1: CTS inactive, 0: CTS active); *signal is zeroed first. signal:
+ * must not be NULL. */
 VANTOR_API int PollTargetSignal_VANTOR(int32_t* signal);
 
 /* ---- Bootstrap loader: erase, password, memory ----
- * Addresses and sizes reach the target as 16-bit values. The bootstrap loader takes memory
- * commands only after it has accepted the password (SetPasswordData_VANTOR). */
+ * The bootstrap loader reaches addresses 0x0000 to 0xFFFF: an address, or a range from address
+ * over size bytes, that goes past 0xFFFF is refused before anything is sent. The bootstrap loader
+ * takes memory commands only after it has accepted the password (SetPasswordData_VANTOR). */
 
 /* Erases all flash, after which the password is 32 bytes 0xFF. */
 VANTOR_API int MassErase_VANTOR(void);
 
 /* Copies the 32 bytes of the password last accepted (32 x 0xFF after InitializeTarget) into
- * buffer, which must hold 32 bytes; *count is the number copied (written while a port is open). */
+ * buffer, which must hold 32 bytes; *count is the number copied (written while a port is open).
+ * buffer: must not be NULL. count: may be NULL. */
 VANTOR_API int GetPasswordData_VANTOR(uint8_t* buffer, uint32_t size, int32_t* count);
 
-/* Reads size bytes (at most 255) at address into buffer; *received is zeroed first. */
+/* Reads size bytes (at most 255) at address into buffer; *received is zeroed first and is size
+ * on success. The answer's checksum is checked. buffer: must not be NULL. received: may be
+ * NULL. */
 VANTOR_API int RxData_VANTOR(uint32_t address, uint8_t* buffer, uint32_t size, uint32_t* received);
 
-/* Writes size bytes (even, at most 250) at address; verify 1 reads them back and compares. */
+/* Writes size bytes (even, at most 250) at address; a non-zero verify reads them back and
+ * compares. data: must not be NULL. */
 VANTOR_API int TxData_VANTOR(uint32_t address, const uint8_t* data, uint32_t size, int32_t verify);
 
-/* Reads size bytes at address and compares them with data; the text names the first difference. */
+/* Reads size bytes (at most 255) at address and compares them with data; the text names the
+ * first difference. data: must not be NULL. */
 VANTOR_API int VerifyData_VANTOR(uint32_t address, const uint8_t* data, uint32_t size);
 
 /* Erases the flash segment that holds address. */
@@ -164,7 +181,8 @@ VANTOR_API int SectorErase_VANTOR(uint32_t address);
 /* Makes the bootstrap loader continue at address. */
 VANTOR_API int LoadPC_VANTOR(uint32_t address);
 
-/* The bootstrap loader's version as read by the last password step; 0.0 before. */
+/* The bootstrap loader's version as read by the last password step; 0.0 before. major, minor:
+ * must not be NULL. */
 VANTOR_API int GetBootloaderVersion_VANTOR(uint8_t* major, uint8_t* minor);
 
 /* The processor type read by the last password step ("F149"), "" before or without a port.
@@ -173,31 +191,37 @@ VANTOR_API const char* GetProcessorType_VANTOR(void);
 
 /* ---- Image files (fileType: VantorFileTiTxt or VantorFileIntelHex) ----
  * The image is read (or created) for the call and released afterwards. The target must be
- * initialised and unlocked first. Image bytes must lie below 0x10000. */
+ * initialised and unlocked first. Image bytes must lie below 0x10000. A file to be read must be a
+ * regular file: a directory, device or pipe is refused at once. */
 
-/* Writes the image file into the target; verify 1 reads every frame back and compares it. */
+/* Writes the image file into the target; a non-zero verify reads every frame back and compares
+ * it. path: must not be NULL. */
 VANTOR_API int WriteFile_VANTOR(const char* path, int32_t fileType, int32_t verify);
 
-/* Compares the target with the image file; the text names the first differing address. */
+/* Compares the target with the image file; the text names the first differing address. path:
+ * must not be NULL. */
 VANTOR_API int VerifyFile_VANTOR(const char* path, int32_t fileType);
 
-/* Reads size bytes of target memory at address into a new image file at path. */
+/* Reads size bytes of target memory at address into a new image file at path; the range must
+ * end at 0x10000 at the latest. path: must not be NULL. */
 VANTOR_API int ReadFile_VANTOR(const char* path, int32_t fileType, uint32_t address, uint32_t size);
 
 /* ---- Password and patch ---- */
 
-/* Reads a TI-TXT patch file for bootstrap loaders up to version 1.10 (replaces any earlier one). */
+/* Reads a TI-TXT patch file for bootstrap loaders up to version 1.10 (replaces any earlier one).
+ * path: must not be NULL. */
 VANTOR_API int SetPatchFile_VANTOR(const char* path);
 
 /* 1 if the bootstrap loader version last read needs the patch (also before it was read: 0.0). */
 VANTOR_API int IsPatchRequired_VANTOR(void);
 
 /* Unlocks the bootstrap loader with the 32 password bytes (the target's vectors 0xFFE0-0xFFFF),
- * reads the processor type and version, and loads the patch where the version needs it. */
+ * reads the processor type and version, and loads the patch where the version needs it.
+ * password: must not be NULL. */
 VANTOR_API int SetPasswordData_VANTOR(const uint8_t* password);
 
 /* As SetPasswordData_VANTOR with the bytes the image file holds at 0xFFE0-0xFFFF (0xFF where it
- * holds none). */
+ * holds none). path: must not be NULL. */
 VANTOR_API int SetPasswordFile_VANTOR(const char* path, int32_t fileType);
 
 #ifdef __cplusplus

@@ -18,16 +18,8 @@ VANTOR_API int GetAdapterInfo_VANTOR(uint16_t* version, uint32_t* serialNumber)
         *version = 0;
     if (serialNumber != nullptr)
         *serialNumber = 0;
-    return Guarded("GetAdapterInfo_VANTOR", [&](CBootloadPort& port) {
-        uint16_t v = 0;
-        uint32_t s = 0;
-        port.GetAdapterInfo(v, s);
-        if (version != nullptr)
-            *version = v;
-        if (serialNumber != nullptr)
-            *serialNumber = s;
-        return 1;
-    });
+    return Guarded("GetAdapterInfo_VANTOR", {{version, "version"}, {serialNumber, "serial number"}},
+                   [&](CBootloadPort& port) { return port.GetAdapterInfo(*version, *serialNumber); });
 }
 
 VANTOR_API int InitializeTarget_VANTOR(int32_t powerOffFirst)
@@ -44,13 +36,8 @@ VANTOR_API int PollTargetSignal_VANTOR(int32_t* signal)
 {
     if (signal != nullptr)
         *signal = 0;
-    return Guarded("PollTargetSignal_VANTOR", [&](CBootloadPort& port) {
-        int32_t value = 0;
-        const int result = port.PollBLTGTSIG(value);
-        if (signal != nullptr)
-            *signal = value;
-        return result;
-    });
+    return Guarded("PollTargetSignal_VANTOR", {{signal, "signal"}},
+                   [&](CBootloadPort& port) { return port.PollBLTGTSIG(*signal); });
 }
 
 }  // extern "C"

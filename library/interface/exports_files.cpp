@@ -17,7 +17,7 @@ std::unique_ptr<CHexImageFile> LoadImage(CBootloadPort& port, const char* path, 
                                          int32_t readFlag)
 {
     std::string error;
-    auto image = vantor::OpenImageFile(path != nullptr ? path : "", fileType, reportFlag, readFlag, error,
+    auto image = vantor::OpenImageFile(path, fileType, reportFlag, readFlag, error,
                                        [&](const std::string& text) { port.ReportLog(NotifyLogUnspecified, text); });
     if (image == nullptr)
         LibraryState::Instance().SetLastError(error);
@@ -31,7 +31,7 @@ int WithImage(const char* exportName, const char* path, int32_t fileType, int32_
               Operation operation)
 {
     bool loaded = true;
-    const int result = Guarded(exportName, [&](CBootloadPort& port) {
+    const int result = Guarded(exportName, {{path, "path"}}, [&](CBootloadPort& port) {
         auto image = LoadImage(port, path, fileType, reportFlag, readFlag);
         if (image == nullptr) {
             loaded = false;
@@ -78,7 +78,7 @@ VANTOR_API int ReadFile_VANTOR(const char* path, int32_t fileType, uint32_t addr
 
 VANTOR_API int SetPatchFile_VANTOR(const char* path)
 {
-    return Guarded("SetPatchFile_VANTOR", [&](CBootloadPort& port) { return port.SetPatchFile(path != nullptr ? path : ""); });
+    return Guarded("SetPatchFile_VANTOR", {{path, "path"}}, [&](CBootloadPort& port) { return port.SetPatchFile(path); });
 }
 
 VANTOR_API int IsPatchRequired_VANTOR(void)
@@ -88,11 +88,9 @@ VANTOR_API int IsPatchRequired_VANTOR(void)
 
 VANTOR_API int SetPasswordData_VANTOR(const uint8_t* password)
 {
-    return Guarded("SetPasswordData_VANTOR", [&](CBootloadPort& port) {
+    return Guarded("SetPasswordData_VANTOR", {{password, "password"}}, [&](CBootloadPort& port) {
         vantor::Password bytes;
-        bytes.fill(0xFF);
-        if (password != nullptr)
-            std::copy_n(password, bytes.size(), bytes.begin());
+        std::copy_n(password, bytes.size(), bytes.begin());
         return port.SetPassword(bytes);
     });
 }

@@ -16,10 +16,12 @@ VANTOR_API int MassErase_VANTOR(void)
 
 VANTOR_API int GetPasswordData_VANTOR(uint8_t* buffer, uint32_t size, int32_t* count)
 {
-    return Guarded("GetPasswordData_VANTOR", [&](CBootloadPort& port) {
+    // The count is written only while a port is open, but then also when the buffer is missing.
+    if (count != nullptr && LibraryState::Instance().Port() != nullptr)
+        *count = 0;
+    return Guarded("GetPasswordData_VANTOR", {{buffer, "buffer"}}, [&](CBootloadPort& port) {
         int32_t copied = 0;
-        const int result = buffer != nullptr ? port.GetPasswordData(buffer, size, copied)
-                                             : port.GetPasswordData(nullptr, 0, copied);
+        const int result = port.GetPasswordData(buffer, size, copied);
         if (count != nullptr)
             *count = copied;
         return result;
@@ -30,7 +32,7 @@ VANTOR_API int RxData_VANTOR(uint32_t address, uint8_t* buffer, uint32_t size, u
 {
     if (received != nullptr)
         *received = 0;
-    return Guarded("RxData_VANTOR", [&](CBootloadPort& port) {
+    return Guarded("RxData_VANTOR", {{buffer, "buffer"}}, [&](CBootloadPort& port) {
         uint32_t count = 0;
         const int result = port.RxData(address, buffer, size, count);
         if (received != nullptr)
@@ -41,12 +43,14 @@ VANTOR_API int RxData_VANTOR(uint32_t address, uint8_t* buffer, uint32_t size, u
 
 VANTOR_API int TxData_VANTOR(uint32_t address, const uint8_t* data, uint32_t size, int32_t verify)
 {
-    return Guarded("TxData_VANTOR", [&](CBootloadPort& port) { return port.TxData(address, data, size, verify); });
+    return Guarded("TxData_VANTOR", {{data, "data buffer"}},
+                   [&](CBootloadPort& port) { return port.TxData(address, data, size, verify); });
 }
 
 VANTOR_API int VerifyData_VANTOR(uint32_t address, const uint8_t* data, uint32_t size)
 {
-    return Guarded("VerifyData_VANTOR", [&](CBootloadPort& port) { return port.VerifyData(address, data, size); });
+    return Guarded("VerifyData_VANTOR", {{data, "data buffer"}},
+                   [&](CBootloadPort& port) { return port.VerifyData(address, data, size); });
 }
 
 VANTOR_API int SectorErase_VANTOR(uint32_t address)
@@ -61,16 +65,8 @@ VANTOR_API int LoadPC_VANTOR(uint32_t address)
 
 VANTOR_API int GetBootloaderVersion_VANTOR(uint8_t* major, uint8_t* minor)
 {
-    return Guarded("GetBootloaderVersion_VANTOR", [&](CBootloadPort& port) {
-        uint8_t a = 0;
-        uint8_t b = 0;
-        port.GetBootloaderVersion(a, b);
-        if (major != nullptr)
-            *major = a;
-        if (minor != nullptr)
-            *minor = b;
-        return 1;
-    });
+    return Guarded("GetBootloaderVersion_VANTOR", {{major, "major version"}, {minor, "minor version"}},
+                   [&](CBootloadPort& port) { return port.GetBootloaderVersion(*major, *minor); });
 }
 
 VANTOR_API const char* GetProcessorType_VANTOR(void)

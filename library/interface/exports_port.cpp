@@ -20,13 +20,18 @@ VANTOR_API int Open_VANTOR(const char* portName, int32_t baudRate)
 {
     return CatchAll([&] {
         LibraryState& state = LibraryState::Instance();
+        // Refused before the open port is closed: a call that cannot work changes nothing.
+        if (portName == nullptr) {
+            state.SetLastError("Open_VANTOR() called with a NULL port name");
+            return 0;
+        }
         Close_VANTOR();
         auto port = std::make_unique<CBootloadPort>();
         // Registered before opening, so that the window sees the port's own opening texts.
         const auto& registration = state.Registration();
         port->RegisterWindow(registration.window, registration.message, registration.kindMask);
         state.SetPort(std::move(port));
-        if (!state.Port()->Open(portName != nullptr ? portName : "", baudRate)) {
+        if (!state.Port()->Open(portName, baudRate)) {
             state.CopyLastError();
             state.TakePort().reset();
             return 0;

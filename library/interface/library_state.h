@@ -2,6 +2,7 @@
 // the remembered window registration.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -34,9 +35,6 @@ private:
     platform::Registration registration_;
 };
 
-// The common frame of a guarded export: without a port object the export's own name goes into
-// the last-error buffer and the result is 0; otherwise the method runs and a 0 result copies the
-// port object's text.
 // No C++ exception crosses into a C caller: the only one possible is running out of memory.
 template <typename Body>
 int CatchAll(Body body) noexcept
@@ -49,8 +47,19 @@ int CatchAll(Body body) noexcept
     }
 }
 
+// A pointer argument an export cannot do without, and how the refusal text names it.
+struct RequiredArgument {
+    const void* pointer;
+    const char* name;
+};
+
+// The common frame of a guarded export: without a port object the export's own name goes into
+// the last-error buffer and the result is 0; then a NULL among the required pointers fails with
+// "<export>() called with a NULL <name>" before anything is sent or read through it; otherwise
+// the method runs and a 0 result copies the port object's text. Out-parameters that are zeroed
+// first are zeroed by the export before it comes here.
 template <typename Method>
-int Guarded(const char* exportName, Method method) noexcept
+int Guarded(const char* exportName, std::initializer_list<RequiredArgument> required, Method method) noexcept
 {
     return CatchAll([&] {
         LibraryState& state = LibraryState::Instance();
@@ -59,11 +68,23 @@ int Guarded(const char* exportName, Method method) noexcept
             state.SetLastError(std::string(exportName) + "() called prior to Open_VANTOR()");
             return 0;
         }
+        for (const RequiredArgument& argument : required) {
+            if (argument.pointer == nullptr) {
+                state.SetLastError(std::string(exportName) + "() called with a NULL " + argument.name);
+                return 0;
+            }
+        }
         if (method(*port) != 0)
             return 1;
         state.CopyLastError();
         return 0;
     });
+}
+
+template <typename Method>
+int Guarded(const char* exportName, Method method) noexcept
+{
+    return Guarded(exportName, {}, method);
 }
 
 }  // namespace vantor

@@ -32,6 +32,7 @@ const char* FileErrorTemplate(FileErrorCause cause)
     case FileErrorCause::LockViolation: return "A locking violation occurred while accessing %1.";
     case FileErrorCause::DiskFull: return "Disk full while accessing %1.";
     case FileErrorCause::EndOfFile: return "An attempt was made to access %1 past its end.";
+    case FileErrorCause::NotRegularFile: return "%1 is not a regular file.";
     }
     return "An unknown error occurred while accessing %1.";
 }
@@ -99,7 +100,9 @@ bool CTextFile::Open(const std::string& path, Mode mode)
     buffer_.clear();
     readPos_ = 0;
 
-    const int flags = mode == Mode::Read ? O_RDONLY | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    // O_NONBLOCK for reading: opening a FIFO nobody writes to would otherwise wait for a writer
+    // before we could look at what the path is.
+    const int flags = mode == Mode::Read ? O_RDONLY | O_NONBLOCK | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
     int fd;
     do {
         fd = ::open(path.c_str(), flags, 0666);
@@ -118,11 +121,24 @@ bool CTextFile::Open(const std::string& path, Mode mode)
     }
 
     if (mode == Mode::Read) {
+        // Only a regular file has an end: /dev/zero or a pipe would be read for ever, or block.
         struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (::fstat(fd, &info) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return Fail(error);
+        }
+        if (S_ISDIR(info.st_mode)) {
             ::close(fd);
             return Fail(EISDIR);
         }
+        if (!S_ISREG(info.st_mode)) {
+            ::close(fd);
+            failed_ = true;
+            errorText_ = FileErrorText(FileErrorCause::NotRegularFile, path_);
+            return false;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         buffer_.reserve(ChunkSize);
     }
     fd_ = fd;

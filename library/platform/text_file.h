@@ -29,7 +29,8 @@ enum class FileErrorCause {
     SharingViolation,
     LockViolation,
     DiskFull,
-    EndOfFile
+    EndOfFile,
+    NotRegularFile  // a device, pipe or socket where a file to read was expected
 };
 
 FileErrorCause FileErrorCauseFromErrno(int error);

@@ -17,34 +17,49 @@ std::string Text(int eol, const std::string& text)
 
 using MemoryCommands = BslTest;
 
-TEST_F(MemoryCommands, ReadAnswersAreCheckedHeaderAndLengths)
+// One faulty read answer each; the memory read holds 11 22 33 44 at 0x0200, so the answer is
+// 80 00 04 04 11 22 33 44 with the checksum 59 9D (CKL over 80 04 11 33, CKH over 00 04 22 44).
+struct ReadFaultCase {
+    const char* name;
+    sim::ReadFault fault;
+    const char* text;
+};
+
+void PrintTo(const ReadFaultCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ReadAnswerFault : public BslTest, public ::testing::WithParamInterface<ReadFaultCase> {};
+
+TEST_P(ReadAnswerFault, FailsTheReadAndHandsOverNothing)
 {
     EraseAndUnlock();
-    struct Case {
-        sim::ReadFault fault;
-        const char* text;
-    };
-    const Case cases[] = {
-        {sim::ReadFault::WrongHeader, "Read request failed, returned header 81"},
-        {sim::ReadFault::WrongL1, "Read request failed, returned size parameter L1 11"},
-        {sim::ReadFault::WrongL2, "Read request failed, returned size parameter L2 11"},
-        {sim::ReadFault::Short, "Comm receive timed-out, 21 bytes available (00000000)"},
-    };
-    for (const auto& c : cases) {
-        uint64_t reads = 0;
-        OnTarget([&](sim::Msp430Target& t) { reads = t.Statistics().reads; });
-        sim::BslFaults faults;
-        faults.readFault = c.fault;
-        faults.readFaultAt = reads + 1;
-        SetFaults(faults);
-        uint8_t buffer[16];
-        uint32_t received = 7;
-        EXPECT_EQ(port.RxData(0x1000, buffer, 16, received), 0);
-        EXPECT_EQ(received, 0u);
-        EXPECT_EQ(port.ErrorText(), c.text);
-        port.FlushComm();
-    }
+    OnTarget([](sim::Msp430Target& t) { t.Load(0x0200, std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}); });
+    sim::BslFaults faults;
+    faults.readFault = GetParam().fault;
+    faults.readFaultAt = 0;
+    SetFaults(faults);
+    uint8_t buffer[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    uint32_t received = 7;
+    EXPECT_EQ(port.RxData(0x0200, buffer, 4, received), 0);
+    EXPECT_EQ(port.ErrorText(), GetParam().text);
+    EXPECT_EQ(received, 0u);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 4), std::vector<uint8_t>(4, 0xEE));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReadAnswerFault,
+    ::testing::Values(
+        ReadFaultCase{"WrongHeader", sim::ReadFault::WrongHeader, "Read request failed, returned header 81"},
+        ReadFaultCase{"WrongL1", sim::ReadFault::WrongL1, "Read request failed, returned size parameter L1 05"},
+        ReadFaultCase{"WrongL2", sim::ReadFault::WrongL2, "Read request failed, returned size parameter L2 05"},
+        ReadFaultCase{"Short", sim::ReadFault::Short, "Comm receive timed-out, 9 bytes available (00000000)"},
+        // CKL inverted: 59 becomes A6.
+        ReadFaultCase{"BadChecksum", sim::ReadFault::BadChecksum, "Read request failed, checksum at 0200 is 9DA6, expected 9D59"},
+        // 33 arrives as 32 under the checksum sent for 33: the host computes CKL 58.
+        ReadFaultCase{"CorruptData", sim::ReadFault::CorruptData, "Read request failed, checksum at 0200 is 9D59, expected 9D58"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MemoryCommands, ReadsThatCanNeverBeAnsweredAreRefusedUpFront)
 {
@@ -90,20 +105,6 @@ TEST_F(MemoryCommands, WriteReportsAndVerifiesQuietly)
     window.Clear();
     EXPECT_EQ(port.VerifyData(0x0200, data.data(), 4), 1);
     EXPECT_TRUE(window.Only("text:").empty()) << "a verify that agrees says nothing";
-}
-
-TEST_F(MemoryCommands, CorruptedReadBackIsAVerifyFailureAtItsAddress)
-{
-    EraseAndUnlock();
-    const std::vector<uint8_t> data(16, 0x5A);
-    uint64_t reads = 0;
-    OnTarget([&](sim::Msp430Target& t) { reads = t.Statistics().reads; });
-    sim::BslFaults faults;
-    faults.readFault = sim::ReadFault::CorruptData;  // flips a bit of byte count / 2
-    faults.readFaultAt = reads + 1;
-    SetFaults(faults);
-    EXPECT_EQ(port.TxData(0x2000, data.data(), 16, 1), 0);
-    EXPECT_EQ(port.ErrorText(), "Verify failed at address 2008");
 }
 
 TEST_F(MemoryCommands, ProtectedCommandsNeedThePassword)

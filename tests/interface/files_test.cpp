@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -92,8 +93,9 @@ protected:
 
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("vantor-files-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');  // parameterised tests: "Name/Row"
+        dir = fs::temp_directory_path() / ("vantor-files-" + std::to_string(::getpid()) + "-" + test);
         fs::create_directories(dir);
         RegisterHWND_VANTOR(&window.window, 1124, -1);
         ASSERT_EQ(Open_VANTOR(board.Path().c_str(), 9600), 1) << LastError();
@@ -243,6 +245,53 @@ TEST_F(ImageFiles, VerifyFindsAChangedByte)
     EXPECT_EQ(VerifyFile_VANTOR(path.c_str(), VantorFileTiTxt), 0);
     EXPECT_EQ(LastError(), "Verify failed at address 3023");
 }
+
+// Every verify flag but 0 reads the frame back. The flash at 0x1100 is programmed to 0x00
+// beforehand, and flash only clears bits, so a write of 0x5A there leaves 0x00 and only a real
+// read-back notices.
+struct VerifyFlagCase {
+    const char* name;
+    bool file;  // WriteFile_VANTOR, else TxData_VANTOR
+    int32_t verify;
+};
+
+void PrintTo(const VerifyFlagCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class VerifyFlag : public ImageFiles, public ::testing::WithParamInterface<VerifyFlagCase> {};
+
+TEST_P(VerifyFlag, AnyNonZeroFlagReadsBack)
+{
+    const VerifyFlagCase& row = GetParam();
+    StartUnlocked();
+    board.adapter.WithTarget([](vantor::sim::Target& t) {
+        static_cast<vantor::sim::Msp430Target&>(t).Load(0x1100, std::vector<uint8_t>(16, 0x00));
+    });
+    const std::vector<uint8_t> data(16, 0x5A);
+    const std::string path = Write("v.txt", TiTxt({{0x1100, data}}));
+    const int result = row.file ? WriteFile_VANTOR(path.c_str(), VantorFileTiTxt, row.verify)
+                                : TxData_VANTOR(0x1100, data.data(), 16, row.verify);
+    if (row.verify != 0) {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(LastError(), "Verify failed at address 1100");
+        EXPECT_EQ(Frames(2), (std::vector<std::string>{"12@1100+16", "14@1100+16"}));
+    } else {
+        EXPECT_EQ(result, 1) << LastError();
+        EXPECT_EQ(Frames(1), std::vector<std::string>{"12@1100+16"});
+    }
+    const auto texts = window.Only("text:");
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "text:1:\"Write (with verify) completed successfully\""), texts.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, VerifyFlag,
+                         ::testing::Values(VerifyFlagCase{"TxData_1", false, 1}, VerifyFlagCase{"TxData_2", false, 2},
+                                           VerifyFlagCase{"TxData_minus1", false, -1},
+                                           VerifyFlagCase{"TxData_0", false, 0}, VerifyFlagCase{"WriteFile_2", true, 2},
+                                           VerifyFlagCase{"WriteFile_minus1", true, -1},
+                                           VerifyFlagCase{"WriteFile_0", true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImageFiles, ImagesAndRangesBeyondSixteenBitsAreRefusedBeforeTheWire)
 {
