@@ -1,6 +1,8 @@
 // The vantor program as a user runs it, against the simulator in this process.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +170,30 @@ TEST_F(ProgrammingCli, MemoryCommandsReadWriteEraseAndReport)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), ":0430000001020304C2\r\n:00000001FF\r\n");
+}
+
+TEST_F(ProgrammingCli, ReadSavesNothingThatTheLineChanged)
+{
+    const std::string copy = (dir / "copy.txt").string();
+    vantor::sim::BslFaults faults;
+    faults.readFault = vantor::sim::ReadFault::BadChecksum;
+    faults.readFaultAt = 2;  // the first is the unlock's read of the processor information
+    OnTarget([&](vantor::sim::Msp430Target& t) { t.SetFaults(faults); });
+    SplitRun run = VantorSplit(Port() + "read " + copy + " 1100 16");
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_NE(run.err.find("vantor: read: Read request failed, checksum at 1100 is "), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(copy));
+
+    // A place the file cannot go is refused before the board is touched.
+    board.ClearRecords();
+    const std::string fifo = (dir / "fifo.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, (dir / "no-folder" / "copy.txt").string()}) {
+        run = VantorSplit(Port() + "read " + path + " 1100 16");
+        EXPECT_EQ(run.exitCode, 7) << run.err;
+        EXPECT_NE(run.err.find("vantor: image file " + path + ": "), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(board.ReceivedBytes().empty());
 }
 
 TEST_F(ProgrammingCli, DataAndResultsOnStdoutStatusOnStderr)

@@ -19,10 +19,18 @@ bool Contains(const std::string& text, const char* part)
 // The library's answers to a call it would not carry out: a fault of the caller, not the board.
 bool RefusedBeforeSending(const std::string& text)
 {
-    static const std::array<const char*, 9> parts{
-        "Data buffer must",       "Read request of",         " the range runs past FFFF",
-        " lies above FFFF",       "called with a NULL",      "No patch file available",
-        "called prior to Open_",  "called while comm port closed", "Insufficient password buffer",
+    static const std::array<const char*, 11> parts{
+        "Data buffer must",
+        "Read request of ",
+        "Verify request of ",
+        ": the range runs past FFFF",
+        ": the address lies past FFFF",
+        " lies above FFFF",
+        "called with a NULL",
+        "No patch file available",
+        "called prior to Open_",
+        "called while comm port closed",
+        "Insufficient password buffer",
     };
     for (const char* part : parts)
         if (Contains(text, part))

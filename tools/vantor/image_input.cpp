@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "image_digest.h"
 #include "image_parser.h"
@@ -78,6 +79,17 @@ std::string ReadWholeFile(const std::string& path, std::string& bytes, size_t li
         error = ReadAll(fd, bytes, limit);
     ::close(fd);
     return error;
+}
+
+std::string CheckOutputFile(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return std::string(FileKind(info.st_mode)) + ", not an image file";
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+        return "cannot create a file there: " + std::string(std::strerror(errno));
+    return {};
 }
 
 std::unique_ptr<LoadedImage> LoadImage(const std::string& path, int fileType, bool allowTruncated, std::string& error)

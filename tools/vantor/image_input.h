@@ -23,6 +23,11 @@ std::string ReadWholeFile(const std::string& path, std::string& bytes, size_t li
 // The path as a user reads it: "standard input" for "-", control characters escaped.
 std::string DisplayName(const std::string& path);
 
+// Whether an image file can be created at path: its folder is writable and the path, if it is
+// there, is a regular file (a FIFO nobody reads would block the write). Returns the reason it
+// cannot, empty when it can.
+std::string CheckOutputFile(const std::string& path);
+
 struct LoadedImage {
     std::string path;
     int fileType = 0;

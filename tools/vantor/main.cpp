@@ -149,6 +149,13 @@ public:
     // The library reads the patch file itself once the port is open; a bad one is refused first.
     void CheckPatch(const std::string& path) { Image(path, VantorFileTiTxt); }
 
+    // A file the read would create: refused now rather than after the whole read.
+    void Output(const std::string& path)
+    {
+        if (const std::string error = CheckOutputFile(path); !error.empty())
+            exitCode_ = ReportRefusedFile(run_, command_, path, "image file " + DisplayName(path) + ": " + error);
+    }
+
     int ExitCode() const { return exitCode_; }
 
 private:
@@ -301,6 +308,8 @@ int main(int argc, char** argv)
     std::unique_ptr<LoadedImage> loaded;
     if (prepare.ExitCode() == ExitSuccess && (*programCommand || *write || *verify))
         loaded = prepare.Image(image.path, image.fileType);
+    if (prepare.ExitCode() == ExitSuccess && *read)
+        prepare.Output(image.path);
     if (prepare.ExitCode() != ExitSuccess)
         return prepare.ExitCode();
     const Password unlock = givenPassword.value_or(ErasedPassword());
