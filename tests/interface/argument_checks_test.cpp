@@ -13,21 +13,17 @@
 #include <vector>
 
 #include "bsl_board.h"
+#include "last_error.h"
 #include "vantor.h"
 #include "wire_frames.h"
 
 namespace {
 
+using vantor::test::LastError;
+
 namespace fs = std::filesystem;
 using vantor::test::SimulatedBoard;
 using vantor::test::SkippingTime;
-
-std::string LastError()
-{
-    char buffer[1024];
-    GetLastError_VANTOR(buffer, sizeof buffer);
-    return buffer;
-}
 
 // What a call may write to, and the paths it may name.
 struct Context {

@@ -8,20 +8,16 @@
 #include "../serial/pty_pair.h"
 #include "recording_window.h"
 #include "simulated_board.h"
+#include "last_error.h"
 #include "vantor.h"
 
 namespace {
 
+using vantor::test::LastError;
+
 using vantor::test::PtyPair;
 using vantor::test::RecordingWindow;
 using vantor::test::SkippingTime;
-
-std::string LastError()
-{
-    char buffer[1024];
-    GetLastError_VANTOR(buffer, sizeof buffer);
-    return buffer;
-}
 
 class Exports : public ::testing::Test {
 protected:

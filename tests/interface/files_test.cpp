@@ -11,23 +11,19 @@
 #include <map>
 
 #include "bsl_board.h"
+#include "last_error.h"
 #include "vantor.h"
 #include "wire_frames.h"
 
 namespace {
+
+using vantor::test::LastError;
 
 using vantor::test::RecordingWindow;
 using vantor::test::SimulatedBoard;
 using vantor::test::SkippingTime;
 namespace fs = std::filesystem;
 using Image = std::map<uint32_t, std::vector<uint8_t>>;  // runs of bytes by start address
-
-std::string LastError()
-{
-    char buffer[1024];
-    GetLastError_VANTOR(buffer, sizeof buffer);
-    return buffer;
-}
 
 std::vector<uint8_t> Pattern(uint32_t start, size_t count)
 {

@@ -21,6 +21,7 @@
 
 #include "scripted_server.h"
 #include "recording_window.h"
+#include "last_error.h"
 #include "vantor.h"
 #include "vantor_sim/msp430_profile.h"
 #include "vantor_sim/msp430_target.h"
@@ -31,6 +32,8 @@ extern char** environ;
 
 namespace vantor {
 namespace {
+
+using vantor::test::LastError;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -111,13 +114,6 @@ bool Accepting(uint16_t port)
     const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return ok;
-}
-
-std::string LastError()
-{
-    char buffer[1024];
-    GetLastError_VANTOR(buffer, sizeof buffer);
-    return buffer;
 }
 
 class Interop : public ::testing::Test {

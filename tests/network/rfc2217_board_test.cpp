@@ -13,6 +13,7 @@
 
 #include "bootload_port.h"
 #include "comm_port.h"
+#include "last_error.h"
 #include "recording_window.h"
 #include "vantor.h"
 #include "vantor_sim/msp430_profile.h"
@@ -22,6 +23,8 @@
 
 namespace vantor {
 namespace {
+
+using vantor::test::LastError;
 
 using namespace std::chrono_literals;
 using test::RecordingWindow;
@@ -205,13 +208,6 @@ protected:
         out << "q\n";
     }
     void TearDown() override { fs::remove_all(dir); }
-
-    static std::string LastError()
-    {
-        char buffer[1024];
-        GetLastError_VANTOR(buffer, sizeof buffer);
-        return buffer;
-    }
 
     // Runs erase, write with verify, verify and read back; returns what the target received.
     void Run(const std::string& portName, sim::Adapter& adapter, std::vector<uint8_t>& targetBytes,

@@ -28,7 +28,8 @@ const char* ProgressBar::OperationName(int operation)
 
 void ProgressBar::Update(int operation, int position)
 {
-    if (operation != operation_ || position == 0) {
+    // A new operation, or the same one starting again; repeated 0s are one start.
+    if (operation != operation_ || (position == 0 && position_ != 0)) {
         operation_ = operation;
         started_ = std::chrono::steady_clock::now();
         lastEstimate_ = started_;
@@ -36,6 +37,7 @@ void ProgressBar::Update(int operation, int position)
         rate_.clear();
         left_.clear();
     }
+    position_ = position;
     Draw(position);
 }
 

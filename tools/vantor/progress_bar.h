@@ -27,6 +27,7 @@ private:
     bool terminal_;
     bool visible_ = false;
     int operation_ = 0;
+    int position_ = -1;
     int lastPlainStep_ = -1;
     uint32_t totalBytes_ = 0;
     std::chrono::steady_clock::time_point started_;
