@@ -257,6 +257,28 @@ TEST(ParallelCli, ProgramsTwoBoardsAtOnce)
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(ProgrammingCli, ARefusedImageIsRecordedForEveryBoard)
+{
+    const std::string image = File("bad.txt", "@1100\n31 4G\nq\n");
+    const std::string log = (dir / "production.log").string();
+    const SplitRun run = VantorSplit(Port() + "--port " + board.Path() + "-second --json --log " + log + " program " + image);
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.out.find("{\"boards\":[{\"command\":\"program\",\"port\":\"" + board.Path() + "\",\"result\":\"image\""), 0u)
+        << run.out;
+    EXPECT_NE(run.out.find("],\"exit_code\":7}"), std::string::npos) << run.out;
+    std::ifstream in(log);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        ++lines;
+        EXPECT_NE(line.find(" result=image "), std::string::npos) << line;
+        EXPECT_NE(line.find("error=\"image_file_" + image + ":_line_2:_"), std::string::npos) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '"'), 2) << "quotes from the file cannot end the field early";
+    }
+    EXPECT_EQ(lines, 2);
+    EXPECT_TRUE(board.ReceivedBytes().empty());
+}
+
 TEST(MainJob, TheReadmeDemoRunsOnThisBuild)
 {
     const std::string command = "VANTOR_BUILD_DIR=" + std::string(VANTOR_BUILD_DIR) + " bash " +

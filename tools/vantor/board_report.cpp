@@ -31,15 +31,17 @@ std::string AdapterVersion(const BoardReport& r)
     return text;
 }
 
-// Values in the log line must not contain blanks, which separate the fields, nor control
-// characters, which could forge a line.
+// Values in the log line must not contain blanks, which separate the fields, quotes, which end
+// the error field, nor control characters, which could forge a line.
 std::string Field(const std::string& value)
 {
     if (value.empty())
         return "-";
     std::string out;
     for (const char c : value)
-        out += c == ' ' || c == '\t' || c == '\n' ? std::string("_") : EscapeForTerminal(std::string_view(&c, 1));
+        out += c == ' ' || c == '\t' || c == '\n' ? std::string("_")
+               : c == '"'                           ? std::string("'")
+                                                    : EscapeForTerminal(std::string_view(&c, 1));
     return out;
 }
 

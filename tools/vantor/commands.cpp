@@ -6,6 +6,7 @@
 
 #include "image_digest.h"
 #include "image_transfer.h"
+#include "terminal_text.h"
 #include "vantor.h"
 
 namespace vantor::cli {
@@ -278,14 +279,33 @@ int RunVerify(const RunOptions& options, const LoadedImage& image, const Passwor
     return board.Finish();
 }
 
-int ReportRefusedFile(const RunOptions& options, const std::string& command, const std::string& path,
-                      const std::string& error)
+int ReportRefusedFile(const RunOptions& options, const std::vector<std::string>& ports, const std::string& command,
+                      const std::string& path, const std::string& error)
 {
-    Board board(options, command);
-    board.Report().image = path;
-    board.Refuse(ExitBadImage, error);
-    board.KeepTargetPowered();  // no port was opened: nothing to close
-    return board.Finish();
+    std::fprintf(stderr, "vantor: %s\n", EscapeKeepingLines(error).c_str());
+    std::vector<std::string> reports;
+    for (const auto& port : ports) {
+        BoardReport report;
+        report.command = command;
+        report.port = port;
+        report.image = path;
+        report.exitCode = ExitBadImage;
+        report.error = error;
+        if (!options.logFile.empty() && !AppendProductionLog(options.logFile, ProductionLogLine(report, UtcTimestamp())))
+            std::fprintf(stderr, "vantor: cannot append to log file %s\n", EscapeForTerminal(options.logFile).c_str());
+        reports.push_back(ReportJson(report));
+    }
+    if (options.json) {
+        if (reports.size() == 1) {
+            std::printf("%s\n", reports.front().c_str());
+        } else {
+            std::string all;
+            for (const auto& one : reports)
+                all += (all.empty() ? "" : ",") + one;
+            std::printf("{\"boards\":[%s],\"exit_code\":%d}\n", all.c_str(), ExitBadImage);
+        }
+    }
+    return ExitBadImage;
 }
 
 }  // namespace vantor::cli

@@ -54,9 +54,9 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments);
 // Unlocks with the password given (by default the image's own vectors) and compares the target with the image.
 int RunVerify(const RunOptions& options, const LoadedImage& image, const Password& password);
 
-// A command whose image (or patch) file was refused: reported like a failed board, with nothing
-// sent to it, so that the production log and --json show it too.
-int ReportRefusedFile(const RunOptions& options, const std::string& command, const std::string& path,
-                      const std::string& error);
+// A command whose image (or patch) file was refused: reported like a failed run on each port,
+// with nothing sent to any, so that the production log and --json show it too. Returns 7.
+int ReportRefusedFile(const RunOptions& options, const std::vector<std::string>& ports, const std::string& command,
+                      const std::string& path, const std::string& error);
 
 }  // namespace vantor::cli

@@ -89,22 +89,13 @@ int Usage(const std::string& text)
     return ExitUsage;
 }
 
-std::string Joined(const std::vector<std::string>& parts)
-{
-    std::string all;
-    for (const auto& part : parts)
-        all += (all.empty() ? "" : ",") + part;
-    return all;
-}
-
 // What can fail without touching a board is settled here, before any port is opened: the
 // password, the image and the patch file. A refused file is reported like a failed board.
 class Preparer {
 public:
     Preparer(const RunOptions& run, const std::vector<std::string>& ports, std::string command, bool allowTruncated)
-        : run_(run), command_(std::move(command)), allowTruncated_(allowTruncated)
+        : run_(run), ports_(ports), command_(std::move(command)), allowTruncated_(allowTruncated)
     {
-        run_.port = Joined(ports);
     }
 
     // Reads and checks an image file; on failure reports it (exit 7) and returns nothing.
@@ -113,7 +104,7 @@ public:
         std::string error;
         auto image = LoadImage(path, fileType, allowTruncated_, error);
         if (image == nullptr) {
-            exitCode_ = ReportRefusedFile(run_, command_, path, error);
+            exitCode_ = ReportRefusedFile(run_, ports_, command_, path, error);
             return nullptr;
         }
         for (const auto& warning : image->warnings)
@@ -153,13 +144,14 @@ public:
     void Output(const std::string& path)
     {
         if (const std::string error = CheckOutputFile(path); !error.empty())
-            exitCode_ = ReportRefusedFile(run_, command_, path, "image file " + DisplayName(path) + ": " + error);
+            exitCode_ = ReportRefusedFile(run_, ports_, command_, path, "image file " + DisplayName(path) + ": " + error);
     }
 
     int ExitCode() const { return exitCode_; }
 
 private:
     RunOptions run_;
+    std::vector<std::string> ports_;
     std::string command_;
     bool allowTruncated_;
     int exitCode_ = ExitSuccess;
