@@ -68,7 +68,7 @@ void Report(const char* what, double measured, double wireSeconds, double flashS
     std::printf("  measured               %8.3f s\n", measured);
     std::printf("  ratio                  %8.4f\n", measured / floor);
     std::printf("  rest                   %8.3f s (%.3f ms per KB of wire traffic)\n", measured - floor,
-                (measured - floor) * 1000.0 / (bytes / 1024.0));
+                (measured - floor) * 1000.0 / (static_cast<double>(bytes) / 1024.0));
 }
 
 int OneFrame()
@@ -93,13 +93,13 @@ int OneFrame()
     const double flashBefore = board.FlashSeconds();
     const auto start = Clock::now();
     for (int round = 0; round < Rounds; ++round)
-        if (!port.TxData(0x2000 + round * 128, data, 128, 1)) {
+        if (!port.TxData(0x2000u + static_cast<uint32_t>(round) * 128u, data, 128, 1)) {
             std::fprintf(stderr, "%s\n", port.ErrorText().c_str());
             return 1;
         }
     const double measured = std::chrono::duration<double>(Clock::now() - start).count() / Rounds;
     const uint64_t bytes = (board.WireBytes() - bytesBefore) / Rounds;
-    Report("One 128-byte write with verify (mean of 20)", measured, bytes * ByteSeconds,
+    Report("One 128-byte write with verify (mean of 20)", measured, static_cast<double>(bytes) * ByteSeconds,
            (board.FlashSeconds() - flashBefore) / Rounds, 0.0, bytes);
     return 0;
 }
@@ -145,7 +145,8 @@ int WholeJob()
     // a power cycle (1300 ms), powering down at the end (200 ms).
     const double pauses = 2.2;
     const uint64_t bytes = board.WireBytes();
-    Report("vantor program: 60 000-byte image plus vectors, write with verify", measured, bytes * ByteSeconds,
+    Report("vantor program: 60 000-byte image plus vectors, write with verify", measured,
+           static_cast<double>(bytes) * ByteSeconds,
            board.FlashSeconds(), pauses, bytes);
     return 0;
 }

@@ -239,13 +239,13 @@ int main(int argc, char** argv)
     }
     if (!readFault.empty()) {
         const auto [name, at] = SplitAtColon(readFault);
-        const std::optional<ReadFault> fault = ParseReadFault(name);
-        if (!fault || *fault == ReadFault::None || (!at.empty() && !ParseCount(at, faults.readFaultAt))) {
+        const std::optional<ReadFault> parsed = ParseReadFault(name);
+        if (!parsed || *parsed == ReadFault::None || (!at.empty() && !ParseCount(at, faults.readFaultAt))) {
             std::cerr << "--read-fault: expected {" << ReadFaultNames() << "}[:N] with N from 1, got '" << readFault
                       << "'\n";
             return 2;
         }
-        faults.readFault = *fault;
+        faults.readFault = *parsed;
     }
     if (!bslDelay.empty()) {
         const auto [ms, at] = SplitAtColon(bslDelay);

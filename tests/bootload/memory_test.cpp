@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadFaultCase{"BadChecksum", sim::ReadFault::BadChecksum, "Read request failed, checksum at 0200 is 9DA6, expected 9D59"},
         // 33 arrives as 32 under the checksum sent for 33: the host computes CKL 58.
         ReadFaultCase{"CorruptData", sim::ReadFault::CorruptData, "Read request failed, checksum at 0200 is 9D59, expected 9D58"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MemoryCommands, ReadsThatCanNeverBeAnsweredAreRefusedUpFront)
 {

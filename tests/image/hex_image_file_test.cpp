@@ -106,9 +106,9 @@ TEST(CHexImageFile, ExtractBlockFillsTheWindowLaterBlocksWinning)
     ASSERT_EQ(image.ExtractBlock(password.data(), 0xFFE0, 32), 1);
     std::array<uint8_t, 32> expected;
     expected.fill(0xFF);
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i)
         expected[i] = 0x11;
-    for (int i = 16; i < 24; ++i)
+    for (size_t i = 16; i < 24; ++i)
         expected[i] = 0x22;
     expected[20] = expected[21] = 0x11;
     EXPECT_EQ(password, expected);

@@ -118,8 +118,8 @@ const Format Formats[] = {
         start = end + 1;
         if (line.rfind("S3", 0) != 0)
             continue;
-        const uint32_t count = std::stoul(line.substr(2, 2), nullptr, 16);
-        const uint32_t address = std::stoul(line.substr(4, 8), nullptr, 16);
+        const auto count = static_cast<uint32_t>(std::stoul(line.substr(2, 2), nullptr, 16));
+        const auto address = static_cast<uint32_t>(std::stoul(line.substr(4, 8), nullptr, 16));
         for (uint32_t i = 0; i + 5 < count; ++i)
             memory[address + i] = static_cast<uint8_t>(std::stoul(line.substr(12 + 2 * i, 2), nullptr, 16));
     }

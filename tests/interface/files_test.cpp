@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Exports, VerifyFlag,
                                            VerifyFlagCase{"TxData_0", false, 0}, VerifyFlagCase{"WriteFile_2", true, 2},
                                            VerifyFlagCase{"WriteFile_minus1", true, -1},
                                            VerifyFlagCase{"WriteFile_0", true, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ImageFiles, ImagesAndRangesBeyondSixteenBitsAreRefusedBeforeTheWire)
 {

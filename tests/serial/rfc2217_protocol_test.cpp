@@ -154,9 +154,9 @@ TEST_P(Rfc2217Decoding, WholeSplitAndByteByByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Rfc2217Decoding, ::testing::ValuesIn(DecodeCases),
-                         [](const ::testing::TestParamInfo<DecodeCase>& info) {
+                         [](const ::testing::TestParamInfo<DecodeCase>& row) {
                              std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p)
+                             for (const char* p = row.param.name; *p != '\0'; ++p)
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });

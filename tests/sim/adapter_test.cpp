@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"ReleaseResetWithoutHold", EntryWithPowerOff, {"@"}, TargetMode::Bootloader, {}},
         // Power-on twice is not a power cycle.
         SequenceCase{"PowerOnWhileOn", EntryWithPowerOff, {"ABEHP"}, TargetMode::Bootloader, {}}),
-    [](const testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SequenceCase>& row) { return row.param.name; });
 
 TEST(Adapter, RecordsTheHostsCommandsAndDecidesAbehOnTheNextByte)
 {

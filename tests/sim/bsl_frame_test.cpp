@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     4},
         ReceiveCase{"OddL1", Bytes{0x80, 0x12, 0x05, 0x05, 0, 0, 0, 0, 0, 0}, FrameReceiver::Result::Malformed, 4},
         ReceiveCase{"L1BelowFour", Bytes{0x80, 0x12, 0x02, 0x02, 0, 0, 0, 0}, FrameReceiver::Result::Malformed, 4}),
-    [](const testing::TestParamInfo<ReceiveCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ReceiveCase>& row) { return row.param.name; });
 
 TEST(BslFrame, ReceivedFieldsAndChecksumVerdict)
 {

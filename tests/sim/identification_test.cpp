@@ -67,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{IdentificationFault::WrongSecondByte, 9, 0x08, 0x58, 0},
                     FaultCase{IdentificationFault::WrongFirstBytes, 9, 0x09, 0x58, 0},
                     FaultCase{IdentificationFault::BadCheckByte, 9, 0x08, 0x78, 1}),
-    [](const testing::TestParamInfo<FaultCase>& info) {
-        std::string name(FaultName(info.param.fault));
+    [](const testing::TestParamInfo<FaultCase>& row) {
+        std::string name(FaultName(row.param.fault));
         std::erase(name, '-');
         return name;
     });

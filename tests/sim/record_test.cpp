@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"Small", RecordCapacity{64, 8}, 1000},
                       WindowCase{"UnderCapacity", RecordCapacity{64, 8}, 5},
                       WindowCase{"HoldsNothing", RecordCapacity{0, 0}, 100}),
-    [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WindowCase>& row) { return std::string(row.param.name); });
 
 // The adapter's options size its record, and what it records goes through the window.
 TEST(RecordWindow, AdapterRecordUsesTheOptionsCapacity)

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{"NullPassword", Step::Unlock, "SetPasswordData_VANTOR() called with a NULL password", 1},
         TextRow{"PatchNotRegular", Step::Patch, "/dev/zero is not a regular file.", 7},
         TextRow{"NoPatch", Step::Unlock, "No patch file available", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct FaultRow {
     const char* name;
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "read-memory 1100 16", 4, "read memory: Read request failed, checksum at 1100 is "},
         FaultRow{"AnswerCut", [](auto& f) { f.readFault = vantor::sim::ReadFault::Short; }, "read-memory 1100 16", 4,
                  "Comm receive timed-out"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PortFaults, EndInExitThree)
 {

@@ -133,8 +133,8 @@ TEST_P(ImageRefusal, LeavesTheBoardUntouched)
 INSTANTIATE_TEST_SUITE_P(Images, ImageRefusal,
                          ::testing::Combine(::testing::ValuesIn(BadImages()),
                                             ::testing::Values("program", "write", "verify")),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+                         [](const auto& row) {
+                             return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param);
                          });
 
 struct GoodImage {
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodImage{"ZeroExtendedAddresses", "fw.hex", Record(4, 0, {0, 0}) + Record(2, 0, {0, 0}) + Code + EndRecord, ""},
         GoodImage{"SegmentAddressAddsItsBase", "fw.hex", Record(2, 0, {0x01, 0x00}) + Record(0, 0x0100, {0x31, 0x40, 0x00, 0x0A}) + EndRecord, ""},
         GoodImage{"TruncatedWhenAllowed", "fw.txt", "@1100\n31 40 00 0A\n", "--allow-truncated"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ProgrammingCli, ReadsTheImageOnceFromStandardInput)
 {

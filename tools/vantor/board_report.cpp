@@ -86,7 +86,8 @@ bool AppendProductionLog(const std::string& path, const std::string& line)
 std::string JsonString(const std::string& text)
 {
     std::string out = "\"";
-    for (const unsigned char c : text) {
+    for (const char character : text) {
+        const auto c = static_cast<unsigned char>(character);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

@@ -70,7 +70,7 @@ void ProgressBar::Draw(int position)
         if (totalBytes_ > 0 &&
             (operation_ == ProgressWriteFile || operation_ == ProgressReadFile || operation_ == ProgressVerifyFile)) {
             char text[64];
-            std::snprintf(text, sizeof text, "  %.0f B/s", totalBytes_ * position / 100.0 / elapsed);
+            std::snprintf(text, sizeof text, "  %.0f B/s", totalBytes_ * (position / 100.0) / elapsed);
             rate_ = text;
         }
         left_ = "  " + FormatDuration(elapsed * (100 - position) / position) + " left";
