@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Builds and tests everything the way CI does: gcc debug with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and clang release (the demo's build), both with warnings as errors;
+# then the source checks (format and clang-tidy) and a short fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup-debian.sh
-cmake --preset debug
-cmake --build --preset debug
-ctest --preset debug --parallel 2
+cmake --workflow --preset ci
+cmake --workflow --preset ci-release
+VANTOR_CHECK_BUILD=build/ci-debug bash scripts/check-source.sh --all
 if [ -f scripts/fuzz.sh ]; then
   bash scripts/fuzz.sh
 fi

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "exit_codes.h"
@@ -35,7 +36,16 @@ void PrintLines(const std::string& port, std::string& pending, const char* data,
     std::fflush(out);
 }
 
-bool Start(Child& child, const std::function<int(const std::string&)>& job)
+void CloseAll(std::initializer_list<int> fds)
+{
+    for (const int fd : fds)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+// Starts the board's process. It inherits the parent's ends of the pipes of the boards started
+// before it; it closes them, so that each pipe has one reader and ends when its own board does.
+bool Start(Child& child, const std::vector<Child>& started, const std::function<int(const std::string&)>& job)
 {
     int lines[2];
     int results[2];
@@ -48,13 +58,17 @@ bool Start(Child& child, const std::function<int(const std::string&)>& job)
     }
     std::fflush(nullptr);
     child.pid = ::fork();
-    if (child.pid < 0)
+    if (child.pid < 0) {
+        CloseAll({lines[0], lines[1], results[0], results[1]});
         return false;
+    }
     if (child.pid == 0) {
         ::dup2(results[1], STDOUT_FILENO);
         ::dup2(lines[1], STDERR_FILENO);
-        for (const int fd : {lines[0], lines[1], results[0], results[1]})
-            ::close(fd);
+        CloseAll({lines[0], lines[1], results[0], results[1]});
+        for (const Child& other : started)
+            if (&other != &child)
+                CloseAll({other.lines, other.results});
         const int code = job(child.port);
         std::fflush(nullptr);
         ::_exit(code);
@@ -74,7 +88,7 @@ int RunOnEachPort(const std::vector<std::string>& ports, bool json, const std::f
     std::vector<Child> children(ports.size());
     for (size_t i = 0; i < ports.size(); ++i) {
         children[i].port = ports[i];
-        if (!Start(children[i], job))
+        if (!Start(children[i], children, job))
             std::fprintf(stderr, "vantor: cannot start a process for %s\n", ports[i].c_str());
     }
 
