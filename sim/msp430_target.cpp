@@ -133,7 +133,7 @@ bool Msp430Target::Silenced() const
 }
 
 void Msp430Target::Reply(TargetLink& link, std::span<const uint8_t> bytes, Duration processing,
-                         std::string_view description, uint64_t frame)
+                         std::string_view description, uint64_t frame) const
 {
     const bool late = faults_.delay.count() > 0 && (faults_.delayFrame == 0 || faults_.delayFrame == frame);
     if (!late) {

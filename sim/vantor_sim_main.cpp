@@ -3,6 +3,7 @@
 // first line on stdout so that scripts can open it, then serves until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -142,7 +143,7 @@ std::string FaultNames()
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     CLI::App app{"Simulated bootloader adapter with an MSP430 and its bootstrap loader behind it, on a\n"
                  "pseudo-terminal or (--rfc2217) a network serial port. Prints the device path or port name on the\n"
@@ -323,4 +324,15 @@ int main(int argc, char** argv)
         }
     }
     return 0;
+}
+
+// Nothing should throw this far; if something does (memory exhausted), say so rather than abort.
+int main(int argc, char** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", "vantor-sim", e.what());
+        return 1;
+    }
 }

@@ -24,7 +24,7 @@ void ShowCriticalError(const std::string& caption, const std::string& text)
 
 std::string ShowClassCriticalError(const char* className, const std::string& what, const std::string& where)
 {
-    const std::string text = what + " in " + className + "::" + where + "()\n\nContact program vendor\n";
+    std::string text = what + " in " + className + "::" + where + "()\n\nContact program vendor\n";
     ShowCriticalError(std::string(className) + " Critical Error", text);
     return text;
 }

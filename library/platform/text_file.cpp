@@ -12,7 +12,7 @@ namespace vantor {
 namespace {
 
 constexpr char CtrlZ = 0x1A;
-constexpr size_t ChunkSize = 64 * 1024;
+constexpr size_t ChunkSize = size_t{64} * 1024;
 
 const char* FileErrorTemplate(FileErrorCause cause)
 {

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <exception>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -159,7 +160,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     CLI::App app{Description, "vantor"};
     app.require_subcommand(1);
@@ -354,4 +355,15 @@ int main(int argc, char** argv)
     if (ports.size() == 1)
         return job(ports.front());
     return RunOnEachPort(ports, run.json, job);
+}
+
+// Nothing should throw this far; if something does (memory exhausted), say so rather than abort.
+int main(int argc, char** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", "vantor", e.what());
+        return 1;
+    }
 }

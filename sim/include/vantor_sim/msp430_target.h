@@ -92,7 +92,7 @@ private:
     bool Intercepted(const std::string& what, TargetLink& link);
     // Sends an answer; the answer to the frame (frame 0: to a sync) may be delayed by a fault.
     void Reply(TargetLink& link, std::span<const uint8_t> bytes, Duration processing, std::string_view description,
-               uint64_t frame);
+               uint64_t frame) const;
     void Ack(TargetLink& link, Duration processing = {});
     std::string Refuse(TargetLink& link, const std::string& reason, Duration processing = {});
 
