@@ -57,7 +57,7 @@ bool Board::StartBootloader(bool powerCycle)
     return Check(InitializeTarget_VANTOR(powerCycle ? 1 : 0), Step::Adapter, "start bootloader");
 }
 
-bool Board::Unlock(const Password& password)
+bool Board::Unlock(const Password& password, bool asResult)
 {
     if (!Check(SetPasswordData_VANTOR(password.data()), Step::Unlock, "unlock"))
         return false;
@@ -69,7 +69,10 @@ bool Board::Unlock(const Password& password)
     report_.bootloaderMinor = minor;
     char line[96];
     std::snprintf(line, sizeof line, "Target %s, bootloader v %X.%02X", report_.processor.c_str(), major, minor);
-    window_.Line(line);
+    if (asResult)
+        Result(line);
+    else
+        window_.Line(line);
     return true;
 }
 

@@ -45,7 +45,8 @@ public:
     bool Open();
     bool Identify();
     bool StartBootloader(bool powerCycle = true);
-    bool Unlock(const Password& password);
+    // The processor and loader version it reads are a status line, or with asResult the command's result.
+    bool Unlock(const Password& password, bool asResult = false);
     // Checks the result of any other library call; what names the step for the message.
     bool Check(int result, Step step, const char* what);
     // A failure found by the tool itself rather than the library.

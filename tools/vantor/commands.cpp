@@ -182,7 +182,8 @@ int RunSegmentErase(const RunOptions& options, const Password& password, uint32_
 int RunInfo(const RunOptions& options, const Password& password)
 {
     Board board(options, "info");
-    OpenIntoBootloader(board, &password);
+    if (board.Open() && board.Identify() && board.StartBootloader())
+        board.Unlock(password, true);
     return board.Finish();
 }
 
