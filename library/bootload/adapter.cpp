@@ -30,11 +30,8 @@ int CBootloadPort::InitializeAdapter()
     ClearRTS();
     FlushComm();
     Pause(100);
-    {
-        QuietStep quiet(*this);
-        if (!PowerOff())
-            return 0;
-    }
+    if (!SwitchSupplyQuietly(false))
+        return 0;
     if (!WriteText(EnableCommand))
         return 0;
     Pause(100);
@@ -86,24 +83,11 @@ int CBootloadPort::InitializeTarget(int powerOffFirst)
     FlushComm();
     Pause(100);
     SendProgress(ProgressInitializeTarget, 10);
-    if (powerOffFirst == 1) {
-        QuietStep quiet(*this);
-        if (!PowerOff())
-            return 0;
-    }
+    if (powerOffFirst == 1 && !SwitchSupplyQuietly(false))
+        return 0;
     SendProgress(ProgressInitializeTarget, 15);
-    for (const int position : {20, 30, 40, 50, 60}) {
-        if (!WriteText(ReleaseCommand))
-            return 0;
-        Pause(100);
-        FlushComm();
-        SendProgress(ProgressInitializeTarget, position);
-    }
-    {
-        QuietStep quiet(*this);
-        if (!PowerOn())
-            return 0;
-    }
+    if (!ReleaseTarget(ProgressInitializeTarget, {20, 30, 40, 50, 60}) || !SwitchSupplyQuietly(true))
+        return 0;
     SendProgress(ProgressInitializeTarget, 70);
     if (!WriteText(PrepareEntryCommand))
         return 0;
@@ -114,12 +98,7 @@ int CBootloadPort::InitializeTarget(int powerOffFirst)
         return 0;
     Pause(100);
     SendProgress(ProgressInitializeTarget, 85);
-    SetRTS();
-    SendProgress(ProgressInitializeTarget, 90);
-    Pause(100);
-    SendProgress(ProgressInitializeTarget, 95);
-    sequenceNumber_ = 0;
-    SendProgress(ProgressInitializeTarget, 100);
+    EndTargetStart(ProgressInitializeTarget);
     SendLine("Target initialized");
     return 1;
 }
@@ -135,24 +114,11 @@ int CBootloadPort::ResetTarget()
     FlushComm();
     Pause(100);
     SendProgress(ProgressResetTarget, 20);
-    {
-        QuietStep quiet(*this);
-        if (!PowerOff())
-            return 0;
-    }
+    if (!SwitchSupplyQuietly(false))
+        return 0;
     SendProgress(ProgressResetTarget, 30);
-    for (const int position : {40, 45, 50, 55, 60}) {
-        if (!WriteText(ReleaseCommand))
-            return 0;
-        Pause(100);
-        FlushComm();
-        SendProgress(ProgressResetTarget, position);
-    }
-    {
-        QuietStep quiet(*this);
-        if (!PowerOn())
-            return 0;
-    }
+    if (!ReleaseTarget(ProgressResetTarget, {40, 45, 50, 55, 60}) || !SwitchSupplyQuietly(true))
+        return 0;
     Pause(500);
     SendProgress(ProgressResetTarget, 70);
     Pause(500);
@@ -165,14 +131,37 @@ int CBootloadPort::ResetTarget()
         return 0;
     Pause(100);
     SendProgress(ProgressResetTarget, 85);
-    SetRTS();
-    SendProgress(ProgressResetTarget, 90);
-    Pause(100);
-    SendProgress(ProgressResetTarget, 95);
-    sequenceNumber_ = 0;
-    SendProgress(ProgressResetTarget, 100);
+    EndTargetStart(ProgressResetTarget);
     SendLine("Target reset");
     return 1;
+}
+
+int CBootloadPort::SwitchSupplyQuietly(bool on)
+{
+    QuietStep quiet(*this);
+    return on ? PowerOn() : PowerOff();
+}
+
+int CBootloadPort::ReleaseTarget(int32_t operation, std::initializer_list<int> positions)
+{
+    for (const int position : positions) {
+        if (!WriteText(ReleaseCommand))
+            return 0;
+        Pause(100);
+        FlushComm();
+        SendProgress(operation, position);
+    }
+    return 1;
+}
+
+void CBootloadPort::EndTargetStart(int32_t operation)
+{
+    SetRTS();
+    SendProgress(operation, 90);
+    Pause(100);
+    SendProgress(operation, 95);
+    sequenceNumber_ = 0;
+    SendProgress(operation, 100);
 }
 
 int CBootloadPort::PollBLTGTSIG(int32_t& signal)

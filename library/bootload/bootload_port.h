@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -29,6 +30,8 @@ public:
     static constexpr const char* ClassName = "CBootloadPort";
     // The bootstrap loader's addresses have 16 bits: it reaches 0x0000 to 0xFFFF.
     static constexpr uint32_t AddressLimit = 0x10000;
+    // The password is the interrupt vector area: the 32 bytes from here to 0xFFFF.
+    static constexpr uint16_t PasswordAddress = 0xFFE0;
 
     CBootloadPort();
     ~CBootloadPort();
@@ -127,6 +130,9 @@ private:
         int saved_;
     };
 
+    // The report texts print addresses and sizes with "%04lX", which takes an unsigned long.
+    static unsigned long Hex(uint32_t value) { return value; }
+
     int Fail(std::string text);
     int FailWithCommError();
     void SendText(int32_t endOfLine, const std::string& text);
@@ -137,6 +143,14 @@ private:
     void CloseSerialPort();
     void ClearTargetInfo();
     int SwitchSupply(const char* command, const char* name, const char* startText, const char* doneText);
+    // PowerOn or PowerOff inside a larger step, without their status texts.
+    int SwitchSupplyQuietly(bool on);
+    // The steps InitializeTarget and ResetTarget share, reporting progress of operation: one
+    // release command per position, each followed by the adapter's pause, a flush and that
+    // position; and the end, which raises RTS, lets the target settle and starts the frame
+    // sequence numbers of a new session.
+    int ReleaseTarget(int32_t operation, std::initializer_list<int> positions);
+    void EndTargetStart(int32_t operation);
     int WriteText(const char* text);
     void Pause(uint32_t milliseconds);
 

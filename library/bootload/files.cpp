@@ -10,11 +10,6 @@ namespace {
 constexpr uint32_t FrameCapacity = 128;
 constexpr uint32_t ReadChunk = 128;
 constexpr uint32_t ReadChunkPauseMs = 50;
-
-unsigned long Hex(uint32_t value)
-{
-    return static_cast<unsigned long>(value);
-}
 }  // namespace
 
 void CBootloadPort::ResetStage()

@@ -19,7 +19,6 @@ constexpr uint8_t CommandMassErase = 0x18;
 constexpr uint16_t MassEraseAddress = 0xFF00;
 constexpr uint16_t MassEraseKey = 0xA506;
 constexpr uint32_t MassEraseExtraMs = 1000;
-constexpr uint16_t PasswordAddress = 0xFFE0;
 }  // namespace
 
 uint16_t BslChecksum(std::span<const uint8_t> frame)
@@ -77,13 +76,8 @@ int CBootloadPort::Sync()
     const uint8_t sync = SyncByte;
     if (!WritePort(&sync, 1))
         return Fail(Format("Unable to write status byte\n%s", lastError_.c_str()));
-    uint8_t answer = 0;
-    uint32_t read = 0;
-    if (!ReadPort(&answer, 1, read, AckTimeoutMs) || read == 0)
-        return Fail(Format("Unable to read ack\n%s", lastError_.c_str()));
-    if (answer != AckByte)
-        return Fail(Format("Ack failed, returned %02X", answer));
-    return 1;
+    // The loader answers a sync as it answers a frame.
+    return ReadAck(0);
 }
 
 int CBootloadPort::ReadAck(uint32_t extraTimeoutMs)

@@ -20,11 +20,6 @@ constexpr uint32_t AnswerOverhead = 6;  // header, second byte, L1, L2 and two c
 constexpr uint32_t MaxReadSize = 0xFF;
 constexpr uint32_t ProcessorInfoAddress = 0x0FF0;
 constexpr uint32_t ProcessorInfoSize = 16;
-
-unsigned long Hex(uint32_t value)
-{
-    return static_cast<unsigned long>(value);
-}
 }  // namespace
 
 int CBootloadPort::CheckAddressRange(const char* action, uint32_t address, std::optional<uint32_t> size)

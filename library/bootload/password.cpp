@@ -7,7 +7,6 @@
 namespace vantor {
 
 namespace {
-constexpr uint32_t PasswordAddress = 0xFFE0;
 // An address in the bootloader's own ROM: jumping there puts an old loader into the state in
 // which the patch can be loaded.
 constexpr uint32_t PatchPreparationAddress = 0x0C22;

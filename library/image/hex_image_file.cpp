@@ -5,6 +5,11 @@
 
 namespace vantor {
 
+namespace {
+// Flushing the formatted text in pieces keeps memory flat for large images.
+constexpr size_t OutputChunk = 32 * 1024;
+}  // namespace
+
 int CHexImageFile::Open(const std::string& path, int32_t readFlag)
 {
     blocks_ = std::make_unique<CArrayHexBlock>();
@@ -74,6 +79,41 @@ int CHexImageFile::Write()
         result = 0;
     }
     return result;
+}
+
+int CHexImageFile::WriteBlocks(CTextFile& file)
+{
+    CArrayHexBlock* blocks = Blocks();
+    if (blocks == nullptr) {
+        FormatCriticalError("Hex block array is NULL", "WriteBlocks");
+        return 0;
+    }
+    blocks->SortByAddress();
+    BeginWrite();
+
+    std::string out;
+    out.reserve(OutputChunk + 256);
+    for (int32_t i = 0; i < blocks->GetSize(); ++i) {
+        const CHexBlock* block = blocks->GetAt(i);
+        if (block == nullptr) {
+            FormatCriticalError("Hex block is NULL", "WriteBlocks");
+            return 0;
+        }
+        uint8_t data[CHexBlock::MaxLength];
+        uint32_t copied = 0;
+        if (block->GetData(data, sizeof data, copied) == 0) {
+            errorText_ = "Error reading block data\n" + block->ErrorText();
+            return 0;
+        }
+        AppendBlock(out, *block, std::span<const uint8_t>(data, copied));
+        if (out.size() >= OutputChunk) {
+            file.WriteString(out);
+            out.clear();
+        }
+    }
+    EndWrite(out);
+    file.WriteString(out);
+    return 1;
 }
 
 int CHexImageFile::ExtractBlock(uint8_t* destination, uint32_t windowStart, uint32_t windowLength)

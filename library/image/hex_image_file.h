@@ -1,10 +1,12 @@
 // One image file: a path bound to a memory image. Opened either by reading the file into sorted
 // blocks, or empty, to be filled from target memory and then written. The formats supply the
-// line parser and the block writer; opening, the line loop and the file errors are common.
+// line parser and the text of one block; opening, the line loop, the loop over the sorted blocks
+// and the file errors are common.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "array_hex_block.h"
@@ -67,8 +69,13 @@ protected:
     virtual void BeginParse() {}
     // One line without its line end; 0 with the format's message in errorText_.
     virtual int ParseLine(const std::string& line) = 0;
-    // Writes the image into the open file; the frame flushes and closes it.
-    virtual int WriteBlocks(CTextFile& file) = 0;
+    // The writer's steps, all appending to out: BeginWrite once before the first block, AppendBlock
+    // for each block in address order with the bytes it holds, EndWrite once after the last.
+    virtual void BeginWrite() {}
+    virtual void AppendBlock(std::string& out, const CHexBlock& block, std::span<const uint8_t> bytes) = 0;
+    virtual void EndWrite(std::string& out) = 0;
+    // The format class's own critical-error box, which leaves the last-error text alone.
+    virtual void FormatCriticalError(const char* message, const char* operation) = 0;
     // Runs in Close while the image still exists.
     virtual void OnClose() {}
 
@@ -78,6 +85,8 @@ protected:
 
 private:
     int ParseFile(CTextFile& file);
+    // Sorts the blocks and writes them into the open file; the caller closes it.
+    int WriteBlocks(CTextFile& file);
 
     std::string path_;
     std::unique_ptr<CArrayHexBlock> blocks_;

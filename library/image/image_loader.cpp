@@ -3,6 +3,7 @@
 #include "format.h"
 #include "intel_hex_file.h"
 #include "text_hex_file.h"
+#include "vantor.h"
 
 namespace vantor {
 
@@ -12,10 +13,10 @@ std::unique_ptr<CHexImageFile> OpenImageFile(const std::string& path, int32_t fi
 {
     std::unique_ptr<CHexImageFile> image;
     switch (fileType) {
-    case ImageFileTiTxt:
+    case VantorFileTiTxt:
         image = std::make_unique<CTextHexFile>();
         break;
-    case ImageFileIntelHex:
+    case VantorFileIntelHex:
         image = std::make_unique<CIntelHexFile>();
         break;
     default:

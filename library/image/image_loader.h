@@ -10,17 +10,13 @@
 
 namespace vantor {
 
-enum : int32_t {
-    ImageFileTiTxt = 1,
-    ImageFileIntelHex = 2
-};
-
 // Receives the "\nRead %04lX bytes from %s" announcement of a successful open.
 using ImageAnnouncer = std::function<void(const std::string& text)>;
 
-// fileType 1 makes a TI-TXT file, 2 an Intel HEX file. readFlag exactly 1 reads the file now;
-// anything else opens an empty image bound to the path (the file is not touched). reportFlag
-// exactly 1 passes the announcement to announce (when set) after a successful open.
+// fileType VantorFileTiTxt (vantor.h) makes a TI-TXT file, VantorFileIntelHex an Intel HEX file.
+// readFlag exactly 1 reads the file now; anything else opens an empty image bound to the path (the
+// file is not touched). reportFlag exactly 1 passes the announcement to announce (when set) after
+// a successful open.
 // Returns the open image, owned by the caller, who closes it when done; or nullptr, with the
 // reason in errorText ("Unrecognized file type %d", a file-error text naming the path, or
 // "Error parsing line %d\n%s\n%s"). errorText is left alone on success.

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "format.h"
+#include "hex_digits.h"
 #include "platform.h"
 
 namespace vantor {
@@ -16,20 +17,6 @@ constexpr uint8_t ExtendedLinearAddressRecord = 0x04;
 
 // Minimal record ":CCAAAATTSS": colon, count, address, type and checksum.
 constexpr size_t MinRecordLength = 11;
-
-constexpr char HexDigits[] = "0123456789ABCDEF";
-constexpr size_t OutputChunk = 32 * 1024;
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // The number in digits hex characters from pos; false unless every one is a hex digit.
 bool ConvertHex(const std::string& line, size_t pos, size_t digits, uint32_t& value)
@@ -44,25 +31,19 @@ bool ConvertHex(const std::string& line, size_t pos, size_t digits, uint32_t& va
     return true;
 }
 
-void AppendByte(std::string& out, uint8_t value)
-{
-    out.push_back(HexDigits[value >> 4]);
-    out.push_back(HexDigits[value & 0x0F]);
-}
-
 void AppendRecord(std::string& out, uint8_t type, uint16_t address, const uint8_t* data, uint32_t count)
 {
     uint8_t sum = static_cast<uint8_t>(count + (address >> 8) + (address & 0xFF) + type);
     out.push_back(':');
-    AppendByte(out, static_cast<uint8_t>(count));
-    AppendByte(out, static_cast<uint8_t>(address >> 8));
-    AppendByte(out, static_cast<uint8_t>(address & 0xFF));
-    AppendByte(out, type);
+    AppendHexByte(out, static_cast<uint8_t>(count));
+    AppendHexByte(out, static_cast<uint8_t>(address >> 8));
+    AppendHexByte(out, static_cast<uint8_t>(address & 0xFF));
+    AppendHexByte(out, type);
     for (uint32_t i = 0; i < count; ++i) {
-        AppendByte(out, data[i]);
+        AppendHexByte(out, data[i]);
         sum = static_cast<uint8_t>(sum + data[i]);
     }
-    AppendByte(out, static_cast<uint8_t>(-sum));
+    AppendHexByte(out, static_cast<uint8_t>(-sum));
     out.push_back('\n');
 }
 
@@ -156,61 +137,35 @@ int CIntelHexFile::StoreData(const uint8_t* data, uint32_t offset, uint32_t coun
     return 1;
 }
 
-int CIntelHexFile::WriteRecord(std::string& out, const CHexBlock& block)
+void CIntelHexFile::BeginWrite()
 {
-    uint8_t data[CHexBlock::MaxLength];
-    uint32_t copied = 0;
-    if (block.GetData(data, sizeof data, copied) == 0) {
-        errorText_ = "Error reading block data\n" + block.ErrorText();
-        return 0;
-    }
+    upperWritten_ = 0;  // a reader starts with the upper address bits at 0
+}
+
+void CIntelHexFile::AppendBlock(std::string& out, const CHexBlock& block, std::span<const uint8_t> bytes)
+{
     // A block that crosses a 64 KiB boundary becomes two records, so that no record relies on
     // its offset running past 0xFFFF.
     uint32_t address = block.GetAddress();
+    const auto count = static_cast<uint32_t>(bytes.size());
     uint32_t done = 0;
-    while (done < copied) {
+    while (done < count) {
         const uint32_t upper = address >> 16;
         if (upper != upperWritten_) {
             const uint8_t value[2] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper & 0xFF)};
             AppendRecord(out, ExtendedLinearAddressRecord, 0, value, 2);
             upperWritten_ = upper;
         }
-        const uint32_t piece = std::min(copied - done, 0x10000 - (address & 0xFFFF));
-        AppendRecord(out, DataRecord, static_cast<uint16_t>(address & 0xFFFF), data + done, piece);
+        const uint32_t piece = std::min(count - done, 0x10000 - (address & 0xFFFF));
+        AppendRecord(out, DataRecord, static_cast<uint16_t>(address & 0xFFFF), bytes.data() + done, piece);
         done += piece;
         address += piece;
     }
-    return 1;
 }
 
-int CIntelHexFile::WriteBlocks(CTextFile& file)
+void CIntelHexFile::EndWrite(std::string& out)
 {
-    CArrayHexBlock* blocks = Blocks();
-    if (blocks == nullptr) {
-        CriticalError("Hex block array is NULL", "WriteBlocks");
-        return 0;
-    }
-    blocks->SortByAddress();
-    upperWritten_ = 0;  // a reader starts with the upper address bits at 0
-
-    std::string out;
-    out.reserve(OutputChunk + 256);
-    for (int32_t i = 0; i < blocks->GetSize(); ++i) {
-        const CHexBlock* block = blocks->GetAt(i);
-        if (block == nullptr) {
-            CriticalError("Hex block is NULL", "WriteBlocks");
-            return 0;
-        }
-        if (WriteRecord(out, *block) == 0)
-            return 0;
-        if (out.size() >= OutputChunk) {
-            file.WriteString(out);
-            out.clear();
-        }
-    }
     out += ":00000001FF\n";
-    file.WriteString(out);
-    return 1;
 }
 
 void CIntelHexFile::CriticalError(const char* message, const char* operation)

@@ -20,13 +20,16 @@ public:
 protected:
     void BeginParse() override;
     int ParseLine(const std::string& line) override;
-    int WriteBlocks(CTextFile& file) override;
+    void BeginWrite() override;
+    // Appends the block's records, preceded by an extended linear address record whenever the
+    // upper 16 bits of the address change.
+    void AppendBlock(std::string& out, const CHexBlock& block, std::span<const uint8_t> bytes) override;
+    // Appends the end-of-file record.
+    void EndWrite(std::string& out) override;
+    void FormatCriticalError(const char* message, const char* operation) override { CriticalError(message, operation); }
 
 private:
     int StoreData(const uint8_t* data, uint32_t offset, uint32_t count, const std::string& line);
-    // Appends the block's records to out, preceded by an extended linear address record whenever
-    // the upper 16 bits of the address change.
-    int WriteRecord(std::string& out, const CHexBlock& block);
 
     uint32_t base_ = 0;         // from the last 02 or 04 record; 0 before any
     bool segmented_ = false;    // last one was 02: offsets wrap inside the 64 KiB segment

@@ -1,6 +1,7 @@
 #include "text_hex_file.h"
 
 #include "format.h"
+#include "hex_digits.h"
 #include "platform.h"
 
 namespace vantor {
@@ -14,25 +15,10 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n';
 }
 
-// Upper-case hex digit value, or -1.
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 char UpperAscii(char c)
 {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
-
-constexpr char HexDigits[] = "0123456789ABCDEF";
-
-// Flushing the formatted text in pieces keeps memory flat for large images.
-constexpr size_t OutputChunk = 32 * 1024;
 
 }  // namespace
 
@@ -112,11 +98,10 @@ int CTextHexFile::ParseDataLine()
     return 1;
 }
 
-void CTextHexFile::WriteBytes(std::string& out, const uint8_t* bytes, uint32_t count)
+void CTextHexFile::WriteBytes(std::string& out, std::span<const uint8_t> bytes)
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        out.push_back(HexDigits[bytes[i] >> 4]);
-        out.push_back(HexDigits[bytes[i] & 0x0F]);
+    for (const uint8_t value : bytes) {
+        AppendHexByte(out, value);
         if (++outputLineCount_ == 16) {
             out.push_back('\n');
             outputLineCount_ = 0;
@@ -126,55 +111,33 @@ void CTextHexFile::WriteBytes(std::string& out, const uint8_t* bytes, uint32_t c
     }
 }
 
-int CTextHexFile::WriteBlocks(CTextFile& file)
+void CTextHexFile::BeginWrite()
 {
-    CArrayHexBlock* blocks = Blocks();
-    if (blocks == nullptr) {
-        CriticalError("Hex block array is NULL", "WriteBlocks");
-        return 0;
-    }
     outputLineCount_ = 0;
-    // A flag rather than an impossible expected address: a block at 0xFFFFFFFF still gets its
-    // "@" line.
-    bool inSection = false;
-    uint32_t expected = 0;
-    blocks->SortByAddress();
+    inSection_ = false;
+    expectedAddress_ = 0;
+}
 
-    std::string out;
-    out.reserve(OutputChunk + 256);
-    for (int32_t i = 0; i < blocks->GetSize(); ++i) {
-        const CHexBlock* block = blocks->GetAt(i);
-        if (block == nullptr) {
-            CriticalError("Hex block is NULL", "WriteBlocks");
-            return 0;
-        }
-        uint8_t data[CHexBlock::MaxLength];
-        uint32_t copied = 0;
-        if (block->GetData(data, sizeof data, copied) == 0) {
-            errorText_ = "Error reading block data\n" + block->ErrorText();
-            return 0;
-        }
-        const uint32_t address = block->GetAddress();
-        if (!inSection || address != expected) {
-            if (outputLineCount_ != 0)
-                out.push_back('\n');
-            out += Format("@%04X\n", address);
-            expected = address;
-            outputLineCount_ = 0;
-            inSection = true;
-        }
-        WriteBytes(out, data, copied);
-        expected += block->GetLength();
-        if (out.size() >= OutputChunk) {
-            file.WriteString(out);
-            out.clear();
-        }
+void CTextHexFile::AppendBlock(std::string& out, const CHexBlock& block, std::span<const uint8_t> bytes)
+{
+    const uint32_t address = block.GetAddress();
+    if (!inSection_ || address != expectedAddress_) {
+        if (outputLineCount_ != 0)
+            out.push_back('\n');
+        out += Format("@%04X\n", address);
+        expectedAddress_ = address;
+        outputLineCount_ = 0;
+        inSection_ = true;
     }
+    WriteBytes(out, bytes);
+    expectedAddress_ += block.GetLength();
+}
+
+void CTextHexFile::EndWrite(std::string& out)
+{
     if (outputLineCount_ != 0)
         out.push_back('\n');
     out += "q\n";
-    file.WriteString(out);
-    return 1;
 }
 
 void CTextHexFile::CriticalError(const char* message, const char* operation)

@@ -11,6 +11,9 @@ namespace {
 using sim::IdentificationFault;
 using test::BoardTest;
 using test::Bytes;
+using test::Dot;
+using test::Progress;
+using test::Text;
 
 std::vector<uint8_t> Concat(std::initializer_list<std::string> parts)
 {
@@ -18,12 +21,6 @@ std::vector<uint8_t> Concat(std::initializer_list<std::string> parts)
     for (const auto& p : parts)
         all += p;
     return Bytes(all);
-}
-
-const std::string Dot = "log:1:\".\"";
-std::string Text(int eol, const std::string& text)
-{
-    return "text:" + std::to_string(eol) + ":\"" + text + "\"";
 }
 
 using AdapterControl = BoardTest;
@@ -87,18 +84,16 @@ TEST_P(InitializeTargetFlags, StartTheBootloaderWithOrWithoutPowerCycle)
     EXPECT_EQ(Wire(expectedBytes.size()), expectedBytes);
     EXPECT_TRUE(board.adapter.Recorded().WaitForEvent(sim::EventKind::Mode, "bootloader", std::chrono::seconds(5)));
 
-    std::vector<std::string> expected = {Text(1, ""), Text(0, "Initializing target"), "progress:201:0", "progress:201:5",
-                                         "progress:201:10"};
+    const auto at = [](int position) { return Progress(ProgressInitializeTarget, position); };
+    std::vector<std::string> expected = {Text(1, ""), Text(0, "Initializing target"), at(0), at(5), at(10)};
     if (powersOff)
         expected.push_back(Dot);
-    expected.push_back("progress:201:15");
+    expected.push_back(at(15));
     for (const int position : {20, 30, 40, 50, 60}) {
         expected.push_back(Dot);
-        expected.push_back("progress:201:" + std::to_string(position));
+        expected.push_back(at(position));
     }
-    for (const char* step : {"Dot", "progress:201:70", "Dot", "progress:201:75", "Dot", "progress:201:85",
-                             "progress:201:90", "progress:201:95", "progress:201:100"})
-        expected.push_back(std::string(step) == "Dot" ? Dot : step);
+    expected.insert(expected.end(), {Dot, at(70), Dot, at(75), Dot, at(85), at(90), at(95), at(100)});
     expected.push_back(Text(1, ""));
     expected.push_back(Text(0, "Target initialized"));
     EXPECT_EQ(window.events, expected);
@@ -122,7 +117,7 @@ TEST_F(AdapterControl, ResetTargetPowerCyclesIntoTheApplication)
 
     std::vector<std::string> progress;
     for (const int position : {0, 10, 20, 30, 40, 45, 50, 55, 60, 70, 75, 80, 85, 90, 95, 100})
-        progress.push_back("progress:202:" + std::to_string(position));
+        progress.push_back(Progress(ProgressResetTarget, position));
     EXPECT_EQ(window.Only("progress:"), progress);
     EXPECT_EQ(window.Only("text:"), (std::vector<std::string>{Text(1, ""), Text(0, "Resetting target"), Text(1, ""),
                                                               Text(0, "Target reset")}));

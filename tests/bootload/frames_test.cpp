@@ -8,13 +8,9 @@ namespace vantor {
 namespace {
 
 using test::BslTest;
+using test::Dot;
 using test::ErasedPassword;
-
-const std::string Dot = "log:1:\".\"";
-std::string Text(int eol, const std::string& text)
-{
-    return "text:" + std::to_string(eol) + ":\"" + text + "\"";
-}
+using test::Text;
 
 using BootloaderFrames = BslTest;
 

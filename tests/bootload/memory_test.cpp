@@ -9,11 +9,7 @@ namespace {
 
 using test::BslTest;
 using test::ErasedPassword;
-
-std::string Text(int eol, const std::string& text)
-{
-    return "text:" + std::to_string(eol) + ":\"" + text + "\"";
-}
+using test::Text;
 
 using MemoryCommands = BslTest;
 

@@ -12,9 +12,11 @@
 namespace vantor {
 namespace {
 
+using test::Dot;
 using test::PtyPair;
 using test::RecordingWindow;
 using test::SkippingTime;
+using test::Text;
 
 class PortObject : public ::testing::Test {
 protected:
@@ -91,7 +93,7 @@ TEST_F(PortObject, PowerOffReportsItsLinesAndOneDotPerWrite)
 {
     ASSERT_EQ(port.PowerOff(), 1);
     const std::vector<std::string> loud = {
-        "text:1:\"\"", "text:0:\"Powering down target\"", "log:1:\".\"", "text:1:\"\"", "text:0:\"Target powered down\"",
+        Text(1, ""), Text(0, "Powering down target"), Dot, Text(1, ""), Text(0, "Target powered down"),
     };
     EXPECT_EQ(window.events, loud);
     EXPECT_EQ(time.sleeps, (std::vector<int>{100, 100}));
@@ -115,7 +117,7 @@ TEST_F(PortObject, CommandsOnAVanishedAdapterFailWithTheSystemText)
     pty.CloseMaster();
     EXPECT_EQ(port.PowerOn(), 0);
     EXPECT_EQ(port.ErrorText(), "WritePort failed, 00000005");
-    EXPECT_EQ(window.Only("text:").back(), "text:0:\"Powering up target\"") << "no success line";
+    EXPECT_EQ(window.Only("text:").back(), Text(0, "Powering up target")) << "no success line";
     EXPECT_EQ(port.InitializeTarget(1), 0);
     EXPECT_EQ(port.ErrorText(), "WritePort failed, 00000005");
     EXPECT_EQ(port.ResetTarget(), 0);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <numeric>
 #include <random>
 #include <vector>
 
@@ -15,13 +14,7 @@ namespace vantor {
 namespace {
 
 using test::BoxRecorder;
-
-std::vector<uint8_t> Counting(uint32_t count, uint8_t first = 0)
-{
-    std::vector<uint8_t> bytes(count);
-    std::iota(bytes.begin(), bytes.end(), first);
-    return bytes;
-}
+using test::Counting;
 
 std::vector<std::pair<uint32_t, uint32_t>> Layout(const CArrayHexBlock& blocks)
 {

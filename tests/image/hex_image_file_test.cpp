@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "image_loader.h"
@@ -13,14 +15,20 @@
 namespace vantor {
 namespace {
 
+using test::AddRuns;
 using test::BoxRecorder;
+using test::Counting;
+using test::Flatten;
+using test::ReadText;
 using test::ReadWholeFile;
-using test::ScratchDir;
+using test::Runs;
+using test::ScratchFolder;
 using test::WriteWholeFile;
+using test::WrittenText;
 
 TEST(CHexImageFile, OpenWithoutReadingLeavesTheFileAloneAndWriteCreatesIt)
 {
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::string path = dir / "new.txt";
     CTextHexFile image;
     ASSERT_EQ(image.Open(path, 0), 1);
@@ -39,7 +47,7 @@ TEST(CHexImageFile, OpenWithoutReadingLeavesTheFileAloneAndWriteCreatesIt)
 
 TEST(CHexImageFile, FailedOpenLeavesTheObjectClosedWithTheFileErrorText)
 {
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::string missing = dir / "missing.txt";
     const std::string inMissingFolder = dir / "gone/x.txt";
     const std::pair<std::string, std::string> cases[] = {
@@ -59,7 +67,7 @@ TEST(CHexImageFile, FailedOpenLeavesTheObjectClosedWithTheFileErrorText)
 
 TEST(CHexImageFile, ReportsAFileThatCannotBeWritten)
 {
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::pair<std::string, std::string> cases[] = {
         {dir / "gone/x.txt", dir / "gone/x.txt" + " contains an invalid path."},
         {"/dev/full", "Disk full while accessing /dev/full."},
@@ -74,7 +82,7 @@ TEST(CHexImageFile, ReportsAFileThatCannotBeWritten)
 
 TEST(CHexImageFile, AccessorsOfAReadImage)
 {
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::string path = dir / "image.txt";
     WriteWholeFile(path, "@F000\n01 02\n@1000\n03\n");
     CTextHexFile image;
@@ -140,7 +148,7 @@ TEST(OpenImageFile, RefusesUnknownFileTypes)
 
 TEST(OpenImageFile, MakesTheFormatOfTheTypeAndAnnouncesTheByteCount)
 {
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::string txt = dir / "image.txt";
     const std::string hex = dir / "image.hex";
     {
@@ -179,7 +187,7 @@ TEST(OpenImageFile, MakesTheFormatOfTheTypeAndAnnouncesTheByteCount)
 
 TEST(OpenImageFile, HandsBackTheImagesErrorText)
 {
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::string bad = dir / "bad.hex";
     WriteWholeFile(bad, ":04F000003140000A92\n");
     const std::string missing = dir / "missing.txt";
@@ -194,6 +202,40 @@ TEST(OpenImageFile, HandsBackTheImagesErrorText)
         EXPECT_EQ(error, text);
         EXPECT_FALSE(announced);
     }
+}
+
+// What each format writes, it reads back as the same bytes at the same addresses: runs that
+// touch, overlap, cross 64 KiB boundaries, lie above 0xFFFF, and one long enough that the writer
+// hands its text to the file in several pieces.
+template <class File>
+class EveryFormat : public ::testing::Test {};
+
+struct FormatName {
+    template <class File>
+    static std::string GetName(int)
+    {
+        return std::is_same_v<File, CTextHexFile> ? "TiTxt" : "IntelHex";
+    }
+};
+
+using Formats = ::testing::Types<CTextHexFile, CIntelHexFile>;
+TYPED_TEST_SUITE(EveryFormat, Formats, FormatName);
+
+TYPED_TEST(EveryFormat, ReadsBackWhatItWrote)
+{
+    const Runs runs = {{0xF003, Counting(40, 0x10)}, {0x1000, Counting(16)},   {0x1008, Counting(3, 0x10)},
+                       {0xFFF8, Counting(20)},       {0x1FFF8, Counting(20)},  {0x12345, Counting(33)},
+                       {0x4000, Counting(0x3000, 7)}};
+    ScratchFolder dir;
+    TypeParam writer;
+    const std::string text = WrittenText(writer, dir, runs);
+    TypeParam read;
+    ASSERT_EQ(ReadText(read, dir, text), 1) << read.ErrorText();
+    TypeParam built;
+    ASSERT_EQ(built.Open("unused", 0), 1);
+    AddRuns(built, runs);
+    EXPECT_EQ(Flatten(read), Flatten(built));
+    EXPECT_EQ(read.GetByteCount(), built.GetByteCount());
 }
 
 }  // namespace

@@ -1,42 +1,23 @@
-// Small helpers for the image tests: a scratch folder, whole-file access, the critical-error boxes
-// shown while a test runs, and an image flattened to address -> byte.
+// Small helpers for the image tests: whole-file access, the critical-error boxes shown while a
+// test runs, and an image flattened to address -> byte. Scratch folders come from tests/support.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "hex_image_file.h"
 #include "platform.h"
+#include "scratch_folder.h"
 #include "vantor.h"
 
 namespace vantor::test {
-
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantor-image-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchDir() { std::filesystem::remove_all(path_); }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 inline void WriteWholeFile(const std::string& path, const std::string& bytes)
 {
@@ -69,6 +50,41 @@ public:
 private:
     VantorWindow window_{};
 };
+
+// count bytes first, first + 1, ... (wrapping after 0xFF).
+inline std::vector<uint8_t> Counting(uint32_t count, uint8_t first = 0)
+{
+    std::vector<uint8_t> bytes(count);
+    std::iota(bytes.begin(), bytes.end(), first);
+    return bytes;
+}
+
+// Runs of bytes by start address, in the order they are added to an image.
+using Runs = std::vector<std::pair<uint32_t, std::vector<uint8_t>>>;
+
+inline void AddRuns(CHexImageFile& image, const Runs& runs)
+{
+    for (const auto& [address, bytes] : runs)
+        EXPECT_EQ(image.AddBlock(bytes.data(), address, static_cast<uint32_t>(bytes.size())), 1) << std::hex << address;
+}
+
+// Puts text into a file in dir and opens image on it, reading it; Open's result.
+inline int ReadText(CHexImageFile& image, const ScratchFolder& dir, const std::string& text)
+{
+    const std::string path = dir / "image";
+    WriteWholeFile(path, text);
+    return image.Open(path, 1);
+}
+
+// Opens image empty on a file in dir, adds the runs and writes it; the file's bytes.
+inline std::string WrittenText(CHexImageFile& image, const ScratchFolder& dir, const Runs& runs)
+{
+    const std::string path = dir / "written";
+    EXPECT_EQ(image.Open(path, 0), 1);
+    AddRuns(image, runs);
+    EXPECT_EQ(image.Write(), 1) << image.ErrorText();
+    return ReadWholeFile(path);
+}
 
 using Memory = std::map<uint32_t, uint8_t>;
 

@@ -11,11 +11,14 @@ namespace vantor {
 namespace {
 
 using test::BlockLayout;
+using test::Counting;
 using test::Flatten;
 using test::Memory;
-using test::ReadWholeFile;
-using test::ScratchDir;
+using test::ReadText;
+using test::Runs;
+using test::ScratchFolder;
 using test::WriteWholeFile;
+using test::WrittenText;
 
 using Layout = std::vector<std::pair<uint32_t, uint32_t>>;
 
@@ -36,12 +39,10 @@ TEST(CIntelHexFile, ParseErrorsNameTheLineAndWhatWasWrong)
         {":020000040001F8", "Hex record checksum failed"},
         {":0100000401FA", "Extended address record holds 1 bytes, expected 2"},
     };
-    ScratchDir dir;
+    ScratchFolder dir;
     for (const auto& [record, message] : cases) {
-        const std::string path = dir / "bad.hex";
-        WriteWholeFile(path, SixGoodLines + record + "\r\n:00000001FF\r\n");
         CIntelHexFile image;
-        EXPECT_EQ(image.Open(path, 1), 0);
+        EXPECT_EQ(ReadText(image, dir, SixGoodLines + record + "\r\n:00000001FF\r\n"), 0);
         EXPECT_EQ(image.ErrorText(), "Error parsing line 7\n" + record + "\n" + message + "\n" + record);
         EXPECT_FALSE(image.IsOpen());
     }
@@ -76,19 +77,17 @@ TEST(CIntelHexFile, ReadsDataRecordsAtTheirAddresses)
         {"linear addresses wrap at 4 GiB", ":02000004FFFFFC\n:04FFFE0001020304F5\n",
          {{0x00000000, 2}, {0xFFFFFFFE, 2}}},
     };
-    ScratchDir dir;
+    ScratchFolder dir;
     for (const auto& c : cases) {
-        const std::string path = dir / "image.hex";
-        WriteWholeFile(path, c.file);
         CIntelHexFile image;
-        ASSERT_EQ(image.Open(path, 1), 1) << c.name << ": " << image.ErrorText();
+        ASSERT_EQ(ReadText(image, dir, c.file), 1) << c.name << ": " << image.ErrorText();
         EXPECT_EQ(BlockLayout(image), c.layout) << c.name;
     }
 }
 
 TEST(CIntelHexFile, EachReadStartsWithoutAnExtendedAddress)
 {
-    ScratchDir dir;
+    ScratchFolder dir;
     WriteWholeFile(dir / "a.hex", ":020000040001F9\n");
     WriteWholeFile(dir / "b.hex", ":01F00000AA65\n");
     CIntelHexFile image;
@@ -97,28 +96,9 @@ TEST(CIntelHexFile, EachReadStartsWithoutAnExtendedAddress)
     EXPECT_EQ(Flatten(image), (Memory{{0xF000, 0xAA}}));
 }
 
-std::string WriteRuns(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& runs, ScratchDir& dir)
-{
-    const std::string path = dir / "out.hex";
-    CIntelHexFile image;
-    EXPECT_EQ(image.Open(path, 0), 1);
-    for (const auto& [address, bytes] : runs)
-        EXPECT_EQ(image.AddBlock(bytes.data(), address, static_cast<uint32_t>(bytes.size())), 1);
-    EXPECT_EQ(image.Write(), 1) << image.ErrorText();
-    return ReadWholeFile(path);
-}
-
-std::vector<uint8_t> Counting(uint32_t count)
-{
-    std::vector<uint8_t> bytes(count);
-    for (uint32_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<uint8_t>(i);
-    return bytes;
-}
-
 TEST(CIntelHexFile, WritesOneRecordPerBlock)
 {
-    const std::pair<std::vector<std::pair<uint32_t, std::vector<uint8_t>>>, std::string> cases[] = {
+    const std::pair<Runs, std::string> cases[] = {
         {{}, ":00000001FF\r\n"},
         {{{0xF000, {0x31, 0x40, 0x00, 0x0A}}}, ":04F000003140000A91\r\n:00000001FF\r\n"},
         {{{0xF003, Counting(17)}, {0x0200, {0xAA}}},
@@ -141,26 +121,10 @@ TEST(CIntelHexFile, WritesOneRecordPerBlock)
          ":00000001FF\r\n"},
     };
     for (const auto& [runs, expected] : cases) {
-        ScratchDir dir;
-        EXPECT_EQ(WriteRuns(runs, dir), expected);
+        ScratchFolder dir;
+        CIntelHexFile image;
+        EXPECT_EQ(WrittenText(image, dir, runs), expected);
     }
-}
-
-TEST(CIntelHexFile, ReadsBackWhatItWrote)
-{
-    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> runs = {
-        {0xF003, Counting(40)}, {0x1000, Counting(16)}, {0x1008, Counting(3)}, {0xFFF8, Counting(20)},
-        {0x12345, Counting(33)}};
-    ScratchDir dir;
-    WriteRuns(runs, dir);
-    CIntelHexFile written;
-    ASSERT_EQ(written.Open(dir / "out.hex", 1), 1) << written.ErrorText();
-    CIntelHexFile built;
-    built.Open("unused", 0);
-    for (const auto& [address, bytes] : runs)
-        built.AddBlock(bytes.data(), address, static_cast<uint32_t>(bytes.size()));
-    EXPECT_EQ(Flatten(written), Flatten(built));
-    EXPECT_EQ(written.GetByteCount(), built.GetByteCount());
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // Round trips against srec_cat, an independent reader and writer of both formats: what it writes
-// we must read byte for byte, and what we write it must read byte for byte.
+// we must read byte for byte, and what we write it must read byte for byte. Each format and image
+// is a test of its own ("TiTxt_Holes"), so one failing row hides none of the others.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "image_test_support.h"
 #include "intel_hex_file.h"
+#include "oracles.h"
 #include "text_hex_file.h"
 
 namespace vantor {
@@ -17,13 +21,13 @@ namespace {
 using test::Flatten;
 using test::Memory;
 using test::ReadWholeFile;
-using test::ScratchDir;
+using test::ScratchFolder;
 using test::WriteWholeFile;
 
 #ifdef VANTOR_SREC_CAT
 constexpr const char* SrecCat = VANTOR_SREC_CAT;
 #else
-constexpr const char* SrecCat = nullptr;
+constexpr const char* SrecCat = "";  // not found when CMake configured the build
 #endif
 
 struct Span {
@@ -42,16 +46,22 @@ struct Image {
     std::vector<Span> runs;
 };
 
+// The names are test names: letters and digits only.
 const Image Images[] = {
-    {"empty", {}},
-    {"contiguous", {{0x1000, 256, 0}}},
-    {"holes", {{0xF000, 40, 0}, {0xF100, 7, 0}, {0xFFE0, 32, 0}}},
-    {"odd starts", {{0xF003, 33, 0}, {0x2001, 5, 0}, {0x0201, 1, 0}}},
-    {"overlapping runs", {{0x1000, 40, 0}, {0x1010, 40, 0}, {0x1004, 3, 0}}},
-    {"contradicting runs", {{0x1000, 20, 1}, {0x1008, 8, 2}}},
-    {"crossing 0xFFFF", {{0xFFF3, 40, 0}, {0x1FFF0, 0x30, 0}, {0x12345, 100, 0}}},
-    {"large", {{0x4000, 0x8000, 0}, {0xC001, 0x3000, 0}}},
+    {"Empty", {}},
+    {"Contiguous", {{0x1000, 256, 0}}},
+    {"Holes", {{0xF000, 40, 0}, {0xF100, 7, 0}, {0xFFE0, 32, 0}}},
+    {"OddStarts", {{0xF003, 33, 0}, {0x2001, 5, 0}, {0x0201, 1, 0}}},
+    {"OverlappingRuns", {{0x1000, 40, 0}, {0x1010, 40, 0}, {0x1004, 3, 0}}},
+    {"ContradictingRuns", {{0x1000, 20, 1}, {0x1008, 8, 2}}},
+    {"CrossingFFFF", {{0xFFF3, 40, 0}, {0x1FFF0, 0x30, 0}, {0x12345, 100, 0}}},
+    {"Large", {{0x4000, 0x8000, 0}, {0xC001, 0x3000, 0}}},
 };
+
+void PrintTo(const Image& image, std::ostream* os)
+{
+    *os << image.name;
+}
 
 // srec_cat's view: later runs win where runs contradict.
 Memory Expected(const Image& image)
@@ -71,16 +81,21 @@ bool Contradicts(const Image& image)
     return false;
 }
 
-struct Format {
+struct FileFormat {
     const char* name;
     const char* srecName;
     std::unique_ptr<CHexImageFile> (*make)();
 };
 
-const Format Formats[] = {
-    {"TI-TXT", "-Texas_Instruments_TeXT", [] { return std::unique_ptr<CHexImageFile>(new CTextHexFile); }},
-    {"Intel HEX", "-Intel", [] { return std::unique_ptr<CHexImageFile>(new CIntelHexFile); }},
+const FileFormat Formats[] = {
+    {"TiTxt", "-Texas_Instruments_TeXT", [] { return std::unique_ptr<CHexImageFile>(new CTextHexFile); }},
+    {"IntelHex", "-Intel", [] { return std::unique_ptr<CHexImageFile>(new CIntelHexFile); }},
 };
+
+void PrintTo(const FileFormat& format, std::ostream* os)
+{
+    *os << format.name;
+}
 
 // Runs a command; its standard output, or a failure naming the command and its error output.
 ::testing::AssertionResult RunCommand(const std::string& command, const std::string& errorPath, std::string& output)
@@ -100,7 +115,8 @@ const Format Formats[] = {
 }
 
 // The memory srec_cat reads from a file, through its S-record output with 32-bit addresses.
-::testing::AssertionResult SrecRead(const std::string& path, const Format& format, ScratchDir& dir, Memory& memory)
+::testing::AssertionResult SrecRead(const std::string& path, const FileFormat& format, const ScratchFolder& dir,
+                                    Memory& memory)
 {
     std::string srec;
     auto ran = RunCommand(std::string(SrecCat) + " " + path + " " + format.srecName +
@@ -126,7 +142,8 @@ const Format Formats[] = {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult SrecWrite(const Image& image, const Format& format, const std::string& path, ScratchDir& dir)
+::testing::AssertionResult SrecWrite(const Image& image, const FileFormat& format, const std::string& path,
+                                     const ScratchFolder& dir)
 {
     std::string command = std::string(SrecCat);
     if (image.runs.empty()) {
@@ -147,65 +164,63 @@ const Format Formats[] = {
     return RunCommand(command + " -contradictory-bytes=ignore -o " + path + " " + format.srecName, dir / "srec.err", output);
 }
 
-class SrecOracle : public ::testing::Test {
+class SrecOracle : public ::testing::TestWithParam<std::tuple<FileFormat, Image>> {
 protected:
-    void SetUp() override
-    {
-        if (SrecCat == nullptr)
-            GTEST_SKIP() << "srec_cat is not installed (Debian package srecord)";
-    }
+    void SetUp() override { VANTOR_REQUIRE_ORACLE(test::IsExecutable(SrecCat), "srec_cat (Debian package srecord)"); }
+
+    const FileFormat& RowFormat() const { return std::get<0>(GetParam()); }
+    const Image& RowImage() const { return std::get<1>(GetParam()); }
 };
 
-TEST_F(SrecOracle, WeReadWhatSrecCatWrites)
+TEST_P(SrecOracle, WeReadWhatSrecCatWrites)
 {
-    for (const Format& format : Formats) {
-        for (const Image& image : Images) {
-            SCOPED_TRACE(std::string(format.name) + ", " + image.name);
-            ScratchDir dir;
-            const std::string path = dir / "theirs";
-            ASSERT_TRUE(SrecWrite(image, format, path, dir));
-            auto ours = format.make();
-            ASSERT_EQ(ours->Open(path, 1), 1) << ours->ErrorText() << "\n" << ReadWholeFile(path);
-            EXPECT_EQ(Flatten(*ours), Expected(image));
-        }
+    ScratchFolder dir;
+    const std::string path = dir / "theirs";
+    ASSERT_TRUE(SrecWrite(RowImage(), RowFormat(), path, dir));
+    auto ours = RowFormat().make();
+    ASSERT_EQ(ours->Open(path, 1), 1) << ours->ErrorText() << "\n" << ReadWholeFile(path);
+    EXPECT_EQ(Flatten(*ours), Expected(RowImage()));
+}
+
+TEST_P(SrecOracle, SrecCatReadsWhatWeWrite)
+{
+    const Image& image = RowImage();
+    ScratchFolder dir;
+    const std::string path = dir / "ours";
+    auto ours = RowFormat().make();
+    ASSERT_EQ(ours->Open(path, 0), 1);
+    for (const Span& run : image.runs) {
+        std::vector<uint8_t> bytes;
+        for (uint32_t i = 0; i < run.count; ++i)
+            bytes.push_back(ValueAt(run.address + i, run.seed));
+        ASSERT_EQ(ours->AddBlock(bytes.data(), run.address, run.count), 1);
+    }
+    ASSERT_EQ(ours->Write(), 1) << ours->ErrorText();
+    // srec_cat refuses to read a file without data, so for the empty image our file is compared
+    // with the one srec_cat writes itself.
+    if (image.runs.empty()) {
+        ASSERT_TRUE(SrecWrite(image, RowFormat(), dir / "theirs", dir));
+        std::string withoutCr = ReadWholeFile(path);
+        std::erase(withoutCr, '\r');
+        EXPECT_EQ(withoutCr, ReadWholeFile(dir / "theirs"));
+        return;
+    }
+    Memory theirs;
+    ASSERT_TRUE(SrecRead(path, RowFormat(), dir, theirs));
+    // Our file lists the blocks by address, so srec_cat sees them in our sorted order.
+    EXPECT_EQ(theirs, Flatten(*ours));
+    if (!Contradicts(image)) {
+        EXPECT_EQ(theirs, Expected(image));
     }
 }
 
-TEST_F(SrecOracle, SrecCatReadsWhatWeWrite)
+std::string RowName(const ::testing::TestParamInfo<SrecOracle::ParamType>& row)
 {
-    for (const Format& format : Formats) {
-        for (const Image& image : Images) {
-            SCOPED_TRACE(std::string(format.name) + ", " + image.name);
-            ScratchDir dir;
-            const std::string path = dir / "ours";
-            auto ours = format.make();
-            ASSERT_EQ(ours->Open(path, 0), 1);
-            for (const Span& run : image.runs) {
-                std::vector<uint8_t> bytes;
-                for (uint32_t i = 0; i < run.count; ++i)
-                    bytes.push_back(ValueAt(run.address + i, run.seed));
-                ASSERT_EQ(ours->AddBlock(bytes.data(), run.address, run.count), 1);
-            }
-            ASSERT_EQ(ours->Write(), 1) << ours->ErrorText();
-            // srec_cat refuses to read a file without data, so for the empty image our file is
-            // compared with the one srec_cat writes itself.
-            if (image.runs.empty()) {
-                ASSERT_TRUE(SrecWrite(image, format, dir / "theirs", dir));
-                std::string withoutCr = ReadWholeFile(path);
-                std::erase(withoutCr, '\r');
-                EXPECT_EQ(withoutCr, ReadWholeFile(dir / "theirs"));
-                continue;
-            }
-            Memory theirs;
-            ASSERT_TRUE(SrecRead(path, format, dir, theirs));
-            // Our file lists the blocks by address, so srec_cat sees them in our sorted order.
-            EXPECT_EQ(theirs, Flatten(*ours));
-            if (!Contradicts(image)) {
-                EXPECT_EQ(theirs, Expected(image));
-            }
-        }
-    }
+    return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, SrecOracle, ::testing::Combine(::testing::ValuesIn(Formats), ::testing::ValuesIn(Images)),
+                         RowName);
 
 }  // namespace
 }  // namespace vantor

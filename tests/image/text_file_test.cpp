@@ -11,7 +11,7 @@ namespace vantor {
 namespace {
 
 using test::ReadWholeFile;
-using test::ScratchDir;
+using test::ScratchFolder;
 using test::WriteWholeFile;
 
 std::vector<std::string> ReadAllLines(const std::string& path)
@@ -45,7 +45,7 @@ TEST(TextFile, SplitsLinesAtLfAndCrLfAndStopsAtCtrlZ)
         {"ctrl-z at a line start", std::string("ab\n\x1A" "cd\n"), {"ab"}},
         {"cr lf split across reads", longLine + "\r\ny", {longLine, "y"}},
     };
-    ScratchDir dir;
+    ScratchFolder dir;
     for (const auto& c : cases) {
         const std::string path = dir / "lines.txt";
         WriteWholeFile(path, c.bytes);
@@ -55,7 +55,7 @@ TEST(TextFile, SplitsLinesAtLfAndCrLfAndStopsAtCtrlZ)
 
 TEST(TextFile, WritesEveryLineFeedAsCrLfAndEmptiesAnExistingFile)
 {
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::string path = dir / "out.txt";
     WriteWholeFile(path, "old contents that must go");
     CTextFile file;
@@ -112,7 +112,7 @@ TEST(TextFile, MapsErrnoToCauses)
 
 TEST(TextFile, ReportsWhyAFileCannotBeUsed)
 {
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::string missing = dir / "missing.txt";
     const std::string inMissingFolder = dir / "no-such-folder/file.txt";
     const std::string folder = dir / "";

@@ -12,11 +12,14 @@ namespace vantor {
 namespace {
 
 using test::BlockLayout;
+using test::Counting;
 using test::Flatten;
 using test::Memory;
-using test::ReadWholeFile;
-using test::ScratchDir;
+using test::ReadText;
+using test::Runs;
+using test::ScratchFolder;
 using test::WriteWholeFile;
+using test::WrittenText;
 
 using Layout = std::vector<std::pair<uint32_t, uint32_t>>;
 
@@ -40,12 +43,10 @@ TEST(CTextHexFile, ParseErrorsNameTheLineAndWhatWasWrong)
         {"31 40 0a,0b\n", "Error parsing line 1\n31 40 0a,0b\nUnable to parse bytes from source line\n31 40 0A,0B"},
         {"@F000\n\n  31 +5\n", "Error parsing line 3\n  31 +5\nUnable to parse bytes from source line\n31 +5"},
     };
-    ScratchDir dir;
+    ScratchFolder dir;
     for (const auto& c : cases) {
-        const std::string path = dir / "bad.txt";
-        WriteWholeFile(path, c.file);
         CTextHexFile image;
-        EXPECT_EQ(image.Open(path, 1), 0);
+        EXPECT_EQ(ReadText(image, dir, c.file), 0);
         EXPECT_EQ(image.ErrorText(), c.text);
         EXPECT_FALSE(image.IsOpen());
     }
@@ -86,12 +87,10 @@ TEST(CTextHexFile, ReadsSectionsIntoSortedBlocks)
         {"20-bit addresses", "@1F000\n01\n", {{0x1F000, 1}}, {{0x1F000, 1}}},
         {"empty file", "", {}, {}},
     };
-    ScratchDir dir;
+    ScratchFolder dir;
     for (const auto& c : cases) {
-        const std::string path = dir / "image.txt";
-        WriteWholeFile(path, c.file);
         CTextHexFile image;
-        ASSERT_EQ(image.Open(path, 1), 1) << c.name << ": " << image.ErrorText();
+        ASSERT_EQ(ReadText(image, dir, c.file), 1) << c.name << ": " << image.ErrorText();
         EXPECT_EQ(BlockLayout(image), c.layout) << c.name;
         EXPECT_EQ(Flatten(image), c.memory) << c.name;
     }
@@ -99,7 +98,7 @@ TEST(CTextHexFile, ReadsSectionsIntoSortedBlocks)
 
 TEST(CTextHexFile, EachReadStartsAtAddressZero)
 {
-    ScratchDir dir;
+    ScratchFolder dir;
     WriteWholeFile(dir / "a.txt", "@F000\n01\n");
     WriteWholeFile(dir / "b.txt", "02\n");
     CTextHexFile image;
@@ -108,61 +107,25 @@ TEST(CTextHexFile, EachReadStartsAtAddressZero)
     EXPECT_EQ(Flatten(image), (Memory{{0, 2}}));
 }
 
-struct Span {
-    uint32_t address;
-    uint32_t count;
-};
-
-std::string WriteRuns(const std::vector<Span>& runs, ScratchDir& dir)
-{
-    const std::string path = dir / "out.txt";
-    CTextHexFile image;
-    EXPECT_EQ(image.Open(path, 0), 1);
-    for (const auto& run : runs) {
-        std::vector<uint8_t> bytes(run.count);
-        for (uint32_t i = 0; i < run.count; ++i)
-            bytes[i] = static_cast<uint8_t>(0x10 + i);
-        EXPECT_EQ(image.AddBlock(bytes.data(), run.address, run.count), 1);
-    }
-    EXPECT_EQ(image.Write(), 1) << image.ErrorText();
-    return ReadWholeFile(path);
-}
-
 TEST(CTextHexFile, WritesTheSectionLayout)
 {
     const std::string full = "10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F\r\n";
-    const std::pair<std::vector<Span>, std::string> cases[] = {
+    const auto from10 = [](uint32_t count) { return Counting(count, 0x10); };
+    const std::pair<Runs, std::string> cases[] = {
         {{}, "q\r\n"},
-        {{{0xF000, 18}}, "@F000\r\n" + full + "20 21 \r\nq\r\n"},
-        {{{0xF000, 16}, {0xF010, 16}}, "@F000\r\n" + full + full + "q\r\n"},
-        {{{0xF100, 16}, {0xF000, 16}}, "@F000\r\n" + full + "@F100\r\n" + full + "q\r\n"},
-        {{{0xF003, 3}, {0x0200, 1}}, "@0200\r\n10 \r\n@F003\r\n10 11 12 \r\nq\r\n"},
-        {{{0xF000, 2}, {0xF000, 1}}, "@F000\r\n10 11 \r\n@F000\r\n10 \r\nq\r\n"},
-        {{{0x12345, 2}}, "@12345\r\n10 11 \r\nq\r\n"},
-        {{{0xFFFFFFFF, 1}}, "@FFFFFFFF\r\n10 \r\nq\r\n"},
+        {{{0xF000, from10(18)}}, "@F000\r\n" + full + "20 21 \r\nq\r\n"},
+        {{{0xF000, from10(16)}, {0xF010, from10(16)}}, "@F000\r\n" + full + full + "q\r\n"},
+        {{{0xF100, from10(16)}, {0xF000, from10(16)}}, "@F000\r\n" + full + "@F100\r\n" + full + "q\r\n"},
+        {{{0xF003, from10(3)}, {0x0200, from10(1)}}, "@0200\r\n10 \r\n@F003\r\n10 11 12 \r\nq\r\n"},
+        {{{0xF000, from10(2)}, {0xF000, from10(1)}}, "@F000\r\n10 11 \r\n@F000\r\n10 \r\nq\r\n"},
+        {{{0x12345, from10(2)}}, "@12345\r\n10 11 \r\nq\r\n"},
+        {{{0xFFFFFFFF, from10(1)}}, "@FFFFFFFF\r\n10 \r\nq\r\n"},
     };
     for (const auto& [runs, expected] : cases) {
-        ScratchDir dir;
-        EXPECT_EQ(WriteRuns(runs, dir), expected);
+        ScratchFolder dir;
+        CTextHexFile image;
+        EXPECT_EQ(WrittenText(image, dir, runs), expected);
     }
-}
-
-TEST(CTextHexFile, ReadsBackWhatItWrote)
-{
-    ScratchDir dir;
-    WriteRuns({{0xF003, 40}, {0x1000, 16}, {0x1008, 3}, {0x1FFF8, 20}}, dir);
-    CTextHexFile written;
-    ASSERT_EQ(written.Open(dir / "out.txt", 1), 1);
-    CTextHexFile built;
-    built.Open("unused", 0);
-    for (const Span& run : std::vector<Span>{{0xF003, 40}, {0x1000, 16}, {0x1008, 3}, {0x1FFF8, 20}}) {
-        std::vector<uint8_t> bytes(run.count);
-        for (uint32_t i = 0; i < run.count; ++i)
-            bytes[i] = static_cast<uint8_t>(0x10 + i);
-        built.AddBlock(bytes.data(), run.address, run.count);
-    }
-    EXPECT_EQ(Flatten(written), Flatten(built));
-    EXPECT_EQ(written.GetByteCount(), built.GetByteCount());
 }
 
 }  // namespace

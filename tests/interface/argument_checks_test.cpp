@@ -5,23 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "bsl_board.h"
 #include "last_error.h"
+#include "scratch_folder.h"
 #include "vantor.h"
 #include "wire_frames.h"
 
 namespace {
 
 using vantor::test::LastError;
-
-namespace fs = std::filesystem;
+using vantor::test::ScratchFolder;
 using vantor::test::SimulatedBoard;
 using vantor::test::SkippingTime;
 
@@ -65,36 +63,24 @@ std::string Expand(std::string text, const Context& context)
 
 class RefusedAtTheBoundary : public ::testing::TestWithParam<RefusedCall> {
 protected:
-    RefusedAtTheBoundary()
-        : board({}, std::make_unique<vantor::sim::Msp430Target>(*vantor::sim::FindMsp430Profile("F149")))
-    {
-    }
+    RefusedAtTheBoundary() : board({}, vantor::test::MakeMsp430()) {}
 
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("vantor-args-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        context.dir = dir.string();
-        context.fifo = (dir / "image.fifo").string();
+        context.dir = dir.Path().string();
+        context.fifo = dir / "image.fifo";
         ASSERT_EQ(::mkfifo(context.fifo.c_str(), 0600), 0);
 
         ASSERT_EQ(Open_VANTOR(board.Path().c_str(), 9600), 1) << LastError();
-        ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
-        ASSERT_EQ(MassErase_VANTOR(), 1) << LastError();
-        const std::vector<uint8_t> erased(32, 0xFF);
-        ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
+        ASSERT_TRUE(vantor::test::UnlockErasedTargetThroughExports());
         board.ClearRecords();
     }
 
-    void TearDown() override
-    {
-        Close_VANTOR();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { Close_VANTOR(); }
 
     SkippingTime time;
     SimulatedBoard board;
-    fs::path dir;
+    ScratchFolder dir{"vantor-args"};
     Context context;
 };
 

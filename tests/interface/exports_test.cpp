@@ -13,11 +13,13 @@
 
 namespace {
 
+using vantor::test::Dot;
 using vantor::test::LastError;
-
+using vantor::test::Log;
 using vantor::test::PtyPair;
 using vantor::test::RecordingWindow;
 using vantor::test::SkippingTime;
+using vantor::test::Text;
 
 class Exports : public ::testing::Test {
 protected:
@@ -128,10 +130,10 @@ TEST_F(Exports, OpenPowersTheTargetDownAndReportsToAWindowRegisteredBefore)
     ASSERT_EQ(Open_VANTOR(pty.Path().c_str(), 9600), 1) << LastError();
     EXPECT_EQ(IsOpen_VANTOR(), 1);
     const std::vector<std::string> expected = {
-        "log:1:\"Opened port " + pty.Path() + " at 9600 baud\n\"",
-        "text:1:\"\"", "text:0:\"Powering down target\"",
-        "log:1:\".\"",
-        "text:1:\"\"", "text:0:\"Target powered down\"",
+        Log(NotifyLogHost, "Opened port " + pty.Path() + " at 9600 baud\n"),
+        Text(1, ""), Text(0, "Powering down target"),
+        Dot,
+        Text(1, ""), Text(0, "Target powered down"),
     };
     EXPECT_EQ(window.events, expected);
     EXPECT_EQ(pty.Receive(), (std::vector<uint8_t>{'A', 'D', 'B', 'S', 'I'}));
@@ -141,8 +143,8 @@ TEST_F(Exports, OpenPowersTheTargetDownAndReportsToAWindowRegisteredBefore)
     window.Clear();
     Close_VANTOR();
     EXPECT_EQ(IsOpen_VANTOR(), 0);
-    EXPECT_EQ(window.events.back(), "log:1:\"Closed comm port\n\"");
-    EXPECT_EQ(window.events.front(), "text:1:\"\"");
+    EXPECT_EQ(window.events.back(), Log(NotifyLogHost, "Closed comm port\n"));
+    EXPECT_EQ(window.events.front(), Text(1, ""));
     Close_VANTOR();  // closing twice does nothing
 }
 
@@ -177,8 +179,8 @@ TEST_F(Exports, OpenWhileOpenClosesTheOldPortFirst)
     window.Clear();
     ASSERT_EQ(Open_VANTOR(second.Path().c_str(), 9600), 1);
     const std::vector<std::string> expected = {
-        "log:1:\".\"", "log:1:\"Closed comm port\n\"",
-        "log:1:\"Opened port " + second.Path() + " at 9600 baud\n\"", "log:1:\".\"",
+        Dot, Log(NotifyLogHost, "Closed comm port\n"),
+        Log(NotifyLogHost, "Opened port " + second.Path() + " at 9600 baud\n"), Dot,
     };
     EXPECT_EQ(window.events, expected);
 
@@ -186,7 +188,7 @@ TEST_F(Exports, OpenWhileOpenClosesTheOldPortFirst)
     EXPECT_EQ(Open_VANTOR("/dev/vantor-no-such-port", 9600), 0);
     EXPECT_EQ(IsOpen_VANTOR(), 0);
     EXPECT_EQ(LastError(), "Couldn't open /dev/vantor-no-such-port\nNo such file or directory");
-    EXPECT_EQ(window.events.back(), "log:1:\"; Couldn't open /dev/vantor-no-such-port at 9600 baud\n\"");
+    EXPECT_EQ(window.events.back(), Log(NotifyLogHost, "; Couldn't open /dev/vantor-no-such-port at 9600 baud\n"));
     EXPECT_EQ(PowerOff_VANTOR(), 0);
 }
 

@@ -2,27 +2,27 @@
 // frame gathering, progress, verification, reading back, the password from a file and the patch.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "bsl_board.h"
 #include "last_error.h"
+#include "scratch_folder.h"
 #include "vantor.h"
 #include "wire_frames.h"
 
 namespace {
 
 using vantor::test::LastError;
-
+using vantor::test::Log;
+using vantor::test::Progress;
 using vantor::test::RecordingWindow;
+using vantor::test::ScratchFolder;
 using vantor::test::SimulatedBoard;
 using vantor::test::SkippingTime;
-namespace fs = std::filesystem;
+using vantor::test::Text;
 using Image = std::map<uint32_t, std::vector<uint8_t>>;  // runs of bytes by start address
 
 std::vector<uint8_t> Pattern(uint32_t start, size_t count)
@@ -82,17 +82,10 @@ std::string IntelHex(const Image& image)
 
 class ImageFiles : public ::testing::Test {
 protected:
-    explicit ImageFiles(const std::string& profile = "F149")
-        : board({}, std::make_unique<vantor::sim::Msp430Target>(*vantor::sim::FindMsp430Profile(profile)))
-    {
-    }
+    explicit ImageFiles(const std::string& profile = "F149") : board({}, vantor::test::MakeMsp430(profile)) {}
 
     void SetUp() override
     {
-        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(test.begin(), test.end(), '/', '-');  // parameterised tests: "Name/Row"
-        dir = fs::temp_directory_path() / ("vantor-files-" + std::to_string(::getpid()) + "-" + test);
-        fs::create_directories(dir);
         RegisterHWND_VANTOR(&window.window, 1124, -1);
         ASSERT_EQ(Open_VANTOR(board.Path().c_str(), 9600), 1) << LastError();
     }
@@ -101,23 +94,19 @@ protected:
     {
         Close_VANTOR();
         RegisterHWND_VANTOR(nullptr, 1024, 0);
-        fs::remove_all(dir);
     }
 
     void StartUnlocked()
     {
-        ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
-        ASSERT_EQ(MassErase_VANTOR(), 1) << LastError();
-        const std::vector<uint8_t> erased(32, 0xFF);
-        ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
+        ASSERT_TRUE(vantor::test::UnlockErasedTargetThroughExports());
         Clear();
     }
 
     std::string Write(const std::string& name, const std::string& text)
     {
-        const fs::path path = dir / name;
+        const std::string path = dir / name;
         std::ofstream(path) << text;
-        return path.string();
+        return path;
     }
 
     std::vector<std::string> Frames(size_t atLeast = 0)
@@ -143,7 +132,7 @@ protected:
     SkippingTime time;
     SimulatedBoard board;
     RecordingWindow window;
-    fs::path dir;
+    ScratchFolder dir{"vantor-files"};
 };
 
 TEST_F(ImageFiles, WriteVerifyAndReadBackInBothFormats)
@@ -161,7 +150,7 @@ TEST_F(ImageFiles, WriteVerifyAndReadBackInBothFormats)
             EXPECT_EQ(Target(static_cast<uint16_t>(address), bytes.size()), bytes) << std::hex << address;
         EXPECT_EQ(Target(0x1206, 1), std::vector<uint8_t>{0xFF}) << "the odd frame's fill byte";
 
-        const std::string copy = (dir / (type == 1 ? "copy.txt" : "copy.hex")).string();
+        const std::string copy = dir / (type == 1 ? "copy.txt" : "copy.hex");
         ASSERT_EQ(ReadFile_VANTOR(copy.c_str(), type, 0x1100, 0x40), 1) << LastError();
         EXPECT_EQ(VerifyFile_VANTOR(copy.c_str(), type), 1) << LastError();
         ASSERT_EQ(PowerOff_VANTOR(), 1);
@@ -191,9 +180,9 @@ TEST_F(ImageFiles, BlocksAreGatheredIntoFrames)
         const std::string path = Write("frames.txt", TiTxt(c.image));
         ASSERT_EQ(WriteFile_VANTOR(path.c_str(), VantorFileTiTxt, 0), 1) << LastError();
         EXPECT_EQ(Frames(c.frames.size()), c.frames);
-        EXPECT_EQ(window.Only("progress:").front(), "progress:203:0");
-        EXPECT_EQ(window.Only("progress:").back(), "progress:203:100");
-        EXPECT_EQ(window.Only("text:").back(), "text:1:\"Write completed successfully\"");
+        EXPECT_EQ(window.Only("progress:").front(), Progress(ProgressWriteFile, 0));
+        EXPECT_EQ(window.Only("progress:").back(), Progress(ProgressWriteFile, 100));
+        EXPECT_EQ(window.Only("text:").back(), Text(1, "Write completed successfully"));
     }
     const auto frames = vantor::test::ParseWireFrames(board.TargetBytes());
     ASSERT_EQ(frames.size(), 0u);
@@ -204,7 +193,7 @@ TEST_F(ImageFiles, BlocksAreGatheredIntoFrames)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].data.back(), 0xFF);
     EXPECT_NE(std::find(window.events.begin(), window.events.end(),
-                        "text:0:\"WARNING:  Encountered odd block size at 1000\""),
+                        Text(0, "WARNING:  Encountered odd block size at 1000")),
               window.events.end());
 }
 
@@ -213,21 +202,23 @@ TEST_F(ImageFiles, ProgressOfWriteVerifyAndRead)
     StartUnlocked();
     const std::string path = Write("p.txt", TiTxt({{0x1000, Pattern(0x1000, 48)}}));  // three blocks
     ASSERT_EQ(WriteFile_VANTOR(path.c_str(), VantorFileTiTxt, 1), 1) << LastError();
-    EXPECT_EQ(window.Only("progress:"), (std::vector<std::string>{"progress:203:0", "progress:203:0", "progress:203:33",
-                                                                  "progress:203:66", "progress:203:100"}));
-    EXPECT_EQ(window.Only("log:0:").front(), "log:0:\"\nRead 0030 bytes from " + path + "\"");
+    const auto writing = [](int position) { return Progress(ProgressWriteFile, position); };
+    EXPECT_EQ(window.Only("progress:"),
+              (std::vector<std::string>{writing(0), writing(0), writing(33), writing(66), writing(100)}));
+    EXPECT_EQ(window.Only("log:0:").front(), Log(NotifyLogUnspecified, "\nRead 0030 bytes from " + path));
     Clear();
     ASSERT_EQ(VerifyFile_VANTOR(path.c_str(), VantorFileTiTxt), 1);
-    EXPECT_EQ(window.Only("progress:").back(), "progress:205:100");
-    EXPECT_EQ(window.Only("text:"), (std::vector<std::string>{"text:1:\"\"", "text:1:\"Verifying target with " + path + "\"",
-                                                              "text:1:\"\"", "text:1:\"Verify completed successfully\""}));
+    EXPECT_EQ(window.Only("progress:").back(), Progress(ProgressVerifyFile, 100));
+    EXPECT_EQ(window.Only("text:"), (std::vector<std::string>{Text(1, ""), Text(1, "Verifying target with " + path),
+                                                              Text(1, ""), Text(1, "Verify completed successfully")}));
     Clear();
-    const std::string out = (dir / "read.txt").string();
+    const std::string out = dir / "read.txt";
     ASSERT_EQ(ReadFile_VANTOR(out.c_str(), VantorFileTiTxt, 0x1000, 0x0101), 1) << LastError();
     EXPECT_EQ(Frames(3), (std::vector<std::string>{"14@1000+128", "14@1080+128", "14@1100+1"}));
-    EXPECT_EQ(window.Only("progress:"), (std::vector<std::string>{"progress:204:0", "progress:204:49", "progress:204:99",
-                                                                  "progress:204:100", "progress:204:100"}));
-    EXPECT_EQ(window.Only("log:0:").front(), "log:0:\"\nRead 0000 bytes from " + out + "\"");
+    const auto reading = [](int position) { return Progress(ProgressReadFile, position); };
+    EXPECT_EQ(window.Only("progress:"),
+              (std::vector<std::string>{reading(0), reading(49), reading(99), reading(100), reading(100)}));
+    EXPECT_EQ(window.Only("log:0:").front(), Log(NotifyLogUnspecified, "\nRead 0000 bytes from " + out));
 }
 
 TEST_F(ImageFiles, VerifyFindsAChangedByte)
@@ -278,7 +269,8 @@ TEST_P(VerifyFlag, AnyNonZeroFlagReadsBack)
         EXPECT_EQ(Frames(1), std::vector<std::string>{"12@1100+16"});
     }
     const auto texts = window.Only("text:");
-    EXPECT_EQ(std::find(texts.begin(), texts.end(), "text:1:\"Write (with verify) completed successfully\""), texts.end());
+    const std::string success = Text(1, "Write (with verify) completed successfully");
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), success), texts.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, VerifyFlag,
@@ -296,7 +288,7 @@ TEST_F(ImageFiles, ImagesAndRangesBeyondSixteenBitsAreRefusedBeforeTheWire)
     EXPECT_EQ(WriteFile_VANTOR(path.c_str(), VantorFileIntelHex, 1), 0);
     EXPECT_EQ(LastError(), "Image data at 10010 lies above FFFF, beyond the bootloader's reach");
     EXPECT_EQ(VerifyFile_VANTOR(path.c_str(), VantorFileIntelHex), 0);
-    const std::string out = (dir / "r.txt").string();
+    const std::string out = dir / "r.txt";
     EXPECT_EQ(ReadFile_VANTOR(out.c_str(), VantorFileTiTxt, 0xFF80, 0x100), 0);
     EXPECT_EQ(LastError(), "Unable to read 0100 bytes at FF80: the range runs past FFFF");
     EXPECT_TRUE(Frames().empty());
@@ -308,7 +300,7 @@ TEST_F(ImageFiles, LoaderRefusesUnknownTypesAndMissingFiles)
         EXPECT_EQ(WriteFile_VANTOR("x.txt", type, 1), 0);
         EXPECT_EQ(LastError(), "Unrecognized file type " + std::to_string(type));
     }
-    const std::string missing = (dir / "missing.txt").string();
+    const std::string missing = dir / "missing.txt";
     EXPECT_EQ(VerifyFile_VANTOR(missing.c_str(), VantorFileTiTxt), 0);
     EXPECT_EQ(LastError(), missing + " was not found.");
     EXPECT_EQ(IsOpen_VANTOR(), 1);
@@ -379,7 +371,7 @@ TEST_F(PatchedLoader, IsLoadedAndStartedBeforeEveryReadAndWrite)
 
 TEST_F(PatchedLoader, MissingPatchIsReported)
 {
-    const std::string missing = (dir / "no-patch.txt").string();
+    const std::string missing = dir / "no-patch.txt";
     EXPECT_EQ(SetPatchFile_VANTOR(missing.c_str()), 0);
     EXPECT_EQ(LastError(), "Unable to open patch file " + missing);
     ASSERT_EQ(InitializeTarget_VANTOR(1), 1);

@@ -1,12 +1,11 @@
 #include "vantor_sim/pty_server.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "scratch_folder.h"
 #include "serial_host.h"
 
 namespace vantor::sim {
@@ -16,26 +15,6 @@ using testing_support::SerialHost;
 using namespace std::chrono_literals;
 
 const std::vector<uint8_t> DefaultIdentification{0x08, 0x78, 0x03, 0x02, 0x4E, 0x61, 0xBC, 0x00, 0x10};
-
-// A fresh directory for links, removed afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantor-sim-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::filesystem::path operator/(const char* name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 TEST(PtyServer, AnswersIdentificationThroughThePseudoTerminal)
 {
@@ -109,7 +88,7 @@ TEST(PtyServer, PassesEveryByteValueUnchanged)
 
 TEST(PtyServer, LinkPointsToTheDeviceUntilStopped)
 {
-    TempDir dir;
+    test::ScratchFolder dir{"vantor-sim"};
     const std::filesystem::path link = dir / "adapter";
     Adapter adapter;
     PtyServer server(adapter);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "serial_host.h"
 #include "vantor_sim/bsl_frame.h"
 #include "vantor_sim/identification.h"
@@ -109,8 +110,8 @@ TEST(VantorSimProgram, ServesItsOptionsAndStopsCleanly)
          IdentificationFault::WrongSecondByte,
          SIGINT},
     };
-    const std::filesystem::path link =
-        std::filesystem::temp_directory_path() / ("vantor-sim-program-test-" + std::to_string(::getpid()));
+    const test::ScratchFolder dir{"vantor-sim-program"};
+    const std::filesystem::path link = dir / "adapter";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.front());
         std::vector<std::string> arguments = c.options;
@@ -137,10 +138,9 @@ std::string Text(const std::vector<uint8_t>& bytes)
 
 TEST(VantorSimProgram, ServesTheChosenTargetWithItsFaultsLoadsAndDumps)
 {
-    const std::filesystem::path directory = std::filesystem::temp_directory_path();
-    const std::string stem = "vantor-sim-program-test-" + std::to_string(::getpid());
-    const std::filesystem::path image = directory / (stem + ".bin");
-    const std::filesystem::path dump = directory / (stem + ".dump");
+    const test::ScratchFolder dir{"vantor-sim-program"};
+    const std::filesystem::path image = dir / "image.bin";
+    const std::filesystem::path dump = dir / "memory.dump";
     const std::vector<uint8_t> loaded{0xDE, 0xAD, 0xBE, 0xEF};
     std::ofstream(image, std::ios::binary) << Text(loaded);
 
@@ -179,8 +179,6 @@ TEST(VantorSimProgram, ServesTheChosenTargetWithItsFaultsLoadsAndDumps)
     EXPECT_EQ(std::vector<uint8_t>(memory.begin() + 0x8000, memory.begin() + 0x8004), loaded);
     EXPECT_EQ(std::vector<uint8_t>(memory.begin() + 0x8010, memory.begin() + 0x8014),
               (std::vector<uint8_t>{0xFF, 0xFF, 0x00, 0x00}));
-    std::filesystem::remove(image);
-    std::filesystem::remove(dump);
 }
 
 TEST(VantorSimProgram, RefusesBadOptions)

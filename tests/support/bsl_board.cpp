@@ -1,17 +1,16 @@
 #include "bsl_board.h"
 
+#include "last_error.h"
 #include "vantor_sim/msp430_profile.h"
 #include "wire_frames.h"
 
 namespace vantor::test {
 
-namespace {
-std::unique_ptr<sim::Target> MakeTarget(const std::string& profile, sim::BslFaults faults)
+std::unique_ptr<sim::Target> MakeMsp430(const std::string& profile, sim::BslFaults faults)
 {
     const sim::Msp430Profile* found = sim::FindMsp430Profile(profile);
     return std::make_unique<sim::Msp430Target>(found != nullptr ? *found : sim::DefaultMsp430Profile(), faults);
 }
-}  // namespace
 
 Password ErasedPassword()
 {
@@ -20,7 +19,19 @@ Password ErasedPassword()
     return password;
 }
 
-BslTest::BslTest(const std::string& profile, sim::BslFaults faults) : BoardTest({}, MakeTarget(profile, faults)) {}
+::testing::AssertionResult UnlockErasedTargetThroughExports()
+{
+    if (InitializeTarget_VANTOR(1) != 1)
+        return ::testing::AssertionFailure() << "InitializeTarget_VANTOR: " << LastError();
+    if (MassErase_VANTOR() != 1)
+        return ::testing::AssertionFailure() << "MassErase_VANTOR: " << LastError();
+    const Password erased = ErasedPassword();
+    if (SetPasswordData_VANTOR(erased.data()) != 1)
+        return ::testing::AssertionFailure() << "SetPasswordData_VANTOR: " << LastError();
+    return ::testing::AssertionSuccess();
+}
+
+BslTest::BslTest(const std::string& profile, sim::BslFaults faults) : BoardTest({}, MakeMsp430(profile, faults)) {}
 
 void BslTest::SetUp()
 {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "simulated_board.h"
 #include "vantor_sim/msp430_target.h"
@@ -25,5 +27,14 @@ protected:
 };
 
 Password ErasedPassword();
+
+// An MSP430 target of the named profile (the default profile for an unknown name) with the given
+// faults, for a SimulatedBoard.
+std::unique_ptr<sim::Target> MakeMsp430(const std::string& profile = "F149", sim::BslFaults faults = {});
+
+// Through the exports, on the port they have open: starts the target's bootstrap loader, erases
+// the flash and unlocks it with the erased-flash password. The failing step and the library's
+// last-error text on failure.
+::testing::AssertionResult UnlockErasedTargetThroughExports();
 
 }  // namespace vantor::test

@@ -13,18 +13,17 @@ void Deliver(void* user, uint32_t message, int32_t kind, const void* record)
     switch (kind) {
     case NotifyText: {
         const auto* r = static_cast<const NotifyTextRecord*>(record);
-        self->events.push_back("text:" + std::to_string(r->endOfLine) + ":\"" + r->text + "\"");
+        self->events.push_back(Text(r->endOfLine, r->text));
         break;
     }
     case NotifyLog: {
         const auto* r = static_cast<const NotifyLogRecord*>(record);
-        self->events.push_back("log:" + std::to_string(r->source) + ":\"" + r->text + "\"");
+        self->events.push_back(Log(r->source, r->text));
         break;
     }
     case NotifyProgress: {
         const auto* r = static_cast<const NotifyProgressRecord*>(record);
-        self->events.push_back("progress:" + std::to_string(r->operation) + ":" + std::to_string(r->position) +
-                               (r->range == 100 ? "" : "/" + std::to_string(r->range)));
+        self->events.push_back(Progress(r->operation, r->position, r->range));
         break;
     }
     default:

@@ -27,6 +27,27 @@ struct RecordingWindow {
     std::vector<std::string> Only(const std::string& prefix) const;
 };
 
+// The lines RecordingWindow records, for building the lists a test expects.
+inline std::string Text(int endOfLine, const std::string& text)
+{
+    return "text:" + std::to_string(endOfLine) + ":\"" + text + "\"";
+}
+
+inline std::string Log(int source, const std::string& text)
+{
+    return "log:" + std::to_string(source) + ":\"" + text + "\"";
+}
+
+// A progress record; a range other than 100 is written after the position.
+inline std::string Progress(int operation, int position, int range = 100)
+{
+    return "progress:" + std::to_string(operation) + ":" + std::to_string(position) +
+           (range == 100 ? "" : "/" + std::to_string(range));
+}
+
+// The log line that reports each serial write.
+inline const std::string Dot = Log(NotifyLogHost, ".");
+
 // Real time plus the sum of the pauses that were asked for but skipped.
 class SkippingTime final : public platform::TimeSource {
 public:
