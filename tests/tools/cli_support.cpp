@@ -63,15 +63,6 @@ SplitRun VantorSplit(const std::string& arguments)
 ProgrammingCli::ProgrammingCli(const char* profile)
     : board({}, std::make_unique<sim::Msp430Target>(*sim::FindMsp430Profile(profile)))
 {
-    dir = std::filesystem::temp_directory_path() /
-          ("vantor-cli-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-}
-
-ProgrammingCli::~ProgrammingCli()
-{
-    std::filesystem::remove_all(dir);
 }
 
 std::string ProgrammingCli::File(const std::string& name, const std::string& text)

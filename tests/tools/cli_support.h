@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "simulated_board.h"
 #include "vantor_sim/msp430_target.h"
 
@@ -33,7 +34,6 @@ SplitRun VantorSplit(const std::string& arguments);
 class ProgrammingCli : public ::testing::Test {
 protected:
     explicit ProgrammingCli(const char* profile = "F149");
-    ~ProgrammingCli() override;
 
     std::string File(const std::string& name, const std::string& text);
     std::string Port() const { return "--port " + board.Path() + " "; }
@@ -45,7 +45,8 @@ protected:
     std::vector<uint8_t> Dump(uint16_t address, size_t count);
 
     SimulatedBoard board;
-    std::filesystem::path dir;
+    ScratchFolder scratch{"vantor-cli"};
+    const std::filesystem::path& dir = scratch.Path();
 };
 
 // A small firmware in TI-TXT: code at 1100 and the reset vector.

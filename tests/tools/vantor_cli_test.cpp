@@ -229,8 +229,8 @@ TEST(ParallelCli, ProgramsTwoBoardsAtOnce)
 {
     vantor::test::SimulatedBoard first({}, std::make_unique<vantor::sim::Msp430Target>());
     vantor::test::SimulatedBoard second({}, std::make_unique<vantor::sim::Msp430Target>());
-    const auto dir = std::filesystem::temp_directory_path() / ("vantor-parallel-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const vantor::test::ScratchFolder scratch("vantor-parallel");
+    const std::filesystem::path& dir = scratch.Path();
     const std::string image = (dir / "fw.txt").string();
     std::ofstream(image) << Firmware;
     const std::string log = (dir / "production.log").string();
@@ -254,7 +254,6 @@ TEST(ParallelCli, ProgramsTwoBoardsAtOnce)
         EXPECT_NE(line.find(" result=ok "), std::string::npos) << line;
     }
     EXPECT_EQ(lines, 2);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ProgrammingCli, ARefusedImageIsRecordedForEveryBoard)
