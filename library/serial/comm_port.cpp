@@ -1,8 +1,10 @@
 #include "comm_port.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "format.h"
+#include "platform.h"
 #include "wire_trace.h"
 
 namespace vantor {
@@ -16,6 +18,8 @@ CCommPort::~CCommPort()
 
 int CCommPort::Fail(std::string text)
 {
+    if (trace_ != nullptr)
+        trace_->Note(text);
     lastError_ = std::move(text);
     return 0;
 }
@@ -26,7 +30,13 @@ int CCommPort::Open(const std::string& portName, int32_t baudRate)
     baudRate_ = baudRate;
     portName_ = portName;
 
+    // Started before the device is opened: a network port's negotiation is worth seeing, and
+    // the stamps count from the moment the user's open began.
+    trace_ = platform::WireTrace::Start();
+    if (trace_ != nullptr)
+        trace_->Note(Format("open %s at %ld baud", portName.c_str(), static_cast<long>(baudRate)));
     auto backend = MakeCommBackend(portName);
+    backend->SetTrace(trace_.get());
     std::string reason;
     if (!backend->OpenDevice(portName, reason))
         return Fail(Format("Couldn't open %s\n%s", portName.c_str(), reason.c_str()));
@@ -40,7 +50,6 @@ int CCommPort::Open(const std::string& portName, int32_t baudRate)
                            portName.c_str()));
     }
     backend_ = std::move(backend);
-    trace_ = platform::WireTraceEnabled();
 
     // Failures here only leave their text: the port is usable without them.
     SetTimeouts();
@@ -56,6 +65,8 @@ void CCommPort::Close()
     backend_->CloseDevice();
     backend_.reset();
     received_.clear();
+    if (trace_ != nullptr)
+        trace_->Note("closed");
 }
 
 int CCommPort::SetTimeouts()
@@ -80,8 +91,8 @@ int CCommPort::ReadPort(uint8_t* buffer, uint32_t wanted, uint32_t& read)
     uint32_t fresh = 0;
     int error = 0;
     const bool ok = backend_->Read(buffer + read, wanted - read, fresh, error);
-    if (trace_ && fresh > 0)
-        platform::TraceWire("rx", buffer + read, fresh);
+    if (trace_ != nullptr && fresh > 0)
+        trace_->Bytes("rx", buffer + read, fresh);
     read += fresh;
     if (!ok)
         return Fail(Format("ReadPort failed, %08lX", static_cast<unsigned long>(error)));
@@ -95,8 +106,8 @@ int CCommPort::WritePort(const uint8_t* data, uint32_t count, uint32_t& written)
         return Fail("CCommPort::WritePort\nPort not open, write failed");
     }
     int error = 0;
-    if (trace_ && count > 0)
-        platform::TraceWire("tx", data, count);
+    if (trace_ != nullptr && count > 0)
+        trace_->Bytes("tx", data, count);
     if (!backend_->Write(data, count, written, error))
         return Fail(Format("WritePort failed, %08lX", static_cast<unsigned long>(error)));
     return 1;
@@ -106,6 +117,8 @@ int CCommPort::Flush()
 {
     if (backend_ == nullptr)
         return Fail("CCommPort::Flush\nPort not open, flush failed");
+    if (trace_ != nullptr)
+        trace_->Note("purge");
     backend_->PurgeOutput();
     backend_->PurgeInput();
     received_.clear();
@@ -117,6 +130,8 @@ int CCommPort::SetDTR(int state)
     dtrState_ = state;
     if (backend_ == nullptr)
         return Fail("CCommPort::SetDTR\nPort not open, action failed");
+    if (trace_ != nullptr)
+        trace_->Note(state != 0 ? "DTR high" : "DTR low");
     if (!backend_->SetDtr(state != 0))
         return Fail(Format(state != 0 ? "Couldn't set DTR on port %s" : "Couldn't clear DTR on port %s",
                            portName_.c_str()));
@@ -128,6 +143,8 @@ int CCommPort::SetRTS(int state)
     rtsState_ = state;
     if (backend_ == nullptr)
         return Fail("CCommPort::SetRTS\nPort not open, action failed");
+    if (trace_ != nullptr)
+        trace_->Note(state != 0 ? "RTS high" : "RTS low");
     if (!backend_->SetRts(state != 0))
         return Fail(Format(state != 0 ? "Couldn't set RTS on port %s" : "Couldn't clear RTS on port %s",
                            portName_.c_str()));
@@ -164,8 +181,8 @@ void CCommPort::TakeReceivedBytes()
         int error = 0;
         if (!backend_->Read(chunk, sizeof chunk, got, error) || got == 0)
             return;
-        if (trace_)
-            platform::TraceWire("rx", chunk, got);
+        if (trace_ != nullptr)
+            trace_->Bytes("rx", chunk, got);
         received_.insert(received_.end(), chunk, chunk + got);
     }
 }
@@ -174,11 +191,23 @@ bool CCommPort::WaitForMoreInput(int timeoutMs)
 {
     if (backend_ == nullptr)
         return false;
+    const auto deadline = platform::Now() + std::chrono::milliseconds(timeoutMs);
     TakeReceivedBytes();
-    if (!backend_->WaitReadable(timeoutMs))
+    switch (backend_->WaitReadable(timeoutMs)) {
+    case WaitResult::Readable:
+        TakeReceivedBytes();
+        return true;
+    case WaitResult::TimedOut:
         return false;
-    TakeReceivedBytes();
-    return true;
+    case WaitResult::HungUp:
+        break;
+    }
+    // Nothing will come, and the backend said so at once: callers poll in a loop until their
+    // deadline, which must not turn into spinning.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - platform::Now());
+    if (left.count() > 0)
+        platform::SleepFor(left);
+    return false;
 }
 
 }  // namespace vantor

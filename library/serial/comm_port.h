@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "comm_backend.h"
+#include "wire_trace.h"
 
 namespace vantor {
 
@@ -36,7 +37,9 @@ public:
 
     // Waits up to timeoutMs for input beyond what is already queued, so that a caller waiting for
     // a whole reply wakes when its next byte arrives rather than spinning on the first. True when
-    // more input arrived; false on time-out or when closed.
+    // more input arrived; false on time-out or when closed. On a line that hung up it sleeps out
+    // the time-out (on the library's clock) before returning false, so a caller's wait loop keeps
+    // its pace instead of spinning until its deadline.
     bool WaitForMoreInput(int timeoutMs);
 
     const std::string& PortName() const { return portName_; }
@@ -50,9 +53,11 @@ private:
     void TakeReceivedBytes();
 
     std::string portName_ = "None";
+    // From the start of the last Open while tracing is on; before backend_, which notes into it
+    // until it is gone.
+    std::unique_ptr<platform::WireTrace> trace_;
     std::unique_ptr<CommBackend> backend_;  // present exactly while the port is open
     std::vector<uint8_t> received_;         // taken from the system, not yet read by the caller
-    bool trace_ = false;                    // hex trace of the traffic on stderr
     int32_t baudRate_ = 300;
     int dtrState_ = 0;
     int rtsState_ = 0;

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "format.h"
@@ -42,6 +41,38 @@ Rfc2217Timeouts defaultTimeouts;
 // "transmitter empty" bits would come with every byte.
 constexpr uint8_t LineErrorMask = comport::LineOverrun | comport::LineParity | comport::LineFraming | comport::LineBreak;
 constexpr uint8_t AllModemChanges = 0xFF;
+
+// The rate of a baud-rate answer; 0 for an answer of another size.
+uint32_t BaudRateOf(const ComPortAnswer& answer)
+{
+    const std::vector<uint8_t>& v = answer.value;
+    return v.size() == 4 ? uint32_t{v[0]} << 24 | uint32_t{v[1]} << 16 | uint32_t{v[2]} << 8 | v[3] : 0;
+}
+
+// For the trace, which names what the numbers of the protocol mean.
+const char* CommandName(uint8_t command)
+{
+    switch (command) {
+    case comport::SetBaudRate:
+        return "baud rate";
+    case comport::SetDataSize:
+        return "data size";
+    case comport::SetParity:
+        return "parity";
+    case comport::SetStopSize:
+        return "stop size";
+    case comport::SetControl:
+        return "control";
+    case comport::SetLineStateMask:
+        return "line-state mask";
+    case comport::SetModemStateMask:
+        return "modem-state mask";
+    case comport::PurgeData:
+        return "purge";
+    default:
+        return "other";
+    }
+}
 
 }  // namespace
 
@@ -135,6 +166,8 @@ bool Rfc2217Backend::Connect(const std::string& host, uint16_t port, std::string
     // one of them back for the previous answer.
     const int on = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (Tracing())
+        Note(Format("connected to %s port %u", host.c_str(), static_cast<unsigned>(port)));
     return true;
 }
 
@@ -164,6 +197,7 @@ bool Rfc2217Backend::Negotiate(std::string& reason)
         reason = "The server refused the COM port control option (RFC 2217)";
         return false;
     }
+    Note("the server took the COM port control option (RFC 2217)");
     return true;
 }
 
@@ -179,9 +213,20 @@ bool Rfc2217Backend::ReadLineSettings()
     if (!Send(requests))
         return false;
     ComPortAnswer answer;
-    for (const uint8_t command : {comport::SetBaudRate, comport::SetDataSize, comport::SetParity, comport::SetStopSize})
+    std::string found;
+    for (const uint8_t command :
+         {comport::SetBaudRate, comport::SetDataSize, comport::SetParity, comport::SetStopSize}) {
         if (!WaitForAnswer(command, {}, answer))
             return false;
+        if (!Tracing())
+            continue;
+        const uint32_t value = command == comport::SetBaudRate ? BaudRateOf(answer)
+                               : answer.value.empty()          ? 0u
+                                                               : answer.value[0];
+        found += Format(", %s %lu", CommandName(command), static_cast<unsigned long>(value));
+    }
+    if (Tracing())
+        Note("the server's line before: " + found.substr(2));
     return true;
 }
 
@@ -196,7 +241,7 @@ bool Rfc2217Backend::ApplyLineSettings(int32_t baudRate)
 bool Rfc2217Backend::RequestLineSettings(int32_t baudRate)
 {
     if (baudRate <= 0) {
-        problem_ = Format("%ld baud cannot be asked of a server", static_cast<long>(baudRate));
+        SetProblem(Format("%ld baud cannot be asked of a server", static_cast<long>(baudRate)));
         return false;
     }
     struct Setting {
@@ -221,13 +266,10 @@ bool Rfc2217Backend::RequestLineSettings(int32_t baudRate)
     ComPortAnswer answer;
     if (!WaitForAnswer(comport::SetBaudRate, {}, answer))
         return false;
-    const bool fourBytes = answer.value.size() == 4;
-    const uint32_t granted = fourBytes ? (uint32_t{answer.value[0]} << 24 | uint32_t{answer.value[1]} << 16 |
-                                          uint32_t{answer.value[2]} << 8 | answer.value[3])
-                                       : 0;
+    const uint32_t granted = BaudRateOf(answer);
     if (granted != static_cast<uint32_t>(baudRate)) {
-        problem_ = Format("Asked for %ld baud, the server set %lu", static_cast<long>(baudRate),
-                          static_cast<unsigned long>(granted));
+        SetProblem(Format("Asked for %ld baud, the server set %lu", static_cast<long>(baudRate),
+                          static_cast<unsigned long>(granted)));
         return false;
     }
     for (const Setting& setting : Settings) {
@@ -238,11 +280,15 @@ bool Rfc2217Backend::RequestLineSettings(int32_t baudRate)
         if (!WaitForAnswer(setting.command, sameKind, answer))
             return false;
         if (answer.value.empty() || answer.value[0] != setting.value) {
-            problem_ = Format("COM port command %u: asked for %u, the server set %u", setting.command, setting.value,
-                              answer.value.empty() ? 0u : answer.value[0]);
+            SetProblem(Format("COM port command %u (%s): asked for %u, the server set %u", setting.command,
+                              CommandName(setting.command), setting.value,
+                              answer.value.empty() ? 0u : answer.value[0]));
             return false;
         }
     }
+    if (Tracing())
+        Note(Format("the server set %ld baud, 8 data bits, even parity, 1 stop bit, no flow control",
+                    static_cast<long>(baudRate)));
     // Not waited for: some servers answer it with a line-state notification instead.
     return Send(Rfc2217Protocol::EncodeCommand(comport::SetLineStateMask, LineErrorMask));
 }
@@ -262,12 +308,18 @@ void Rfc2217Backend::CloseDevice()
     fd_ = -1;
 }
 
+void Rfc2217Backend::SetProblem(std::string problem)
+{
+    problem_ = std::move(problem);
+    Note(problem_);
+}
+
 void Rfc2217Backend::Lose(int error, const std::string& problem)
 {
     if (Lost())
         return;
     lostError_ = error;
-    problem_ = problem;
+    SetProblem(problem);
     protocol_.StopDiscarding();
 }
 
@@ -387,9 +439,10 @@ bool Rfc2217Backend::WaitForAnswer(uint8_t command, const std::function<bool(con
         return true;
     }
     if (!Lost())
-        problem_ = OpenDeadlinePassed() ? OpenTimedOut(Format("no answer to COM port command %u", command))
-                                        : Format("No answer to COM port command %u within %d ms", command,
-                                                 timeouts_.answerMs);
+        SetProblem(OpenDeadlinePassed()
+                       ? OpenTimedOut(Format("no answer to COM port command %u (%s)", command, CommandName(command)))
+                       : Format("No answer to COM port command %u (%s) within %d ms", command, CommandName(command),
+                                timeouts_.answerMs));
     return false;
 }
 
@@ -446,7 +499,7 @@ void Rfc2217Backend::PurgeInput()
         protocol_.StopDiscarding();
         purgeUnanswered_ = !Lost();
         if (purgeUnanswered_)
-            problem_ = Format("No answer to the purge within %d ms", timeouts_.answerMs);
+            SetProblem(Format("No answer to the purge within %d ms", timeouts_.answerMs));
     }
     // Both purges are answered by now; the answers have served.
     while (protocol_.TakeAnswer(comport::PurgeData).has_value()) {
@@ -474,7 +527,7 @@ bool Rfc2217Backend::SetControl(uint8_t value)
     }
     // The answer gives the line's state now; any other state of that line means it was refused.
     if (answer.value[0] != value) {
-        problem_ = Format("Asked for control %u, the server reports %u", value, answer.value[0]);
+        SetProblem(Format("Asked for control %u, the server reports %u", value, answer.value[0]));
         return false;
     }
     return true;
@@ -505,28 +558,40 @@ bool Rfc2217Backend::GetModemStatus(uint32_t& bits)
 {
     // The lines come by notification whenever they change. Setting the mask (to what it is) is
     // answered in order with the data, so once the answer is in, every change the server saw
-    // before it is in too.
+    // before it is in too. Answers come in the order of the requests: ours is in once every
+    // request sent so far has its answer.
     Drain();
-    if (modemUnanswered_ && protocol_.TakeAnswer(comport::SetModemStateMask).has_value())
+    const auto takeAnswers = [&] {
+        bool any = false;
+        while (protocol_.TakeAnswer(comport::SetModemStateMask).has_value()) {
+            ++modemMaskAnswers_;
+            any = true;
+        }
+        return any;
+    };
+    if (takeAnswers())
         modemUnanswered_ = false;
     if (!modemUnanswered_) {
-        // An answer left from an earlier request would end the wait before this one's.
-        while (protocol_.TakeAnswer(comport::SetModemStateMask).has_value()) {
-        }
         const uint32_t before = protocol_.ModemNotifications();
+        // A notification ends the wait too, for servers that notify instead of answering; not
+        // while an earlier request's answer is still on its way, since a notification sent
+        // before that answer may be older than the change this call must see.
+        const bool nothingInFlight = modemMaskAnswers_ == modemMaskRequests_;
         if (!Send(Rfc2217Protocol::EncodeCommand(comport::SetModemStateMask, AllModemChanges)))
             return false;
+        ++modemMaskRequests_;
         const bool answered = WaitUntil(
             [&] {
-                return protocol_.TakeAnswer(comport::SetModemStateMask).has_value() ||
-                       protocol_.ModemNotifications() != before;
+                takeAnswers();
+                return modemMaskAnswers_ == modemMaskRequests_ ||
+                       (nothingInFlight && protocol_.ModemNotifications() != before);
             },
             timeouts_.answerMs);
         if (!answered) {
             if (Lost())
                 return false;
             modemUnanswered_ = true;
-            problem_ = Format("No answer about the modem lines within %d ms", timeouts_.answerMs);
+            SetProblem(Format("No answer about the modem lines within %d ms", timeouts_.answerMs));
         }
     }
     if (Lost() || (modemUnanswered_ && protocol_.ModemNotifications() == 0))
@@ -535,15 +600,11 @@ bool Rfc2217Backend::GetModemStatus(uint32_t& bits)
     return true;
 }
 
-bool Rfc2217Backend::WaitReadable(int timeoutMs)
+WaitResult Rfc2217Backend::WaitReadable(int timeoutMs)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     if (WaitUntil([&] { return protocol_.DataSize() > 0; }, timeoutMs))
-        return true;
-    // Gone: the wait still lasts its time, so that callers keep their pace instead of spinning.
-    if (Lost())
-        std::this_thread::sleep_until(deadline);
-    return false;
+        return WaitResult::Readable;
+    return Lost() ? WaitResult::HungUp : WaitResult::TimedOut;
 }
 
 }  // namespace vantor

@@ -46,9 +46,10 @@ public:
     bool SetRts(bool level) override;
     bool GetStatus(uint32_t& errors, CommQueueStatus& queue) override;
     bool GetModemStatus(uint32_t& bits) override;
-    bool WaitReadable(int timeoutMs) override;
+    WaitResult WaitReadable(int timeoutMs) override;
 
-    // What went wrong last, in words (the port's own texts are fixed): for tests and traces.
+    // What went wrong last, in words (the port's own texts are fixed); each one also goes to the
+    // trace as it happens.
     const std::string& Problem() const { return problem_; }
 
 private:
@@ -73,6 +74,7 @@ private:
     bool WaitForAnswer(uint8_t command, const std::function<bool(const ComPortAnswer&)>& matches,
                        ComPortAnswer& answer);
     bool SetControl(uint8_t value);
+    void SetProblem(std::string problem);
     void Lose(int error, const std::string& problem);
     bool Lost() const { return lostError_ != 0; }
 
@@ -88,6 +90,9 @@ private:
     // answer of that kind turns up after all.
     bool controlUnanswered_ = false;
     bool modemUnanswered_ = false;
+    // Modem-state mask requests sent and answers seen, to tell when the latest one is answered.
+    uint32_t modemMaskRequests_ = 0;
+    uint32_t modemMaskAnswers_ = 0;
     bool purgeUnanswered_ = false;
 };
 

@@ -19,4 +19,13 @@ bool SetArbitraryBaudRate(int fd, int32_t baudRate)
     return ioctl(fd, TCSETS2, &settings) == 0;
 }
 
+bool ReadArbitraryBaudRate(int fd, int32_t& baudRate)
+{
+    struct termios2 settings {};
+    if (ioctl(fd, TCGETS2, &settings) != 0 || (settings.c_cflag & CBAUD) != BOTHER || settings.c_ospeed == 0)
+        return false;
+    baudRate = static_cast<int32_t>(settings.c_ospeed);
+    return true;
+}
+
 }  // namespace vantor

@@ -11,10 +11,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
+#include "format.h"
 #include "port_names.h"
-#include "termios_settings.h"
 
 namespace vantor {
 
@@ -40,6 +39,8 @@ bool AcceptPseudoTerminalParity(int fd, const termios& wanted)
 }
 
 }  // namespace
+
+TermiosBackend::TermiosBackend(ArbitraryRateSetter setArbitraryRate) : setArbitraryRate_(setArbitraryRate) {}
 
 TermiosBackend::~TermiosBackend()
 {
@@ -72,13 +73,22 @@ bool TermiosBackend::OpenDevice(const std::string& name, std::string& reason)
     }
     fd_ = fd;
     pseudoTerminal_ = IsPseudoTerminal(fd_);
+    hangUpNoted_ = false;
     haveCounts_ = ::ioctl(fd_, TIOCGICOUNT, &counts_) == 0;
+    if (pseudoTerminal_)
+        Note("a pseudo-terminal: no parity, no modem lines, no line-error counters (ENOTTY)");
     return true;
 }
 
 bool TermiosBackend::ReadLineSettings()
 {
-    return ::tcgetattr(fd_, &settings_) == 0;
+    if (::tcgetattr(fd_, &settings_) != 0)
+        return false;
+    original_ = settings_;
+    haveOriginal_ = true;
+    originalArbitraryRate_ = 0;
+    ReadArbitraryBaudRate(fd_, originalArbitraryRate_);
+    return true;
 }
 
 bool TermiosBackend::ApplyLineSettings(int32_t baudRate)
@@ -89,9 +99,17 @@ bool TermiosBackend::ApplyLineSettings(int32_t baudRate)
     if (::tcsetattr(fd_, TCSANOW, &wanted) != 0 && !AcceptPseudoTerminalParity(fd_, wanted))
         return false;
     settings_ = wanted;
-    if (!StandardSpeed(baudRate).has_value())
-        return SetArbitraryBaudRate(fd_, baudRate);
-    return true;
+    // Standard rates went in with the record (cfsetspeed) and need nothing more: they work on
+    // drivers and kernels without termios2.
+    if (StandardSpeed(baudRate).has_value() || setArbitraryRate_(fd_, baudRate))
+        return true;
+    const int error = errno;
+    if (Tracing())
+        Note(error == ENOTTY || error == EINVAL
+                 ? Format("%ld baud has no Bxxx constant and the driver has no termios2 (%s): only standard rates",
+                          static_cast<long>(baudRate), std::strerror(error))
+                 : Format("%ld baud refused: %s", static_cast<long>(baudRate), std::strerror(error)));
+    return false;
 }
 
 bool TermiosBackend::ApplyTimeouts()
@@ -104,14 +122,48 @@ bool TermiosBackend::ApplyTimeouts()
     return ::tcsetattr(fd_, TCSANOW, &t) == 0;
 }
 
+void TermiosBackend::RestoreSettings()
+{
+    if (!haveOriginal_)
+        return;
+    haveOriginal_ = false;
+    // After the output has drained, so that the last bytes still leave at the rate they were
+    // written for. A hung-up device refuses at once; there is nothing left to restore on it.
+    if (::tcsetattr(fd_, TCSADRAIN, &original_) != 0 && !hangUpNoted_ && Tracing())
+        Note(Format("the settings found at open could not be restored: %s", std::strerror(errno)));
+    if (originalArbitraryRate_ > 0 && !setArbitraryRate_(fd_, originalArbitraryRate_) && Tracing())
+        Note(Format("the rate found at open, %ld baud, could not be restored: %s",
+                    static_cast<long>(originalArbitraryRate_), std::strerror(errno)));
+}
+
 void TermiosBackend::CloseDevice()
 {
     if (fd_ < 0)
         return;
-    // Exclusive mode belongs to the tty, not to our descriptor: give it back before closing.
+    RestoreSettings();
+    // Exclusive mode belongs to the tty, not to our descriptor: give it back before closing. The
+    // lock goes with the descriptor.
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     fd_ = -1;
+}
+
+bool TermiosBackend::HungUp()
+{
+    pollfd p{fd_, POLLIN, 0};
+    int n = 0;
+    while ((n = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    }
+    if (n < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0)
+        return false;
+    // A pty whose other side closed without hanging us up may still hold input for us.
+    int queued = 0;
+    if (::ioctl(fd_, FIONREAD, &queued) == 0 && queued > 0)
+        return false;
+    if (!hangUpNoted_)
+        Note("the device hung up: its other side closed, or it was unplugged");
+    hangUpNoted_ = true;
+    return true;
 }
 
 bool TermiosBackend::Read(uint8_t* buffer, uint32_t wanted, uint32_t& got, int& error)
@@ -121,6 +173,11 @@ bool TermiosBackend::Read(uint8_t* buffer, uint32_t wanted, uint32_t& got, int& 
         return true;
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, wanted);
+        // With VMIN and VTIME 0, "nothing yet" and "hung up" both read as 0 bytes.
+        if (n == 0 && HungUp()) {
+            error = EIO;
+            return false;
+        }
         if (n >= 0) {
             got = static_cast<uint32_t>(n);
             return true;
@@ -225,23 +282,25 @@ bool TermiosBackend::GetModemStatus(uint32_t& bits)
     return true;
 }
 
-bool TermiosBackend::WaitReadable(int timeoutMs)
+WaitResult TermiosBackend::WaitReadable(int timeoutMs)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd p{fd_, POLLIN, 0};
-        const int n = ::poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
-        if (n > 0) {
-            if ((p.revents & POLLIN) != 0)
-                return true;
-            // Hung up with nothing to read: the wait still lasts its time, so callers keep their pace.
-            std::this_thread::sleep_until(deadline);
-            return false;
-        }
-        if (n == 0 || errno != EINTR)
-            return false;
+        const int n = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return WaitResult::TimedOut;
+        // A descriptor that poll refuses will not become readable either.
+        if (n < 0)
+            return WaitResult::HungUp;
+        // A hung-up tty polls readable too (its reads give 0 bytes): the hang-up bits decide.
+        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && HungUp())
+            return WaitResult::HungUp;
+        return WaitResult::Readable;
     }
 }
 

@@ -5,12 +5,20 @@
 #include <termios.h>
 
 #include "comm_backend.h"
+#include "termios_settings.h"
 
 namespace vantor {
 
 class TermiosBackend final : public CommBackend {
 public:
+    // How a rate without a Bxxx constant is applied; returns false with errno set. Tests replace
+    // it to play a driver without termios2.
+    using ArbitraryRateSetter = bool (*)(int fd, int32_t baudRate);
+
+    explicit TermiosBackend(ArbitraryRateSetter setArbitraryRate = SetArbitraryBaudRate);
     ~TermiosBackend() override;
+    TermiosBackend(const TermiosBackend&) = delete;
+    TermiosBackend& operator=(const TermiosBackend&) = delete;
 
     bool OpenDevice(const std::string& name, std::string& reason) override;
     bool ReadLineSettings() override;
@@ -25,15 +33,25 @@ public:
     bool SetRts(bool level) override;
     bool GetStatus(uint32_t& errors, CommQueueStatus& queue) override;
     bool GetModemStatus(uint32_t& bits) override;
-    bool WaitReadable(int timeoutMs) override;
+    WaitResult WaitReadable(int timeoutMs) override;
 
 private:
     bool SetModemLine(int line, bool level);
     uint32_t TakeLineErrors();
+    // True once the far side is gone: poll reports a hang-up or an error.
+    bool HungUp();
+    void RestoreSettings();
 
+    ArbitraryRateSetter setArbitraryRate_;
     int fd_ = -1;
     bool pseudoTerminal_ = false;
+    bool hangUpNoted_ = false;
     termios settings_{};
+    // The settings found at open, put back by CloseDevice; a rate without a Bxxx constant is kept
+    // apart, since the termios record cannot hold it.
+    bool haveOriginal_ = false;
+    termios original_{};
+    int32_t originalArbitraryRate_ = 0;
     bool haveCounts_ = false;
     serial_icounter_struct counts_{};  // line-error counters at the last GetStatus
 };

@@ -17,8 +17,13 @@ std::optional<speed_t> StandardSpeed(int32_t baudRate);
 // return at once. Everything else keeps the value of current.
 termios BuildLineSettings(const termios& current, int32_t baudRate);
 
-// Applies a rate that has no Bxxx constant; in its own file because its header clashes with
-// <termios.h>. Returns false with errno set.
+// Applies a rate that has no Bxxx constant through termios2; in its own file because its header
+// clashes with <termios.h>. Returns false with errno set: ENOTTY or EINVAL where the driver (or
+// the kernel) has no termios2.
 bool SetArbitraryBaudRate(int fd, int32_t baudRate);
+
+// The rate the port runs at when it was set as a number rather than a Bxxx constant (BOTHER),
+// which a termios record read by tcgetattr cannot carry. False when it was not, or without termios2.
+bool ReadArbitraryBaudRate(int fd, int32_t& baudRate);
 
 }  // namespace vantor

@@ -13,6 +13,7 @@
 #include "recording_window.h"
 #include "rfc2217_backend.h"
 #include "scripted_server.h"
+#include "trace_capture.h"
 #include "vantor.h"
 
 namespace vantor {
@@ -194,6 +195,91 @@ TEST(NetworkPort, DroppedConnectionFailsEveryOperationWithoutHanging)
     EXPECT_EQ(port.ErrorText(), "Couldn't set RTS on port " + other.PortName());
     EXPECT_EQ(port.Flush(), 1) << "purges are not checked";
     EXPECT_TRUE(port.IsOpen()) << "the port stays open until closed, as with a vanished device";
+}
+
+// What the backend finds out reaches the wire trace (`vantor -v`) as lines of their own, in
+// words, besides the port's fixed texts.
+struct TraceRow {
+    const char* name;
+    ServerBehaviour server;
+    bool opens;
+    std::vector<std::string> notes;  // after "open NAME at 9600 baud"; %s is the port name
+};
+
+void PrintTo(const TraceRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const TraceRow TraceRows[] = {
+    {"settings_granted",
+     {},
+     true,
+     {"connected to 127.0.0.1 port %p", "the server took the COM port control option (RFC 2217)",
+      "the server's line before: baud rate 9600, data size 8, parity 3, stop size 1",
+      "the server set 9600 baud, 8 data bits, even parity, 1 stop bit, no flow control", "DTR low", "RTS low"}},
+    {"rate_refused",
+     {.baudRate = 0},
+     false,
+     {"connected to 127.0.0.1 port %p", "the server took the COM port control option (RFC 2217)",
+      "the server's line before: baud rate 9600, data size 8, parity 3, stop size 1",
+      "Asked for 9600 baud, the server set 0", "Couldn't set comm state to 9600 baud for %s"}},
+    {"other_parity_set",
+     {.parity = 1},
+     false,
+     {"connected to 127.0.0.1 port %p", "the server took the COM port control option (RFC 2217)",
+      "the server's line before: baud rate 9600, data size 8, parity 3, stop size 1",
+      "COM port command 3 (parity): asked for 3, the server set 1", "Couldn't set comm state to 9600 baud for %s"}},
+    {"option_refused",
+     {.refuseOption = true},
+     false,
+     {"connected to 127.0.0.1 port %p",
+      "Couldn't open %s; The server refused the COM port control option (RFC 2217)"}},
+};
+
+class NetworkPortTrace : public ::testing::TestWithParam<TraceRow> {};
+
+TEST_P(NetworkPortTrace, ReasonsAreLinesOfTheirOwn)
+{
+    ScriptedServer server(GetParam().server);
+    test::TraceCapture capture;
+    CCommPort port;
+    EXPECT_EQ(port.Open(server.PortName(), 9600), GetParam().opens ? 1 : 0) << port.ErrorText();
+    const std::string portNumber = server.PortName().substr(server.PortName().rfind(':') + 1);
+    std::vector<std::string> expected{"open " + server.PortName() + " at 9600 baud"};
+    for (std::string note : GetParam().notes) {
+        if (const size_t at = note.find("%s"); at != std::string::npos)
+            note.replace(at, 2, server.PortName());
+        if (const size_t at = note.find("%p"); at != std::string::npos)
+            note.replace(at, 2, portNumber);
+        expected.push_back(note);
+    }
+    EXPECT_EQ(capture.Notes(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NetworkPortTrace, ::testing::ValuesIn(TraceRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(NetworkPortTrace, ALostConnectionIsNamed)
+{
+    ScriptedServer server({.hangUpAfterData = 1});
+    test::TraceCapture capture;
+    CCommPort port;
+    ASSERT_EQ(port.Open(server.PortName(), 9600), 1) << port.ErrorText();
+    const uint8_t byte = 0x80;
+    uint32_t count = 0;
+    ASSERT_EQ(port.WritePort(&byte, 1, count), 1);
+    uint32_t errors = 0;
+    CommQueueStatus queue;
+    for (int i = 0; i < 200 && port.GetStatus(errors, queue) == 1; ++i)
+        port.WaitForMoreInput(50);
+    uint8_t buffer[4];
+    EXPECT_EQ(port.ReadPort(buffer, sizeof buffer, count), 0);
+    const std::vector<std::string> notes = capture.Notes();
+    ASSERT_GE(notes.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(notes.end() - 4, notes.end()),
+              (std::vector<std::string>{"RTS low", "The server closed the connection", "Unable to clear comm errors",
+                                        "ReadPort failed, 00000068"}));
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 namespace vantor::test {
 
@@ -15,6 +17,9 @@ namespace {
 
 constexpr uint8_t Iac = 255, Sb = 250, Se = 240, Will = 251, Do = 253, Dont = 254, Nop = 241;
 constexpr uint8_t ComPort = 44;
+// SET-CONTROL values for the lines, and the server's code of NOTIFY-MODEMSTATE.
+constexpr uint8_t DtrOn = 8, DtrOff = 9, RtsOn = 11, RtsOff = 12;
+constexpr uint8_t NotifyModemStateCode = 107;
 constexpr uint8_t Echo = 1, SuppressGoAhead = 3, TerminalType = 24;
 
 void SendAll(int fd, const std::vector<uint8_t>& bytes)
@@ -45,6 +50,7 @@ std::vector<uint8_t> Subnegotiation(uint8_t code, const std::vector<uint8_t>& va
 
 ScriptedServer::ScriptedServer(ServerBehaviour behaviour) : behaviour_(std::move(behaviour))
 {
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -59,14 +65,110 @@ ScriptedServer::ScriptedServer(ServerBehaviour behaviour) : behaviour_(std::move
 ScriptedServer::~ScriptedServer()
 {
     stopping_ = true;
+    Wake();
     thread_.join();
     ::close(listener_);
+    ::close(wake_);
 }
 
 std::vector<uint8_t> ScriptedServer::Data() const
 {
     std::lock_guard lock(mutex_);
     return data_;
+}
+
+bool ScriptedServer::WaitForData(size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return dataArrived_.wait_for(lock, timeout, [&] { return data_.size() >= count; });
+}
+
+void ScriptedServer::Wake()
+{
+    const uint64_t one = 1;
+    (void)!::write(wake_, &one, sizeof one);
+}
+
+void ScriptedServer::Send(const std::vector<uint8_t>& data)
+{
+    {
+        std::lock_guard lock(mutex_);
+        for (const uint8_t b : data) {
+            outgoing_.push_back(b);
+            if (b == Iac)
+                outgoing_.push_back(b);
+        }
+    }
+    Wake();
+}
+
+void ScriptedServer::NotifyModemState(uint8_t lines)
+{
+    {
+        std::lock_guard lock(mutex_);
+        const std::vector<uint8_t> notice = Subnegotiation(NotifyModemStateCode, {lines});
+        outgoing_.insert(outgoing_.end(), notice.begin(), notice.end());
+    }
+    Wake();
+}
+
+void ScriptedServer::HangUp()
+{
+    {
+        std::lock_guard lock(mutex_);
+        hangUp_ = true;
+    }
+    Wake();
+}
+
+std::optional<bool> ScriptedServer::Dtr() const
+{
+    std::lock_guard lock(mutex_);
+    return dtr_;
+}
+
+std::optional<bool> ScriptedServer::Rts() const
+{
+    std::lock_guard lock(mutex_);
+    return rts_;
+}
+
+int ScriptedServer::Connections() const
+{
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
+bool ScriptedServer::SendQueued(int fd)
+{
+    uint64_t count = 0;
+    (void)!::read(wake_, &count, sizeof count);
+    std::vector<uint8_t> outgoing;
+    bool hangUp = false;
+    {
+        std::lock_guard lock(mutex_);
+        outgoing.swap(outgoing_);
+        hangUp = std::exchange(hangUp_, false);
+    }
+    SendAll(fd, outgoing);
+    return !hangUp;
+}
+
+void ScriptedServer::RefuseNewcomer(int fd)
+{
+    // A host that closes and opens again is the same host: its old connection's end may still be
+    // on its way, and is taken first if it comes.
+    pollfd current{fd, POLLIN, 0};
+    if (::poll(&current, 1, 200) > 0)
+        return;
+    const int newcomer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (newcomer < 0)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        ++connections_;
+    }
+    ::close(newcomer);
 }
 
 void ScriptedServer::Serve()
@@ -78,6 +180,10 @@ void ScriptedServer::Serve()
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        {
+            std::lock_guard lock(mutex_);
+            ++connections_;
+        }
         if (!behaviour_.hangUpAtOnce)
             Handle(fd);
         ::close(fd);
@@ -96,9 +202,16 @@ void ScriptedServer::Handle(int fd)
     std::vector<uint8_t> sb;
     int dataBytes = 0;
     while (!stopping_) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0)
+        pollfd p[3] = {{fd, POLLIN, 0}, {wake_, POLLIN, 0}, {listener_, POLLIN, 0}};
+        if (::poll(p, 3, 50) <= 0)
             continue;
+        if ((p[1].revents & POLLIN) != 0 && !SendQueued(fd))
+            return;
+        if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            if ((p[2].revents & POLLIN) != 0)
+                RefuseNewcomer(fd);
+            continue;
+        }
         uint8_t chunk[1024];
         const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
         if (got <= 0)
@@ -110,6 +223,7 @@ void ScriptedServer::Handle(int fd)
                 std::lock_guard lock(mutex_);
                 data_.push_back(byte);
             }
+            dataArrived_.notify_all();
             return ++dataBytes != b.hangUpAfterData;
         };
         for (ssize_t i = 0; i < got; ++i) {
@@ -166,6 +280,18 @@ void ScriptedServer::Handle(int fd)
                         value = {static_cast<uint8_t>(command == 2 ? 8 : command == 3 ? 3 : 1)};
                     if (command == 3 && !request && b.parity >= 0)
                         value = {static_cast<uint8_t>(b.parity)};
+                    if (command == 1 && !request && b.baudRate >= 0) {
+                        const auto rate = static_cast<uint32_t>(b.baudRate);
+                        value = {static_cast<uint8_t>(rate >> 24), static_cast<uint8_t>(rate >> 16),
+                                 static_cast<uint8_t>(rate >> 8), static_cast<uint8_t>(rate)};
+                    }
+                    if (command == 5 && value.size() == 1) {
+                        std::lock_guard lock(mutex_);
+                        if (value[0] == DtrOn || value[0] == DtrOff)
+                            dtr_ = value[0] == DtrOn;
+                        if (value[0] == RtsOn || value[0] == RtsOff)
+                            rts_ = value[0] == RtsOn;
+                    }
                     const std::vector<uint8_t> answer = Subnegotiation(static_cast<uint8_t>(command + 100), value);
                     reply.insert(reply.end(), answer.begin(), answer.end());
                     if (command == 4 && b.lineStateAfterSettings != 0) {
