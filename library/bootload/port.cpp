@@ -37,7 +37,8 @@ void CBootloadPort::RegisterWindow(const VantorWindow* window, uint32_t message,
     registration_ = {window, message, kindMask};
 }
 
-void CBootloadPort::Notify(int32_t kind, const void* record)
+// Not const although it could be: delivering a notification is what the window sees the port do.
+void CBootloadPort::Notify(int32_t kind, const void* record)  // NOLINT(readability-make-member-function-const)
 {
     if (registration_.window == nullptr || (registration_.kindMask & kind) == 0)
         return;

@@ -7,7 +7,7 @@ namespace vantor {
 
 namespace {
 // Flushing the formatted text in pieces keeps memory flat for large images.
-constexpr size_t OutputChunk = 32 * 1024;
+constexpr size_t OutputChunk = size_t{32} * 1024;
 }  // namespace
 
 int CHexImageFile::Open(const std::string& path, int32_t readFlag)

@@ -83,7 +83,7 @@ int CIntelHexFile::ParseLine(const std::string& line)
     // an image.
     if (type != DataRecord && type != ExtendedSegmentAddressRecord && type != ExtendedLinearAddressRecord)
         return 1;
-    if (line.size() < MinRecordLength + 2 * count) {
+    if (line.size() < MinRecordLength + size_t{2} * count) {
         errorText_ = "Hex record is truncated\n" + line;
         return 0;
     }

@@ -222,7 +222,8 @@ void TermiosBackend::PurgeInput()
     ::tcflush(fd_, TCIFLUSH);
 }
 
-bool TermiosBackend::SetModemLine(int line, bool level)
+// Not const although it could be: it changes the line, which is what the object stands for.
+bool TermiosBackend::SetModemLine(int line, bool level)  // NOLINT(readability-make-member-function-const)
 {
     return ::ioctl(fd_, level ? TIOCMBIS : TIOCMBIC, &line) == 0;
 }
