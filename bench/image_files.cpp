@@ -101,9 +101,8 @@ void SortReverseOrdered(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetComplexityN(blocks);
-    state.counters["ns/block"] =
-        benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["ns/block"] = benchmark::Counter(
+        static_cast<double>(blocks), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(SortReverseOrdered)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity()->Unit(benchmark::kMillisecond);
 
@@ -121,7 +120,11 @@ void ReadTiTxtReverseOrdered(benchmark::State& state)
     state.SetComplexityN(size);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
 }
-BENCHMARK(ReadTiTxtReverseOrdered)->RangeMultiplier(4)->Range(16 * KiB, 1 * MiB)->Complexity()->UseRealTime()
+BENCHMARK(ReadTiTxtReverseOrdered)
+    ->RangeMultiplier(4)
+    ->Range(16 * KiB, 1 * MiB)
+    ->Complexity()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 template <typename File>
@@ -193,8 +196,8 @@ void SrecCatConvert(benchmark::State& state, const char* name, uint32_t size, co
 {
 #ifdef VANTOR_SREC_CAT
     const std::string source = MakeFile<File>(name, size, false);
-    const std::string command = std::string(VANTOR_SREC_CAT) + " " + source + " " + format + " -o " + source +
-                                ".theirs " + format;
+    const std::string command =
+        std::string(VANTOR_SREC_CAT) + " " + source + " " + format + " -o " + source + ".theirs " + format;
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("srec_cat failed");

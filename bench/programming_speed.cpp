@@ -117,7 +117,8 @@ int WholeJob()
             std::snprintf(line, sizeof line, "@%04X\n", address);
             out << line;
             for (uint32_t i = 0; i < count; ++i) {
-                std::snprintf(line, sizeof line, "%02X%c", (address + i * 13) & 0xFF, (i % 16 == 15 || i + 1 == count) ? '\n' : ' ');
+                std::snprintf(line, sizeof line, "%02X%c", (address + i * 13) & 0xFF,
+                              (i % 16 == 15 || i + 1 == count) ? '\n' : ' ');
                 out << line;
             }
         };
@@ -146,8 +147,7 @@ int WholeJob()
     const double pauses = 2.2;
     const uint64_t bytes = board.WireBytes();
     Report("vantor program: 60 000-byte image plus vectors, write with verify", measured,
-           static_cast<double>(bytes) * ByteSeconds,
-           board.FlashSeconds(), pauses, bytes);
+           static_cast<double>(bytes) * ByteSeconds, board.FlashSeconds(), pauses, bytes);
     return 0;
 }
 

@@ -23,14 +23,10 @@ std::string MillisecondsText(std::chrono::milliseconds delay)
 std::string_view ModeName(TargetMode mode)
 {
     switch (mode) {
-    case TargetMode::Off:
-        return "off";
-    case TargetMode::Reset:
-        return "reset";
-    case TargetMode::Application:
-        return "application";
-    case TargetMode::Bootloader:
-        return "bootloader";
+    case TargetMode::Off: return "off";
+    case TargetMode::Reset: return "reset";
+    case TargetMode::Application: return "application";
+    case TargetMode::Bootloader: return "bootloader";
     }
     return "?";
 }
@@ -89,9 +85,7 @@ private:
 };
 
 Adapter::Adapter(AdapterOptions options, std::unique_ptr<Target> target)
-    : options_(options),
-      target_(target ? std::move(target) : std::make_unique<SilentTarget>()),
-      record_(options.record)
+    : options_(options), target_(target ? std::move(target) : std::make_unique<SilentTarget>()), record_(options.record)
 {
 }
 
@@ -102,9 +96,8 @@ void Adapter::Receive(uint8_t byte, TimePoint arrival)
     std::lock_guard lock(mutex_);
     // A UART takes one character at a time: a byte cannot start before the previous one is complete
     // and is complete one character time after it started.
-    const TimePoint complete = options_.timing.IsRealTime()
-                                   ? std::max(arrival, lastReceiveComplete_) + options_.timing.ByteTime()
-                                   : arrival;
+    const TimePoint complete =
+        options_.timing.IsRealTime() ? std::max(arrival, lastReceiveComplete_) + options_.timing.ByteTime() : arrival;
     lastReceiveComplete_ = complete;
     // A byte that would go to the target ends the command in progress first, and that command may
     // change where the byte goes ("ABEH" puts the bootstrap loader back into reset).
@@ -327,21 +320,17 @@ void Adapter::Execute(const ParsedCommand& parsed)
 std::string Adapter::EffectNote(AdapterCommand command) const
 {
     switch (command) {
-    case AdapterCommand::SupplyOff:
-        return supplyOn_ ? "" : "already off";
-    case AdapterCommand::SupplyOn:
-        return supplyOn_ ? "already on" : "";
+    case AdapterCommand::SupplyOff: return supplyOn_ ? "" : "already off";
+    case AdapterCommand::SupplyOn: return supplyOn_ ? "already on" : "";
     case AdapterCommand::EntrySequence:
         if (!linesHeld_)
             return "no effect: lines not held";
         return supplyOn_ ? "" : "no effect: target not supplied";
-    case AdapterCommand::ReleaseReset:
-        return linesHeld_ ? "" : "no effect: reset not held";
+    case AdapterCommand::ReleaseReset: return linesHeld_ ? "" : "no effect: reset not held";
     case AdapterCommand::SampleSignal:
         return "signal " + std::to_string(options_.targetSignal) +
                (options_.targetSignal == 0 ? ", CTS active" : ", CTS inactive");
-    default:
-        return "";
+    default: return "";
     }
 }
 
@@ -368,8 +357,7 @@ void Adapter::Apply(AdapterCommand command, TimePoint time)
         }
         return;
     case AdapterCommand::Enable:
-    case AdapterCommand::IdentifyDone:
-        return;
+    case AdapterCommand::IdentifyDone: return;
     case AdapterCommand::Identify: {
         const std::vector<uint8_t> answer = IdentificationAnswer(options_.identity, options_.fault);
         if (answer.empty())
@@ -416,9 +404,7 @@ void Adapter::Apply(AdapterCommand command, TimePoint time)
             SetMode(TargetMode::Application, time, "reset released with test low");
         }
         return;
-    case AdapterCommand::SampleSignal:
-        cts_ = options_.targetSignal == 0;
-        return;
+    case AdapterCommand::SampleSignal: cts_ = options_.targetSignal == 0; return;
     }
 }
 

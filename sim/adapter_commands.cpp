@@ -23,9 +23,8 @@ constexpr std::array Commands{
 
 bool StartsWith(std::string_view text, std::span<const uint8_t> bytes)
 {
-    return bytes.size() <= text.size() && std::equal(bytes.begin(), bytes.end(), text.begin(), [](uint8_t b, char c) {
-               return b == static_cast<uint8_t>(c);
-           });
+    return bytes.size() <= text.size() && std::equal(bytes.begin(), bytes.end(), text.begin(),
+                                                     [](uint8_t b, char c) { return b == static_cast<uint8_t>(c); });
 }
 
 bool IsPrefixOfAny(std::span<const uint8_t> bytes)

@@ -5,27 +5,20 @@
 namespace vantor::sim {
 
 namespace {
-constexpr std::array Faults{ReadFault::None,        ReadFault::WrongHeader, ReadFault::WrongL1, ReadFault::WrongL2,
-                            ReadFault::Short,       ReadFault::CorruptData, ReadFault::BadChecksum};
+constexpr std::array Faults{ReadFault::None,  ReadFault::WrongHeader, ReadFault::WrongL1,    ReadFault::WrongL2,
+                            ReadFault::Short, ReadFault::CorruptData, ReadFault::BadChecksum};
 }  // namespace
 
 std::string_view ReadFaultName(ReadFault fault)
 {
     switch (fault) {
-    case ReadFault::None:
-        return "none";
-    case ReadFault::WrongHeader:
-        return "wrong-header";
-    case ReadFault::WrongL1:
-        return "wrong-l1";
-    case ReadFault::WrongL2:
-        return "wrong-l2";
-    case ReadFault::Short:
-        return "short";
-    case ReadFault::CorruptData:
-        return "corrupt-data";
-    case ReadFault::BadChecksum:
-        return "bad-checksum";
+    case ReadFault::None: return "none";
+    case ReadFault::WrongHeader: return "wrong-header";
+    case ReadFault::WrongL1: return "wrong-l1";
+    case ReadFault::WrongL2: return "wrong-l2";
+    case ReadFault::Short: return "short";
+    case ReadFault::CorruptData: return "corrupt-data";
+    case ReadFault::BadChecksum: return "bad-checksum";
     }
     return "?";
 }
@@ -51,27 +44,16 @@ void ApplyReadFault(ReadFault fault, std::vector<uint8_t>& answer)
         return;
     const std::size_t count = answer.size() - Overhead;
     switch (fault) {
-    case ReadFault::None:
-        return;
-    case ReadFault::WrongHeader:
-        answer[0] = 0x81;
-        return;
-    case ReadFault::WrongL1:
-        ++answer[2];
-        return;
-    case ReadFault::WrongL2:
-        ++answer[3];
-        return;
-    case ReadFault::Short:
-        answer.pop_back();
-        return;
+    case ReadFault::None: return;
+    case ReadFault::WrongHeader: answer[0] = 0x81; return;
+    case ReadFault::WrongL1: ++answer[2]; return;
+    case ReadFault::WrongL2: ++answer[3]; return;
+    case ReadFault::Short: answer.pop_back(); return;
     case ReadFault::CorruptData:
         if (count > 0)
             answer[4 + count / 2] ^= 0x01;
         return;
-    case ReadFault::BadChecksum:
-        answer[answer.size() - 2] ^= 0xFF;
-        return;
+    case ReadFault::BadChecksum: answer[answer.size() - 2] ^= 0xFF; return;
     }
 }
 

@@ -7,26 +7,16 @@ namespace vantor::sim {
 std::string CommandName(uint8_t command)
 {
     switch (static_cast<BslCommand>(command)) {
-    case BslCommand::Password:
-        return "password";
-    case BslCommand::Write:
-        return "write";
-    case BslCommand::Read:
-        return "read";
-    case BslCommand::SegmentErase:
-        return "segment erase";
-    case BslCommand::MassErase:
-        return "mass erase";
-    case BslCommand::LoadPc:
-        return "load PC";
-    case BslCommand::EraseCheck:
-        return "erase check";
-    case BslCommand::Version:
-        return "version";
-    case BslCommand::ChangeBaudRate:
-        return "change baud rate";
-    case BslCommand::SetMemoryOffset:
-        return "set memory offset";
+    case BslCommand::Password: return "password";
+    case BslCommand::Write: return "write";
+    case BslCommand::Read: return "read";
+    case BslCommand::SegmentErase: return "segment erase";
+    case BslCommand::MassErase: return "mass erase";
+    case BslCommand::LoadPc: return "load PC";
+    case BslCommand::EraseCheck: return "erase check";
+    case BslCommand::Version: return "version";
+    case BslCommand::ChangeBaudRate: return "change baud rate";
+    case BslCommand::SetMemoryOffset: return "set memory offset";
     }
     char text[16];
     std::snprintf(text, sizeof text, "command %02X", command);
@@ -95,12 +85,8 @@ FrameReceiver::Result FrameReceiver::Feed(uint8_t byte)
     frame_.bytes.push_back(byte);
     const std::size_t at = frame_.bytes.size() - 1;
     switch (at) {
-    case 1:
-        frame_.command = byte;
-        return Result::Pending;
-    case 2:
-        frame_.l1 = byte;
-        return Result::Pending;
+    case 1: frame_.command = byte; return Result::Pending;
+    case 2: frame_.l1 = byte; return Result::Pending;
     case 3: {
         frame_.l2 = byte;
         char text[64];
@@ -116,8 +102,7 @@ FrameReceiver::Result FrameReceiver::Feed(uint8_t byte)
         active_ = false;
         return Result::Malformed;
     }
-    default:
-        break;
+    default: break;
     }
     if (frame_.bytes.size() < expected_)
         return Result::Pending;

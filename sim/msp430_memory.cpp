@@ -41,8 +41,7 @@ Msp430Memory::Msp430Memory(const Msp430Profile& profile) : profile_(&profile)
             for (uint32_t a = region.first; a <= region.last; ++a)
                 bytes_[a] = 0xFF;
             break;
-        case MemoryKind::Absent:
-            break;
+        case MemoryKind::Absent: break;
         }
     }
     // Bytes of the processor information that carry nothing read as 0xFF.
@@ -72,17 +71,14 @@ bool Msp430Memory::Write(uint16_t address, uint8_t value)
 {
     switch (KindAt(address)) {
     case MemoryKind::Ram:
-    case MemoryKind::Peripherals:
-        bytes_[address] = value;
-        break;
+    case MemoryKind::Peripherals: bytes_[address] = value; break;
     case MemoryKind::InfoFlash:
     case MemoryKind::MainFlash:
         if (!Locked(address))
             bytes_[address] &= value;
         break;
     case MemoryKind::BootRom:
-    case MemoryKind::Absent:
-        break;
+    case MemoryKind::Absent: break;
     }
     return Read(address) == value;
 }

@@ -8,18 +8,12 @@ namespace vantor::sim {
 std::string_view KindName(MemoryKind kind)
 {
     switch (kind) {
-    case MemoryKind::Absent:
-        return "absent";
-    case MemoryKind::Peripherals:
-        return "peripherals";
-    case MemoryKind::Ram:
-        return "RAM";
-    case MemoryKind::BootRom:
-        return "boot ROM";
-    case MemoryKind::InfoFlash:
-        return "information flash";
-    case MemoryKind::MainFlash:
-        return "main flash";
+    case MemoryKind::Absent: return "absent";
+    case MemoryKind::Peripherals: return "peripherals";
+    case MemoryKind::Ram: return "RAM";
+    case MemoryKind::BootRom: return "boot ROM";
+    case MemoryKind::InfoFlash: return "information flash";
+    case MemoryKind::MainFlash: return "main flash";
     }
     return "?";
 }
@@ -55,10 +49,8 @@ namespace {
 std::vector<MemoryRegion> Map(uint16_t ramLast, uint16_t infoSegment, uint16_t mainFirst)
 {
     return {
-        {MemoryKind::Peripherals, 0x0000, 0x01FF, 0},
-        {MemoryKind::Ram, 0x0200, ramLast, 0},
-        {MemoryKind::BootRom, 0x0C00, 0x0FFF, 0},
-        {MemoryKind::InfoFlash, 0x1000, 0x10FF, infoSegment},
+        {MemoryKind::Peripherals, 0x0000, 0x01FF, 0},    {MemoryKind::Ram, 0x0200, ramLast, 0},
+        {MemoryKind::BootRom, 0x0C00, 0x0FFF, 0},        {MemoryKind::InfoFlash, 0x1000, 0x10FF, infoSegment},
         {MemoryKind::MainFlash, mainFirst, 0xFFFF, 512},
     };
 }

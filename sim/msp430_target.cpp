@@ -33,14 +33,10 @@ bool IsProtected(BslCommand command)
 std::string_view StateName(Msp430State state)
 {
     switch (state) {
-    case Msp430State::Off:
-        return "off";
-    case Msp430State::Reset:
-        return "reset";
-    case Msp430State::Program:
-        return "program";
-    case Msp430State::Loader:
-        return "loader";
+    case Msp430State::Off: return "off";
+    case Msp430State::Reset: return "reset";
+    case Msp430State::Program: return "program";
+    case Msp430State::Loader: return "loader";
     }
     return "?";
 }
@@ -100,14 +96,9 @@ void Msp430Target::Receive(uint8_t byte, TimePoint, TargetLink& link)
         return;
     if (receiver_.Active()) {
         switch (receiver_.Feed(byte)) {
-        case FrameReceiver::Result::Pending:
-            return;
-        case FrameReceiver::Result::Malformed:
-            HandleMalformed(link);
-            return;
-        case FrameReceiver::Result::Complete:
-            HandleFrame(link);
-            return;
+        case FrameReceiver::Result::Pending: return;
+        case FrameReceiver::Result::Malformed: HandleMalformed(link); return;
+        case FrameReceiver::Result::Complete: HandleFrame(link); return;
         }
     }
     if (phase_ == LoaderPhase::WaitSync) {
@@ -222,10 +213,10 @@ void Msp430Target::HandleFrame(TargetLink& link)
 
     std::string detail;
     const auto command = static_cast<BslCommand>(frame.command);
-    const bool known = command == BslCommand::Password || command == BslCommand::Write ||
-                       command == BslCommand::Read || command == BslCommand::SegmentErase ||
-                       command == BslCommand::MassErase || command == BslCommand::LoadPc ||
-                       (profile_.extendedCommands && (command == BslCommand::EraseCheck || command == BslCommand::Version));
+    const bool known =
+        command == BslCommand::Password || command == BslCommand::Write || command == BslCommand::Read ||
+        command == BslCommand::SegmentErase || command == BslCommand::MassErase || command == BslCommand::LoadPc ||
+        (profile_.extendedCommands && (command == BslCommand::EraseCheck || command == BslCommand::Version));
     if (!frame.checksumOk)
         detail = Refuse(link, "bad checksum");
     else if (!known)
@@ -236,32 +227,15 @@ void Msp430Target::HandleFrame(TargetLink& link)
         detail = Refuse(link, "this command carries no data");
     else {
         switch (command) {
-        case BslCommand::Password:
-            detail = OnPassword(frame, link);
-            break;
-        case BslCommand::Write:
-            detail = OnWrite(frame, patched, link);
-            break;
-        case BslCommand::Read:
-            detail = OnRead(frame, patched, link);
-            break;
-        case BslCommand::SegmentErase:
-            detail = OnSegmentErase(frame, link);
-            break;
-        case BslCommand::MassErase:
-            detail = OnMassErase(frame, link);
-            break;
-        case BslCommand::LoadPc:
-            detail = OnLoadPc(frame, link);
-            break;
-        case BslCommand::EraseCheck:
-            detail = OnEraseCheck(frame, link);
-            break;
-        case BslCommand::Version:
-            detail = OnVersion(frame, link);
-            break;
-        default:
-            break;
+        case BslCommand::Password: detail = OnPassword(frame, link); break;
+        case BslCommand::Write: detail = OnWrite(frame, patched, link); break;
+        case BslCommand::Read: detail = OnRead(frame, patched, link); break;
+        case BslCommand::SegmentErase: detail = OnSegmentErase(frame, link); break;
+        case BslCommand::MassErase: detail = OnMassErase(frame, link); break;
+        case BslCommand::LoadPc: detail = OnLoadPc(frame, link); break;
+        case BslCommand::EraseCheck: detail = OnEraseCheck(frame, link); break;
+        case BslCommand::Version: detail = OnVersion(frame, link); break;
+        default: break;
         }
     }
     link.Note(name, where + ": " + detail);

@@ -303,8 +303,8 @@ private:
             return;
         case SetBaudRate: {
             if (value.size() == 4) {
-                const uint32_t asked = uint32_t{value[0]} << 24 | uint32_t{value[1]} << 16 | uint32_t{value[2]} << 8 |
-                                       value[3];
+                const uint32_t asked =
+                    uint32_t{value[0]} << 24 | uint32_t{value[1]} << 16 | uint32_t{value[2]} << 8 | value[3];
                 // The model's timing is fixed when it is made; the rate is kept and reported.
                 if (asked != 0) {
                     baud_ = asked;
@@ -316,24 +316,12 @@ private:
             Answer(SetBaudRate, rate);
             return;
         }
-        case SetDataSize:
-            Setting(command, value, 5, 8, dataSize_, "data", nullptr);
-            return;
-        case SetParity:
-            Setting(command, value, 1, 5, parity_, "parity", ParityName);
-            return;
-        case SetStopSize:
-            Setting(command, value, 1, 3, stopSize_, "stop", StopName);
-            return;
-        case SetControl:
-            Control(first);
-            return;
-        case FlowControlSuspend:
-            suspended_ = true;
-            return;
-        case FlowControlResume:
-            suspended_ = false;
-            return;
+        case SetDataSize: Setting(command, value, 5, 8, dataSize_, "data", nullptr); return;
+        case SetParity: Setting(command, value, 1, 5, parity_, "parity", ParityName); return;
+        case SetStopSize: Setting(command, value, 1, 3, stopSize_, "stop", StopName); return;
+        case SetControl: Control(first); return;
+        case FlowControlSuspend: suspended_ = true; return;
+        case FlowControlResume: suspended_ = false; return;
         case SetLineStateMask:
             // The model's line never has errors to report; the mask is only kept.
             lineMask_ = first;
@@ -353,28 +341,21 @@ private:
             server_.Note(first == 1 ? "purge receive" : first == 2 ? "purge transmit" : "purge both");
             Answer(command, first);
             return;
-        default:
-            return;
+        default: return;
         }
     }
 
     void Control(uint8_t value)
     {
         switch (value) {
-        case 0:
-            Answer(SetControl, outboundFlow_);
-            return;
-        case 4:
-            Answer(SetControl, breakOn_ ? 5 : 6);
-            return;
+        case 0: Answer(SetControl, outboundFlow_); return;
+        case 4: Answer(SetControl, breakOn_ ? 5 : 6); return;
         case 5:
         case 6:
             breakOn_ = value == 5;
             server_.Note(breakOn_ ? "break on" : "break off");
             break;
-        case 7:
-            Answer(SetControl, server_.Dtr() ? 8 : 9);
-            return;
+        case 7: Answer(SetControl, server_.Dtr() ? 8 : 9); return;
         case 8:
         case 9: {
             std::lock_guard lock(server_.mutex_);
@@ -382,27 +363,29 @@ private:
         }
             server_.Note(value == 8 ? "DTR high" : "DTR low");
             break;
-        case 10:
-            Answer(SetControl, adapter_.Rts() ? 11 : 12);
-            return;
+        case 10: Answer(SetControl, adapter_.Rts() ? 11 : 12); return;
         case 11:
         case 12:
             adapter_.SetRts(value == 11, Clock::now());
             server_.Note(value == 11 ? "RTS high" : "RTS low");
             break;
-        case 13:
-            Answer(SetControl, inboundFlow_);
-            return;
-        case 1: case 2: case 3: case 17: case 19:
+        case 13: Answer(SetControl, inboundFlow_); return;
+        case 1:
+        case 2:
+        case 3:
+        case 17:
+        case 19:
             outboundFlow_ = value;
             server_.Note("outbound flow " + std::to_string(value));
             break;
-        case 14: case 15: case 16: case 18:
+        case 14:
+        case 15:
+        case 16:
+        case 18:
             inboundFlow_ = value;
             server_.Note("inbound flow " + std::to_string(value));
             break;
-        default:
-            return;
+        default: return;
         }
         Answer(SetControl, value);
     }
@@ -600,10 +583,9 @@ void Rfc2217Server::Serve()
 
         std::array<pollfd, 3> fds{pollfd{listener_, POLLIN, 0}, pollfd{wake_, POLLIN, 0}, pollfd{-1, 0, 0}};
         if (session)
-            fds[2] = pollfd{session->Fd(),
-                            static_cast<short>((session->WantsToRead() ? POLLIN : 0) |
-                                               (session->WantsToWrite() ? POLLOUT : 0)),
-                            0};
+            fds[2] = pollfd{
+                session->Fd(),
+                static_cast<short>((session->WantsToRead() ? POLLIN : 0) | (session->WantsToWrite() ? POLLOUT : 0)), 0};
         timespec timeout{};
         const timespec* wait = nullptr;
         if (const std::optional<TimePoint> next = adapter_.NextDue()) {

@@ -99,8 +99,8 @@ std::string ReadBinaryLoad(const std::string& text, BinaryLoad& load)
     auto [address, path] = SplitAtColon(text);
     if (address.starts_with("0x") || address.starts_with("0X"))
         address.erase(0, 2);
-    if (address.empty() || address.size() > 4 || address.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos ||
-        path.empty())
+    if (address.empty() || address.size() > 4 ||
+        address.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos || path.empty())
         return "expected ADDR:FILE with a hexadecimal address up to FFFF, got '" + text + "'";
     load.address = static_cast<uint16_t>(std::stoul(address, nullptr, 16));
     load.path = path;
@@ -159,8 +159,9 @@ static int Run(int argc, char** argv)
     int targetSignal = 1;
     bool verbose = false;
 
-    auto* linkOption = app.add_option("--link", link, "Also make a symbolic link to the device at PATH (removed on exit)")
-        ->type_name("PATH");
+    auto* linkOption =
+        app.add_option("--link", link, "Also make a symbolic link to the device at PATH (removed on exit)")
+            ->type_name("PATH");
     int rfc2217Port = -1;
     std::string listen = "127.0.0.1";
     app.add_option("--rfc2217", rfc2217Port,
@@ -169,7 +170,8 @@ static int Run(int argc, char** argv)
         ->type_name("PORT")
         ->check(CLI::Range(0, 65535))
         ->excludes(linkOption);
-    app.add_option("--listen", listen, "Address the RFC 2217 server listens on (default 127.0.0.1)")->type_name("ADDRESS");
+    app.add_option("--listen", listen, "Address the RFC 2217 server listens on (default 127.0.0.1)")
+        ->type_name("ADDRESS");
     bool fastMode = false;
     auto* fast = app.add_flag("--fast", fastMode, "No wire or processing delays (default)");
     auto* real = app.add_flag("--real-time", realTime, "Wire timing: 11 bit times per byte at the baud rate");
@@ -178,9 +180,11 @@ static int Run(int argc, char** argv)
     app.add_option("--version", version, "Adapter version in the identification answer (default 2.3)")
         ->type_name("MAJOR.MINOR");
     app.add_option("--serial", serial, "Adapter serial number in the identification answer")->type_name("N");
-    app.add_option("--fault", fault, "Identification fault")->type_name(FaultNames())->check([](const std::string& name) {
-        return ParseFault(name) ? std::string() : "unknown fault '" + name + "'; expected one of " + FaultNames();
-    });
+    app.add_option("--fault", fault, "Identification fault")
+        ->type_name(FaultNames())
+        ->check([](const std::string& name) {
+            return ParseFault(name) ? std::string() : "unknown fault '" + name + "'; expected one of " + FaultNames();
+        });
     app.add_option("--answer-delay", answerDelay, "Delay before the identification answer in ms (default 0)")
         ->type_name("MS");
     app.add_option("--target-signal", targetSignal, "Target signal sampled by V: 1 = CTS inactive, 0 = active")

@@ -51,7 +51,8 @@ int CBootloadPort::ReadAdapterInfo()
 {
     uint8_t answer[IdentifyAnswerLength] = {};
     uint32_t read = 0;
-    const bool received = ReadPort(answer, IdentifyAnswerLength, read, IdentifyTimeoutMs) && read == IdentifyAnswerLength;
+    const bool received =
+        ReadPort(answer, IdentifyAnswerLength, read, IdentifyTimeoutMs) && read == IdentifyAnswerLength;
     uint8_t sum = 0;
     for (const uint8_t byte : answer)
         sum = static_cast<uint8_t>(sum + byte);

@@ -152,9 +152,9 @@ int CBootloadPort::ReadFile(CHexImageFile* image, uint32_t address, uint32_t siz
     if (!CheckAddressRange("read", address, size))
         return 0;
     SendProgress(ProgressReadFile, 0);
-    SendLine(Format("Reading %s from target as %04lX bytes at %04lX", image->GetFileName().c_str(), Hex(size),
-                    Hex(address)),
-             1);
+    SendLine(
+        Format("Reading %s from target as %04lX bytes at %04lX", image->GetFileName().c_str(), Hex(size), Hex(address)),
+        1);
     uint32_t remaining = size;
     uint8_t chunk[ReadChunk];
     while (remaining > 0) {

@@ -39,7 +39,8 @@ int CBootloadPort::CheckDataLength(uint32_t dataLength)
     if (dataLength > MaxDataLength)
         return Fail(Format("Data buffer must 250 bytes or less, tried %04X", static_cast<unsigned>(dataLength)));
     if (dataLength % 2 != 0)
-        return Fail(Format("Data buffer must contain an even number of bytes, tried %04X", static_cast<unsigned>(dataLength)));
+        return Fail(
+            Format("Data buffer must contain an even number of bytes, tried %04X", static_cast<unsigned>(dataLength)));
     return 1;
 }
 
@@ -53,9 +54,14 @@ int CBootloadPort::SendCommand(uint8_t command, uint16_t address, uint16_t lengt
 
     const uint8_t lengthField = static_cast<uint8_t>(dataLength + 4);
     std::array<uint8_t, HeaderSize + MaxDataLength> frame{
-        static_cast<uint8_t>(FrameHeader | sequenceNumber_), command, lengthField, lengthField,
-        static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(address >> 8),
-        static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8),
+        static_cast<uint8_t>(FrameHeader | sequenceNumber_),
+        command,
+        lengthField,
+        lengthField,
+        static_cast<uint8_t>(address & 0xFF),
+        static_cast<uint8_t>(address >> 8),
+        static_cast<uint8_t>(length & 0xFF),
+        static_cast<uint8_t>(length >> 8),
     };
     sequenceNumber_ = static_cast<uint8_t>((sequenceNumber_ + 1) % 16);
     if (dataLength > 0)

@@ -31,15 +31,16 @@ int CBootloadPort::CheckAddressRange(const char* action, uint32_t address, std::
     }
     if (address < AddressLimit && uint64_t{address} + *size <= uint64_t{AddressLimit})
         return 1;
-    return Fail(Format("Unable to %s %04lX bytes at %04lX: the range runs past FFFF", action, Hex(*size), Hex(address)));
+    return Fail(
+        Format("Unable to %s %04lX bytes at %04lX: the range runs past FFFF", action, Hex(*size), Hex(address)));
 }
 
 int CBootloadPort::CheckReadSize(const char* request, uint32_t size)
 {
     if (size <= MaxReadSize)
         return 1;
-    return Fail(Format("%s request of %04lX bytes refused, the bootloader answers at most %04lX bytes at a time", request,
-                       Hex(size), Hex(MaxReadSize)));
+    return Fail(Format("%s request of %04lX bytes refused, the bootloader answers at most %04lX bytes at a time",
+                       request, Hex(size), Hex(MaxReadSize)));
 }
 
 int CBootloadPort::RxData(uint32_t address, uint8_t* buffer, uint32_t size, uint32_t& received)
@@ -124,7 +125,8 @@ int CBootloadPort::VerifyData(uint32_t address, const uint8_t* expected, uint32_
         const auto difference = std::mismatch(expected, expected + size, actual.begin());
         if (difference.first == expected + size)
             return 1;
-        Fail(Format("Verify failed at address %04lX", Hex(address + static_cast<uint32_t>(difference.first - expected))));
+        Fail(Format("Verify failed at address %04lX",
+                    Hex(address + static_cast<uint32_t>(difference.first - expected))));
     }
     SendLine(lastError_, 1);
     return 0;

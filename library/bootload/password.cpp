@@ -83,7 +83,8 @@ int CBootloadPort::SetPasswordFromImage(CHexImageFile* image)
 {
     Password password;
     password.fill(0xFF);
-    if (image == nullptr || !image->ExtractBlock(password.data(), PasswordAddress, static_cast<uint32_t>(password.size()))) {
+    if (image == nullptr ||
+        !image->ExtractBlock(password.data(), PasswordAddress, static_cast<uint32_t>(password.size()))) {
         std::string text = "NULL file parameter in CBootloadPort::SetPasswordFromImage";
         if (image != nullptr)
             image->GetErrorText(text);

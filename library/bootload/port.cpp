@@ -86,7 +86,8 @@ int CBootloadPort::Open(const std::string& portName, int32_t baudRate)
     auto port = std::make_unique<CCommPort>();
     if (!port->Open(portName, baudRate)) {
         lastError_ = port->ErrorText();
-        SendLog(NotifyLogHost, Format("; Couldn't open %s at %ld baud\n", portName.c_str(), static_cast<long>(baudRate)));
+        SendLog(NotifyLogHost,
+                Format("; Couldn't open %s at %ld baud\n", portName.c_str(), static_cast<long>(baudRate)));
         return 0;
     }
     commPort_ = std::move(port);
@@ -127,7 +128,8 @@ int CBootloadPort::WritePort(const uint8_t* data, uint32_t count)
 
 int CBootloadPort::WriteText(const char* text)
 {
-    return WritePort(reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(std::char_traits<char>::length(text)));
+    return WritePort(reinterpret_cast<const uint8_t*>(text),
+                     static_cast<uint32_t>(std::char_traits<char>::length(text)));
 }
 
 int CBootloadPort::ReadPort(uint8_t* buffer, uint32_t count, uint32_t& read, uint32_t timeoutMs)

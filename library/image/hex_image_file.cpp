@@ -50,13 +50,9 @@ int CHexImageFile::ParseFile(CTextFile& file)
     std::string line;
     for (int lineNumber = 1;; ++lineNumber) {
         switch (file.ReadLine(line)) {
-        case CTextFile::ReadStatus::End:
-            return 1;
-        case CTextFile::ReadStatus::Error:
-            errorText_ = file.ErrorText();
-            return 0;
-        case CTextFile::ReadStatus::Line:
-            break;
+        case CTextFile::ReadStatus::End: return 1;
+        case CTextFile::ReadStatus::Error: errorText_ = file.ErrorText(); return 0;
+        case CTextFile::ReadStatus::Line: break;
         }
         if (ParseLine(line) == 0) {
             errorText_ = "Error parsing line " + std::to_string(lineNumber) + "\n" + line + "\n" + errorText_;

@@ -8,20 +8,13 @@
 namespace vantor {
 
 std::unique_ptr<CHexImageFile> OpenImageFile(const std::string& path, int32_t fileType, int32_t reportFlag,
-                                             int32_t readFlag, std::string& errorText,
-                                             const ImageAnnouncer& announce)
+                                             int32_t readFlag, std::string& errorText, const ImageAnnouncer& announce)
 {
     std::unique_ptr<CHexImageFile> image;
     switch (fileType) {
-    case VantorFileTiTxt:
-        image = std::make_unique<CTextHexFile>();
-        break;
-    case VantorFileIntelHex:
-        image = std::make_unique<CIntelHexFile>();
-        break;
-    default:
-        errorText = Format("Unrecognized file type %d", fileType);
-        return nullptr;
+    case VantorFileTiTxt: image = std::make_unique<CTextHexFile>(); break;
+    case VantorFileIntelHex: image = std::make_unique<CIntelHexFile>(); break;
+    default: errorText = Format("Unrecognized file type %d", fileType); return nullptr;
     }
     if (image->Open(path, readFlag) == 0) {
         errorText = image->ErrorText();

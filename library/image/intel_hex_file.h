@@ -31,9 +31,9 @@ protected:
 private:
     int StoreData(const uint8_t* data, uint32_t offset, uint32_t count, const std::string& line);
 
-    uint32_t base_ = 0;         // from the last 02 or 04 record; 0 before any
-    bool segmented_ = false;    // last one was 02: offsets wrap inside the 64 KiB segment
-    uint32_t upperWritten_ = 0; // upper 16 bits the reader of our output assumes now
+    uint32_t base_ = 0;          // from the last 02 or 04 record; 0 before any
+    bool segmented_ = false;     // last one was 02: offsets wrap inside the 64 KiB segment
+    uint32_t upperWritten_ = 0;  // upper 16 bits the reader of our output assumes now
 };
 
 }  // namespace vantor

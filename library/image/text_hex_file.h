@@ -33,13 +33,13 @@ private:
     // Appends the bytes as "%02X " each, ending the output line after every 16th byte.
     void WriteBytes(std::string& out, std::span<const uint8_t> bytes);
 
-    uint32_t loadAddress_ = 0;    // where the next data line goes
-    int32_t outputLineCount_ = 0; // bytes already on the output line being written
+    uint32_t loadAddress_ = 0;     // where the next data line goes
+    int32_t outputLineCount_ = 0;  // bytes already on the output line being written
     // A flag rather than an impossible expected address: a block at 0xFFFFFFFF still gets its
     // "@" line.
     bool inSection_ = false;
-    uint32_t expectedAddress_ = 0; // where a block must start to continue the section
-    std::string upper_;           // the line being parsed, leading spaces removed, upper case
+    uint32_t expectedAddress_ = 0;  // where a block must start to continue the section
+    std::string upper_;             // the line being parsed, leading spaces removed, upper case
     std::vector<uint8_t> lineBytes_;
 };
 

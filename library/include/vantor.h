@@ -28,17 +28,13 @@ extern "C" {
 
 /* Notification kinds: the first argument of VantorWindow.deliver and the bits of the kind mask. */
 enum {
-    NotifyText = 1,     /* record: NotifyTextRecord */
-    NotifyLog = 2,      /* record: NotifyLogRecord */
-    NotifyProgress = 8  /* record: NotifyProgressRecord */
+    NotifyText = 1,    /* record: NotifyTextRecord */
+    NotifyLog = 2,     /* record: NotifyLogRecord */
+    NotifyProgress = 8 /* record: NotifyProgressRecord */
 };
 
 /* Sources of a NotifyLogRecord. The library sends only the first two. */
-enum {
-    NotifyLogUnspecified = 0,
-    NotifyLogHost = 1,
-    NotifyLogTarget = 2
-};
+enum { NotifyLogUnspecified = 0, NotifyLogHost = 1, NotifyLogTarget = 2 };
 
 /* Operation codes of a NotifyProgressRecord; positions run from 0 to range (always 100). */
 enum {
@@ -50,10 +46,7 @@ enum {
 };
 
 /* File type codes of the file functions. */
-enum {
-    VantorFileTiTxt = 1,
-    VantorFileIntelHex = 2
-};
+enum { VantorFileTiTxt = 1, VantorFileIntelHex = 2 };
 
 /* A status text. endOfLine 1: the line ends after the text; 0: later text continues the line. */
 typedef struct NotifyTextRecord {

@@ -24,7 +24,8 @@ VANTOR_API int GetAdapterInfo_VANTOR(uint16_t* version, uint32_t* serialNumber)
 
 VANTOR_API int InitializeTarget_VANTOR(int32_t powerOffFirst)
 {
-    return Guarded("InitializeTarget_VANTOR", [&](CBootloadPort& port) { return port.InitializeTarget(powerOffFirst); });
+    return Guarded("InitializeTarget_VANTOR",
+                   [&](CBootloadPort& port) { return port.InitializeTarget(powerOffFirst); });
 }
 
 VANTOR_API int ResetTarget_VANTOR(void)

@@ -63,22 +63,24 @@ VANTOR_API int VerifyFile_VANTOR(const char* path, int32_t fileType)
 VANTOR_API int ReadFile_VANTOR(const char* path, int32_t fileType, uint32_t address, uint32_t size)
 {
     bool writeFailed = false;
-    const int result = WithImage("ReadFile_VANTOR", path, fileType, 1, 0, [&](CBootloadPort& port, CHexImageFile& image) {
-        if (!port.ReadFile(&image, address, size))
-            return 0;
-        if (!image.Write()) {
-            LibraryState::Instance().SetLastError(image.ErrorText());
-            writeFailed = true;
-            return 1;  // keep the image's text rather than the port object's
-        }
-        return 1;
-    });
+    const int result =
+        WithImage("ReadFile_VANTOR", path, fileType, 1, 0, [&](CBootloadPort& port, CHexImageFile& image) {
+            if (!port.ReadFile(&image, address, size))
+                return 0;
+            if (!image.Write()) {
+                LibraryState::Instance().SetLastError(image.ErrorText());
+                writeFailed = true;
+                return 1;  // keep the image's text rather than the port object's
+            }
+            return 1;
+        });
     return writeFailed ? 0 : result;
 }
 
 VANTOR_API int SetPatchFile_VANTOR(const char* path)
 {
-    return Guarded("SetPatchFile_VANTOR", {{path, "path"}}, [&](CBootloadPort& port) { return port.SetPatchFile(path); });
+    return Guarded("SetPatchFile_VANTOR", {{path, "path"}},
+                   [&](CBootloadPort& port) { return port.SetPatchFile(path); });
 }
 
 VANTOR_API int IsPatchRequired_VANTOR(void)

@@ -42,14 +42,14 @@ std::string FileErrorText(FileErrorCause cause, const std::string& path);
 class CTextFile {
 public:
     enum class Mode {
-        Read,   // the file must exist
-        Write   // created, or emptied if it exists
+        Read,  // the file must exist
+        Write  // created, or emptied if it exists
     };
 
     enum class ReadStatus {
-        Line,   // a line was returned
-        End,    // end of file or Ctrl-Z
-        Error   // a read fault; ErrorText() says which
+        Line,  // a line was returned
+        End,   // end of file or Ctrl-Z
+        Error  // a read fault; ErrorText() says which
     };
 
     CTextFile() = default;
@@ -83,8 +83,8 @@ private:
     std::string path_;
     std::string errorText_ = FileErrorText(FileErrorCause::None, std::string());
     bool failed_ = false;
-    bool ended_ = false;          // Ctrl-Z or end of file seen
-    std::vector<char> buffer_;    // read: bytes not yet returned; write: bytes not yet written
+    bool ended_ = false;        // Ctrl-Z or end of file seen
+    std::vector<char> buffer_;  // read: bytes not yet returned; write: bytes not yet written
     size_t readPos_ = 0;
 };
 

@@ -46,8 +46,8 @@ int CCommPort::Open(const std::string& portName, int32_t baudRate)
     }
     if (!backend->ApplyLineSettings(baudRate)) {
         backend->CloseDevice();
-        return Fail(Format("Couldn't set comm state to %ld baud for %s", static_cast<long>(baudRate),
-                           portName.c_str()));
+        return Fail(
+            Format("Couldn't set comm state to %ld baud for %s", static_cast<long>(baudRate), portName.c_str()));
     }
     backend_ = std::move(backend);
 
@@ -133,8 +133,8 @@ int CCommPort::SetDTR(int state)
     if (trace_ != nullptr)
         trace_->Note(state != 0 ? "DTR high" : "DTR low");
     if (!backend_->SetDtr(state != 0))
-        return Fail(Format(state != 0 ? "Couldn't set DTR on port %s" : "Couldn't clear DTR on port %s",
-                           portName_.c_str()));
+        return Fail(
+            Format(state != 0 ? "Couldn't set DTR on port %s" : "Couldn't clear DTR on port %s", portName_.c_str()));
     return 1;
 }
 
@@ -146,8 +146,8 @@ int CCommPort::SetRTS(int state)
     if (trace_ != nullptr)
         trace_->Note(state != 0 ? "RTS high" : "RTS low");
     if (!backend_->SetRts(state != 0))
-        return Fail(Format(state != 0 ? "Couldn't set RTS on port %s" : "Couldn't clear RTS on port %s",
-                           portName_.c_str()));
+        return Fail(
+            Format(state != 0 ? "Couldn't set RTS on port %s" : "Couldn't clear RTS on port %s", portName_.c_str()));
     return 1;
 }
 
@@ -194,13 +194,9 @@ bool CCommPort::WaitForMoreInput(int timeoutMs)
     const auto deadline = platform::Now() + std::chrono::milliseconds(timeoutMs);
     TakeReceivedBytes();
     switch (backend_->WaitReadable(timeoutMs)) {
-    case WaitResult::Readable:
-        TakeReceivedBytes();
-        return true;
-    case WaitResult::TimedOut:
-        return false;
-    case WaitResult::HungUp:
-        break;
+    case WaitResult::Readable: TakeReceivedBytes(); return true;
+    case WaitResult::TimedOut: return false;
+    case WaitResult::HungUp: break;
     }
     // Nothing will come, and the backend said so at once: callers poll in a loop until their
     // deadline, which must not turn into spinning.

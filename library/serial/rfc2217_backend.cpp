@@ -39,7 +39,8 @@ Rfc2217Timeouts defaultTimeouts;
 
 // Line errors worth a notification: overrun, parity, framing and break. The "data ready" and
 // "transmitter empty" bits would come with every byte.
-constexpr uint8_t LineErrorMask = comport::LineOverrun | comport::LineParity | comport::LineFraming | comport::LineBreak;
+constexpr uint8_t LineErrorMask =
+    comport::LineOverrun | comport::LineParity | comport::LineFraming | comport::LineBreak;
 constexpr uint8_t AllModemChanges = 0xFF;
 
 // The rate of a baud-rate answer; 0 for an answer of another size.
@@ -53,24 +54,15 @@ uint32_t BaudRateOf(const ComPortAnswer& answer)
 const char* CommandName(uint8_t command)
 {
     switch (command) {
-    case comport::SetBaudRate:
-        return "baud rate";
-    case comport::SetDataSize:
-        return "data size";
-    case comport::SetParity:
-        return "parity";
-    case comport::SetStopSize:
-        return "stop size";
-    case comport::SetControl:
-        return "control";
-    case comport::SetLineStateMask:
-        return "line-state mask";
-    case comport::SetModemStateMask:
-        return "modem-state mask";
-    case comport::PurgeData:
-        return "purge";
-    default:
-        return "other";
+    case comport::SetBaudRate: return "baud rate";
+    case comport::SetDataSize: return "data size";
+    case comport::SetParity: return "parity";
+    case comport::SetStopSize: return "stop size";
+    case comport::SetControl: return "control";
+    case comport::SetLineStateMask: return "line-state mask";
+    case comport::SetModemStateMask: return "modem-state mask";
+    case comport::PurgeData: return "purge";
+    default: return "other";
     }
 }
 
@@ -129,8 +121,8 @@ bool Rfc2217Backend::Connect(const std::string& host, uint16_t port, std::string
     const Clock::time_point deadline = *openDeadline_;
     int error = ETIMEDOUT;
     for (const addrinfo* address = addresses; address != nullptr && fd_ < 0; address = address->ai_next) {
-        const int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                                address->ai_protocol);
+        const int fd =
+            ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
         if (fd < 0) {
             error = errno;
             continue;
@@ -275,7 +267,8 @@ bool Rfc2217Backend::RequestLineSettings(int32_t baudRate)
     for (const Setting& setting : Settings) {
         const int group = comport::ControlGroup(setting.value);
         const auto sameKind = [&](const ComPortAnswer& a) {
-            return setting.command != comport::SetControl || (!a.value.empty() && comport::ControlGroup(a.value[0]) == group);
+            return setting.command != comport::SetControl ||
+                   (!a.value.empty() && comport::ControlGroup(a.value[0]) == group);
         };
         if (!WaitForAnswer(setting.command, sameKind, answer))
             return false;

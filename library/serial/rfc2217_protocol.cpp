@@ -11,18 +11,27 @@ namespace comport {
 int ControlGroup(uint8_t value)
 {
     switch (value) {
-    case 0: case 1: case 2: case 3: case 17: case 19:
-        return 0;  // outbound flow control
-    case 4: case 5: case 6:
-        return 1;  // break
-    case 7: case 8: case 9:
-        return 2;  // DTR
-    case 10: case 11: case 12:
-        return 3;  // RTS
-    case 13: case 14: case 15: case 16: case 18:
-        return 4;  // inbound flow control
-    default:
-        return -1;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 17:
+    case 19: return 0;  // outbound flow control
+    case 4:
+    case 5:
+    case 6: return 1;  // break
+    case 7:
+    case 8:
+    case 9: return 2;  // DTR
+    case 10:
+    case 11:
+    case 12: return 3;  // RTS
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 18: return 4;  // inbound flow control
+    default: return -1;
     }
 }
 
@@ -43,8 +52,8 @@ std::vector<uint8_t> Rfc2217Protocol::Start()
     usBinary_ = Side::Pending;
     himBinary_ = Side::Pending;
     usComPort_ = Side::Pending;
-    return {telnet::Iac, telnet::Will, telnet::OptionBinary,  telnet::Iac, telnet::Do,
-            telnet::OptionBinary, telnet::Iac, telnet::Will, telnet::OptionComPort};
+    return {telnet::Iac,          telnet::Will, telnet::OptionBinary, telnet::Iac,          telnet::Do,
+            telnet::OptionBinary, telnet::Iac,  telnet::Will,         telnet::OptionComPort};
 }
 
 void Rfc2217Protocol::Receive(std::span<const uint8_t> bytes)
@@ -198,8 +207,7 @@ void Rfc2217Protocol::Subnegotiation()
         if (first == comport::PurgeReceive || first == comport::PurgeBoth)
             discarding_ = false;
         break;
-    default:
-        break;
+    default: break;
     }
     // Answers nobody waits for (to requests not waited for, or sent unasked) must not pile up.
     if (answers_.size() >= MaxPendingAnswers)
@@ -260,7 +268,7 @@ std::vector<uint8_t> Rfc2217Protocol::EncodeBaudRate(uint32_t baudRate)
 }
 
 std::optional<ComPortAnswer> Rfc2217Protocol::TakeAnswer(uint8_t command,
-                                                        const std::function<bool(const ComPortAnswer&)>& matches)
+                                                         const std::function<bool(const ComPortAnswer&)>& matches)
 {
     const auto found = std::find_if(answers_.begin(), answers_.end(), [&](const ComPortAnswer& answer) {
         return answer.command == command && (!matches || matches(answer));

@@ -46,9 +46,9 @@ TEST_F(AdapterControl, RefusedIdentificationLeavesTheStoredValues)
 {
     ASSERT_EQ(port.InitializeAdapter(), 1);
     board.adapter.SetIdentity({9, 9, 42});
-    for (const auto fault : {IdentificationFault::WrongFirstByte, IdentificationFault::WrongSecondByte,
-                             IdentificationFault::BadCheckByte, IdentificationFault::ShortAnswer,
-                             IdentificationFault::NoAnswer}) {
+    for (const auto fault :
+         {IdentificationFault::WrongFirstByte, IdentificationFault::WrongSecondByte, IdentificationFault::BadCheckByte,
+          IdentificationFault::ShortAnswer, IdentificationFault::NoAnswer}) {
         board.adapter.SetFault(fault);
         EXPECT_EQ(port.InitializeAdapter(), 0) << sim::FaultName(fault);
         EXPECT_EQ(port.ErrorText(), "Unable to communicate with adapter") << sim::FaultName(fault);
@@ -103,7 +103,8 @@ TEST_P(InitializeTargetFlags, StartTheBootloaderWithOrWithoutPowerCycle)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, InitializeTargetFlags,
-                         ::testing::Values(InitializeCase{1, true}, InitializeCase{0, false}, InitializeCase{2, false}));
+                         ::testing::Values(InitializeCase{1, true}, InitializeCase{0, false},
+                                           InitializeCase{2, false}));
 
 TEST_F(AdapterControl, ResetTargetPowerCyclesIntoTheApplication)
 {

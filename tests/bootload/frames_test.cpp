@@ -20,7 +20,8 @@ TEST_F(BootloaderFrames, MassEraseSendsThePublishedFrameAndReports)
     EXPECT_EQ(board.TargetBytes(11),
               (std::vector<uint8_t>{0x80, 0x80, 0x18, 0x04, 0x04, 0x00, 0xFF, 0x06, 0xA5, 0x7D, 0xB9}));
     const std::vector<std::string> expected = {
-        Text(1, ""), Text(1, ""), Text(0, "Performing mass erase"), Dot, Dot, Dot, Text(1, ""), Text(1, "Mass erase successful"),
+        Text(1, ""), Text(1, ""), Text(0, "Performing mass erase"), Dot, Dot,
+        Dot,         Text(1, ""), Text(1, "Mass erase successful"),
     };
     EXPECT_EQ(window.events, expected) << "sync, header and checksum are one write each";
 }
@@ -62,9 +63,20 @@ TEST_F(BootloaderFrames, PasswordUnlocksAndReportsTheTarget)
 {
     ASSERT_EQ(port.SetPassword(ErasedPassword()), 1) << port.ErrorText();
     const std::vector<std::string> expected = {
-        Text(1, ""), Text(1, ""), Text(0, "Setting password"), Dot, Dot, Dot, Dot,
-        Text(1, ""), Text(0, "Reading processor information"), Dot, Dot, Dot,
-        Text(1, ""), Text(1, "Set password successful"),
+        Text(1, ""),
+        Text(1, ""),
+        Text(0, "Setting password"),
+        Dot,
+        Dot,
+        Dot,
+        Dot,
+        Text(1, ""),
+        Text(0, "Reading processor information"),
+        Dot,
+        Dot,
+        Dot,
+        Text(1, ""),
+        Text(1, "Set password successful"),
     };
     EXPECT_EQ(window.events, expected);
     EXPECT_EQ(Frames(2), (std::vector<std::string>{"10@FFE0+32", "14@0FF0+16"}));
@@ -117,11 +129,23 @@ TEST_F(BootloaderFrames, FaultsGiveTheirTexts)
         const char* text;
     };
     const Case cases[] = {
-        {"refused frame", [](sim::BslFaults& f, uint64_t next) { f.refuseFrame = next; f.refuseByte = 0xA0; },
+        {"refused frame",
+         [](sim::BslFaults& f, uint64_t next) {
+             f.refuseFrame = next;
+             f.refuseByte = 0xA0;
+         },
          "Ack failed, returned A0"},
-        {"other answer byte", [](sim::BslFaults& f, uint64_t next) { f.refuseFrame = next; f.refuseByte = 0x55; },
+        {"other answer byte",
+         [](sim::BslFaults& f, uint64_t next) {
+             f.refuseFrame = next;
+             f.refuseByte = 0x55;
+         },
          "Ack failed, returned 55"},
-        {"wrong sync answer", [](sim::BslFaults& f, uint64_t) { f.wrongSync = 1; f.syncByte = 0xFF; },
+        {"wrong sync answer",
+         [](sim::BslFaults& f, uint64_t) {
+             f.wrongSync = 1;
+             f.syncByte = 0xFF;
+         },
          "Ack failed, returned FF"},
         {"silent", [](sim::BslFaults& f, uint64_t) { f.silent = true; },
          "Unable to read ack\nComm receive timed-out, 0 bytes available (00000000)"},

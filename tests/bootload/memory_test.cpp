@@ -52,9 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadFaultCase{"WrongL2", sim::ReadFault::WrongL2, "Read request failed, returned size parameter L2 05"},
         ReadFaultCase{"Short", sim::ReadFault::Short, "Comm receive timed-out, 9 bytes available (00000000)"},
         // CKL inverted: 59 becomes A6.
-        ReadFaultCase{"BadChecksum", sim::ReadFault::BadChecksum, "Read request failed, checksum at 0200 is 9DA6, expected 9D59"},
+        ReadFaultCase{"BadChecksum", sim::ReadFault::BadChecksum,
+                      "Read request failed, checksum at 0200 is 9DA6, expected 9D59"},
         // 33 arrives as 32 under the checksum sent for 33: the host computes CKL 58.
-        ReadFaultCase{"CorruptData", sim::ReadFault::CorruptData, "Read request failed, checksum at 0200 is 9D59, expected 9D58"}),
+        ReadFaultCase{"CorruptData", sim::ReadFault::CorruptData,
+                      "Read request failed, checksum at 0200 is 9D59, expected 9D58"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MemoryCommands, ReadsThatCanNeverBeAnsweredAreRefusedUpFront)
@@ -64,7 +66,8 @@ TEST_F(MemoryCommands, ReadsThatCanNeverBeAnsweredAreRefusedUpFront)
     uint32_t received = 9;
     EXPECT_EQ(port.RxData(0x1000, buffer.data(), 256, received), 0);
     EXPECT_EQ(received, 0u);
-    EXPECT_EQ(port.ErrorText(), "Read request of 0100 bytes refused, the bootloader answers at most 00FF bytes at a time");
+    EXPECT_EQ(port.ErrorText(),
+              "Read request of 0100 bytes refused, the bootloader answers at most 00FF bytes at a time");
     EXPECT_EQ(port.RxData(0x1000, buffer.data(), 2000, received), 0) << "no overrun of the answer buffer";
     EXPECT_TRUE(board.TargetBytes().empty());
     EXPECT_EQ(port.RxData(0x1000, buffer.data(), 255, received), 1) << port.ErrorText();
@@ -94,9 +97,9 @@ TEST_F(MemoryCommands, WriteReportsAndVerifiesQuietly)
     EraseAndUnlock();
     const std::vector<uint8_t> data = {1, 2, 3, 4};
     ASSERT_EQ(port.TxData(0x0200, data.data(), 4, 1), 1) << port.ErrorText();
-    EXPECT_EQ(window.Only("text:"), (std::vector<std::string>{Text(1, ""), Text(1, ""),
-                                                              Text(0, "Transmitting 0004 bytes to target at 0200"),
-                                                              Text(1, ""), Text(0, "Transmit succeeded")}));
+    EXPECT_EQ(window.Only("text:"),
+              (std::vector<std::string>{Text(1, ""), Text(1, ""), Text(0, "Transmitting 0004 bytes to target at 0200"),
+                                        Text(1, ""), Text(0, "Transmit succeeded")}));
     EXPECT_EQ(Frames(2), (std::vector<std::string>{"12@0200+4", "14@0200+4"}));
     window.Clear();
     EXPECT_EQ(port.VerifyData(0x0200, data.data(), 4), 1);
@@ -122,8 +125,8 @@ TEST_F(MemoryCommands, LoadPCAndSegmentEraseReport)
     ASSERT_EQ(port.SectorErase(0x1080), 1);
     ASSERT_EQ(port.LoadPC(0x0C00), 1) << port.ErrorText();
     EXPECT_EQ(window.Only("text:"),
-              (std::vector<std::string>{Text(1, ""), Text(1, ""), Text(0, "Performing sector erase at 1080"), Text(1, ""),
-                                        Text(0, "Sector at 1080 erased"), Text(1, ""), Text(1, ""),
+              (std::vector<std::string>{Text(1, ""), Text(1, ""), Text(0, "Performing sector erase at 1080"),
+                                        Text(1, ""), Text(0, "Sector at 1080 erased"), Text(1, ""), Text(1, ""),
                                         Text(0, "Loading PC at 0C00"), Text(1, ""), Text(0, "PC loaded at 0C00")}));
     EXPECT_EQ(Frames(2), (std::vector<std::string>{"16@1080+42242", "1A@0C00+0"}));
     EXPECT_EQ(time.sleeps.back(), 100) << "the input is emptied after a pause";

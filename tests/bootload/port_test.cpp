@@ -151,8 +151,9 @@ TEST(PortObjectClosed, CommandsNameThemselves)
     EXPECT_EQ(port.FlushComm(), 0);
     EXPECT_EQ(port.ErrorText(), "Called CBootloadPort::ReadPort() with comm-port closed") << "unchanged";
     ASSERT_EQ(window.messageBoxes.size(), 1u);
-    EXPECT_EQ(window.messageBoxes[0],
-              "CBootloadPort Critical Error|Comm port closed in CBootloadPort::FlushComm()\n\nContact program vendor\n");
+    EXPECT_EQ(
+        window.messageBoxes[0],
+        "CBootloadPort Critical Error|Comm port closed in CBootloadPort::FlushComm()\n\nContact program vendor\n");
     platform::SetMessageBoxWindow(nullptr);
 }
 

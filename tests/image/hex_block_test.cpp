@@ -113,8 +113,8 @@ TEST(CArrayHexBlock, SortGivesTheInsertionSortOrderOnRandomImages)
         // Few distinct addresses, so that many blocks share one; addresses across the whole
         // 32-bit range, so that differences beyond 2^31 occur.
         std::uniform_int_distribution<uint32_t> pick(0, 12);
-        const uint32_t spread[] = {0, 1, 0x10, 0xF000, 0xFFE0, 0x10000, 0x7FFFFFFF, 0x80000000,
-                                   0x80000001, 0xFFFFFFF0, 0xFFFFFFFF, 0x20, 0xF010};
+        const uint32_t spread[] = {0,          1,          0x10,       0xF000,     0xFFE0, 0x10000, 0x7FFFFFFF,
+                                   0x80000000, 0x80000001, 0xFFFFFFF0, 0xFFFFFFFF, 0x20,   0xF010};
         CArrayHexBlock blocks;
         std::vector<std::pair<uint32_t, uint8_t>> items;
         for (uint8_t tag = 0; tag < 200; ++tag) {
@@ -168,11 +168,8 @@ TEST(CHexBlock, GetDataCopiesAtMostTheDestinationSize)
 TEST(CHexBlock, CompareAddressKeepsTheSignForAnyTwoAddresses)
 {
     const std::tuple<uint32_t, uint32_t, int32_t> cases[] = {
-        {0x20, 0x10, 0x10},
-        {0x10, 0x20, -0x10},
-        {0xF000, 0xF000, 0},
-        {0, 0x80000001, INT32_MIN},
-        {0xFFFFFFFF, 0, INT32_MAX},
+        {0x20, 0x10, 0x10},         {0x10, 0x20, -0x10},        {0xF000, 0xF000, 0},
+        {0, 0x80000001, INT32_MIN}, {0xFFFFFFFF, 0, INT32_MAX},
     };
     for (const auto& [a, b, expected] : cases) {
         CHexBlock left, right;

@@ -208,7 +208,8 @@ TEST(OpenImageFile, HandsBackTheImagesErrorText)
 // touch, overlap, cross 64 KiB boundaries, lie above 0xFFFF, and one long enough that the writer
 // hands its text to the file in several pieces.
 template <class File>
-class EveryFormat : public ::testing::Test {};
+class EveryFormat : public ::testing::Test {
+};
 
 struct FormatName {
     template <class File>
@@ -223,8 +224,8 @@ TYPED_TEST_SUITE(EveryFormat, Formats, FormatName);
 
 TYPED_TEST(EveryFormat, ReadsBackWhatItWrote)
 {
-    const Runs runs = {{0xF003, Counting(40, 0x10)}, {0x1000, Counting(16)},   {0x1008, Counting(3, 0x10)},
-                       {0xFFF8, Counting(20)},       {0x1FFF8, Counting(20)},  {0x12345, Counting(33)},
+    const Runs runs = {{0xF003, Counting(40, 0x10)}, {0x1000, Counting(16)},  {0x1008, Counting(3, 0x10)},
+                       {0xFFF8, Counting(20)},       {0x1FFF8, Counting(20)}, {0x12345, Counting(33)},
                        {0x4000, Counting(0x3000, 7)}};
     ScratchFolder dir;
     TypeParam writer;

@@ -120,8 +120,8 @@ void PrintTo(const FileFormat& format, std::ostream* os)
 {
     std::string srec;
     auto ran = RunCommand(std::string(SrecCat) + " " + path + " " + format.srecName +
-                       " -disable-sequence-warning -contradictory-bytes=ignore -o - -Motorola -address-length=4",
-                   dir / "srec.err", srec);
+                              " -disable-sequence-warning -contradictory-bytes=ignore -o - -Motorola -address-length=4",
+                          dir / "srec.err", srec);
     if (!ran)
         return ran;
     memory.clear();
@@ -161,7 +161,8 @@ void PrintTo(const FileFormat& format, std::ostream* os)
         command += " " + binary + " -binary -offset " + std::to_string(run.address);
     }
     std::string output;
-    return RunCommand(command + " -contradictory-bytes=ignore -o " + path + " " + format.srecName, dir / "srec.err", output);
+    return RunCommand(command + " -contradictory-bytes=ignore -o " + path + " " + format.srecName, dir / "srec.err",
+                      output);
 }
 
 class SrecOracle : public ::testing::TestWithParam<std::tuple<FileFormat, Image>> {
@@ -219,8 +220,8 @@ std::string RowName(const ::testing::TestParamInfo<SrecOracle::ParamType>& row)
     return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SrecOracle, ::testing::Combine(::testing::ValuesIn(Formats), ::testing::ValuesIn(Images)),
-                         RowName);
+INSTANTIATE_TEST_SUITE_P(Rows, SrecOracle,
+                         ::testing::Combine(::testing::ValuesIn(Formats), ::testing::ValuesIn(Images)), RowName);
 
 }  // namespace
 }  // namespace vantor

@@ -41,8 +41,14 @@ TEST(TextFile, SplitsLinesAtLfAndCrLfAndStopsAtCtrlZ)
         {"lone cr stays in the line", "a\rb\r\n", {"a\rb"}},
         {"cr at the very end stays", "ab\r", {"ab\r"}},
         {"empty lines", "\n\r\nc\n", {"", "", "c"}},
-        {"ctrl-z inside a line", std::string("ab\x1A" "cd\nef\n"), {"ab"}},
-        {"ctrl-z at a line start", std::string("ab\n\x1A" "cd\n"), {"ab"}},
+        {"ctrl-z inside a line",
+         std::string("ab\x1A"
+                     "cd\nef\n"),
+         {"ab"}},
+        {"ctrl-z at a line start",
+         std::string("ab\n\x1A"
+                     "cd\n"),
+         {"ab"}},
         {"cr lf split across reads", longLine + "\r\ny", {longLine, "y"}},
     };
     ScratchFolder dir;

@@ -53,7 +53,8 @@ void PrintTo(const RefusedCall& row, std::ostream* os)
 
 std::string Expand(std::string text, const Context& context)
 {
-    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{dir}", context.dir}, {"{fifo}", context.fifo}}) {
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"{dir}", context.dir}, {"{fifo}", context.fifo}}) {
         const size_t at = text.find(key);
         if (at != std::string::npos)
             text.replace(at, key.size(), value);
@@ -106,7 +107,8 @@ TEST_P(RefusedAtTheBoundary, FailsWithItsTextAndSendsNothing)
 const uint8_t Data[256] = {};
 
 const RefusedCall NullArguments[] = {
-    {"Open_PortName", [](Context&) { return Open_VANTOR(nullptr, 9600); }, "Open_VANTOR() called with a NULL port name"},
+    {"Open_PortName", [](Context&) { return Open_VANTOR(nullptr, 9600); },
+     "Open_VANTOR() called with a NULL port name"},
     {"GetAdapterInfo_Version", [](Context& c) { return GetAdapterInfo_VANTOR(nullptr, &c.serial); },
      "GetAdapterInfo_VANTOR() called with a NULL version", &Context::serial},
     {"GetAdapterInfo_SerialNumber", [](Context& c) { return GetAdapterInfo_VANTOR(&c.version, nullptr); },
@@ -162,7 +164,8 @@ const RefusedCall OutOfRange[] = {
      "Unable to erase the segment at FFFFFFFF: the address lies past FFFF"},
     {"LoadPC_AddressPastFFFF", [](Context&) { return LoadPC_VANTOR(0x10000); },
      "Unable to load PC at 10000: the address lies past FFFF"},
-    {"ReadFile_AddressPastFFFF", [](Context& c) { return ReadFile_VANTOR((c.dir + "/r.txt").c_str(), VantorFileTiTxt, 0x10000, 0); },
+    {"ReadFile_AddressPastFFFF",
+     [](Context& c) { return ReadFile_VANTOR((c.dir + "/r.txt").c_str(), VantorFileTiTxt, 0x10000, 0); },
      "Unable to read 0000 bytes at 10000: the range runs past FFFF"},
 };
 

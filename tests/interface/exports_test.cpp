@@ -131,9 +131,11 @@ TEST_F(Exports, OpenPowersTheTargetDownAndReportsToAWindowRegisteredBefore)
     EXPECT_EQ(IsOpen_VANTOR(), 1);
     const std::vector<std::string> expected = {
         Log(NotifyLogHost, "Opened port " + pty.Path() + " at 9600 baud\n"),
-        Text(1, ""), Text(0, "Powering down target"),
+        Text(1, ""),
+        Text(0, "Powering down target"),
         Dot,
-        Text(1, ""), Text(0, "Target powered down"),
+        Text(1, ""),
+        Text(0, "Target powered down"),
     };
     EXPECT_EQ(window.events, expected);
     EXPECT_EQ(pty.Receive(), (std::vector<uint8_t>{'A', 'D', 'B', 'S', 'I'}));
@@ -179,8 +181,10 @@ TEST_F(Exports, OpenWhileOpenClosesTheOldPortFirst)
     window.Clear();
     ASSERT_EQ(Open_VANTOR(second.Path().c_str(), 9600), 1);
     const std::vector<std::string> expected = {
-        Dot, Log(NotifyLogHost, "Closed comm port\n"),
-        Log(NotifyLogHost, "Opened port " + second.Path() + " at 9600 baud\n"), Dot,
+        Dot,
+        Log(NotifyLogHost, "Closed comm port\n"),
+        Log(NotifyLogHost, "Opened port " + second.Path() + " at 9600 baud\n"),
+        Dot,
     };
     EXPECT_EQ(window.events, expected);
 

@@ -137,9 +137,12 @@ protected:
 
 TEST_F(ImageFiles, WriteVerifyAndReadBackInBothFormats)
 {
-    const Image image = {{0x1100, Pattern(0x1100, 40)}, {0x1201, Pattern(0x1201, 5)}, {0x2000, Pattern(0x2000, 15)},
+    const Image image = {{0x1100, Pattern(0x1100, 40)},
+                         {0x1201, Pattern(0x1201, 5)},
+                         {0x2000, Pattern(0x2000, 15)},
                          {0xFFE0, Pattern(0xFFE0, 32)}};
-    const std::pair<int, std::string> formats[] = {{VantorFileTiTxt, TiTxt(image)}, {VantorFileIntelHex, IntelHex(image)}};
+    const std::pair<int, std::string> formats[] = {{VantorFileTiTxt, TiTxt(image)},
+                                                   {VantorFileIntelHex, IntelHex(image)}};
     for (const auto& [type, text] : formats) {
         SCOPED_TRACE(type);
         StartUnlocked();
@@ -192,9 +195,9 @@ TEST_F(ImageFiles, BlocksAreGatheredIntoFrames)
     const auto sent = vantor::test::ParseWireFrames(board.TargetBytes(30));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].data.back(), 0xFF);
-    EXPECT_NE(std::find(window.events.begin(), window.events.end(),
-                        Text(0, "WARNING:  Encountered odd block size at 1000")),
-              window.events.end());
+    EXPECT_NE(
+        std::find(window.events.begin(), window.events.end(), Text(0, "WARNING:  Encountered odd block size at 1000")),
+        window.events.end());
 }
 
 TEST_F(ImageFiles, ProgressOfWriteVerifyAndRead)
@@ -284,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(Exports, VerifyFlag,
 TEST_F(ImageFiles, ImagesAndRangesBeyondSixteenBitsAreRefusedBeforeTheWire)
 {
     StartUnlocked();
-    const std::string path = Write("high.hex", IntelHex({{0x1000, Pattern(0x1000, 16)}, {0x10010, Pattern(0x10010, 16)}}));
+    const std::string path =
+        Write("high.hex", IntelHex({{0x1000, Pattern(0x1000, 16)}, {0x10010, Pattern(0x10010, 16)}}));
     EXPECT_EQ(WriteFile_VANTOR(path.c_str(), VantorFileIntelHex, 1), 0);
     EXPECT_EQ(LastError(), "Image data at 10010 lies above FFFF, beyond the bootloader's reach");
     EXPECT_EQ(VerifyFile_VANTOR(path.c_str(), VantorFileIntelHex), 0);
@@ -312,12 +316,12 @@ TEST_F(ImageFiles, PasswordFromAnImageFillsMissingBytesWithFF)
     std::vector<uint8_t> vectors(32, 0xFF);
     for (size_t i = 16; i < 32; ++i)
         vectors[i] = static_cast<uint8_t>(i);
-    board.adapter.WithTarget([&](vantor::sim::Target& t) {
-        static_cast<vantor::sim::Msp430Target&>(t).Load(0xFFE0, vectors);
-    });
+    board.adapter.WithTarget(
+        [&](vantor::sim::Target& t) { static_cast<vantor::sim::Msp430Target&>(t).Load(0xFFE0, vectors); });
     ASSERT_EQ(InitializeTarget_VANTOR(1), 1);
     // Bytes outside the vector area are ignored; the first half of the area is missing.
-    const std::string path = Write("pw.txt", TiTxt({{0xFFC0, Pattern(0xFFC0, 16)}, {0xFFF0, {vectors.begin() + 16, vectors.end()}}}));
+    const std::string path =
+        Write("pw.txt", TiTxt({{0xFFC0, Pattern(0xFFC0, 16)}, {0xFFF0, {vectors.begin() + 16, vectors.end()}}}));
     window.Clear();
     ASSERT_EQ(SetPasswordFile_VANTOR(path.c_str(), VantorFileTiTxt), 1) << LastError();
     EXPECT_TRUE(window.Only("log:0:").empty()) << "the password file is read without a report";

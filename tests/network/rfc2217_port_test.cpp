@@ -233,8 +233,7 @@ const TraceRow TraceRows[] = {
     {"option_refused",
      {.refuseOption = true},
      false,
-     {"connected to 127.0.0.1 port %p",
-      "Couldn't open %s; The server refused the COM port control option (RFC 2217)"}},
+     {"connected to 127.0.0.1 port %p", "Couldn't open %s; The server refused the COM port control option (RFC 2217)"}},
 };
 
 class NetworkPortTrace : public ::testing::TestWithParam<TraceRow> {};

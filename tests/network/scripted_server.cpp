@@ -312,8 +312,8 @@ void ScriptedServer::FloodNegotiation(int fd)
         SendAll(fd, {Iac, Do, ComPort});
     // Offers and requests of options the client does not know (each one refused again), a NOP and a
     // modem-state notification: every one is handled and answered, none settles anything.
-    const std::vector<uint8_t> round{Iac, Will, Echo, Iac, Do, TerminalType, Iac, Will, SuppressGoAhead,
-                                     Iac, Nop, Iac, Sb, ComPort, 107, 0x30, Iac, Se};
+    const std::vector<uint8_t> round{Iac, Will, Echo, Iac, Do,      TerminalType, Iac,  Will, SuppressGoAhead,
+                                     Iac, Nop,  Iac,  Sb,  ComPort, 107,          0x30, Iac,  Se};
     std::vector<uint8_t> burst;
     for (int i = 0; i < 256; ++i)
         burst.insert(burst.end(), round.begin(), round.end());

@@ -23,18 +23,18 @@ namespace vantor::test {
 enum class Flood { None, BeforeOption, AfterOption };
 
 struct ServerBehaviour {
-    bool silent = false;          // reads but never sends anything
-    bool hangUpAtOnce = false;    // closes right after accepting
-    bool refuseOption = false;    // DONT COM-PORT-OPTION
-    bool answerCommands = true;   // answers COM-PORT-OPTION commands at all
-    bool answerLines = true;      // answers SET-CONTROL for DTR and RTS
-    int parity = -1;              // reported instead of the parity asked for, when not -1
-    int64_t baudRate = -1;        // reported instead of the rate asked for, when not -1
-    std::vector<uint8_t> banner = {};  // sent before anything else
+    bool silent = false;                 // reads but never sends anything
+    bool hangUpAtOnce = false;           // closes right after accepting
+    bool refuseOption = false;           // DONT COM-PORT-OPTION
+    bool answerCommands = true;          // answers COM-PORT-OPTION commands at all
+    bool answerLines = true;             // answers SET-CONTROL for DTR and RTS
+    int parity = -1;                     // reported instead of the parity asked for, when not -1
+    int64_t baudRate = -1;               // reported instead of the rate asked for, when not -1
+    std::vector<uint8_t> banner = {};    // sent before anything else
     uint8_t lineStateAfterSettings = 0;  // a NOTIFY-LINESTATE sent after the stop-size setting
-    int hangUpAfterData = -1;     // closes once this many data bytes have come, when not -1
+    int hangUpAfterData = -1;            // closes once this many data bytes have come, when not -1
     Flood flood = Flood::None;
-    bool trickle = false;         // the flood comes a byte at a time, a millisecond apart
+    bool trickle = false;  // the flood comes a byte at a time, a millisecond apart
 };
 
 class ScriptedServer {

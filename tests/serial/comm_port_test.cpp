@@ -140,12 +140,15 @@ TEST(CommPortClosed, EveryOperationFailsWithItsOwnText)
     uint32_t errors = 0;
     CommQueueStatus queue;
     const Case cases[] = {
-        {"ReadPort", [&](CCommPort& p) { return p.ReadPort(buffer, 4, count); }, "CCommPort::ReadPort\nPort not open, read failed"},
-        {"WritePort", [&](CCommPort& p) { return p.WritePort(buffer, 4, count); }, "CCommPort::WritePort\nPort not open, write failed"},
+        {"ReadPort", [&](CCommPort& p) { return p.ReadPort(buffer, 4, count); },
+         "CCommPort::ReadPort\nPort not open, read failed"},
+        {"WritePort", [&](CCommPort& p) { return p.WritePort(buffer, 4, count); },
+         "CCommPort::WritePort\nPort not open, write failed"},
         {"Flush", [](CCommPort& p) { return p.Flush(); }, "CCommPort::Flush\nPort not open, flush failed"},
         {"SetDTR", [](CCommPort& p) { return p.SetDTR(0); }, "CCommPort::SetDTR\nPort not open, action failed"},
         {"SetRTS", [](CCommPort& p) { return p.SetRTS(0); }, "CCommPort::SetRTS\nPort not open, action failed"},
-        {"GetStatus", [&](CCommPort& p) { return p.GetStatus(errors, queue); }, "CCommPort::GetStatus\nPort not open, action failed"},
+        {"GetStatus", [&](CCommPort& p) { return p.GetStatus(errors, queue); },
+         "CCommPort::GetStatus\nPort not open, action failed"},
         {"GetCommModemStatus", [&](CCommPort& p) { return p.GetCommModemStatus(bits); },
          "CCommPort::GetCommModemStatus\nPort not open, action failed"},
         {"SetTimeouts", [](CCommPort& p) { return p.SetTimeouts(); }, "SetCommTimeouts failed"},
@@ -223,9 +226,8 @@ TEST(LineSettings, NonStandardRatesGoThroughTheArbitraryRateCall)
 TEST(PortNames, MapToDevices)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"COM1", "/dev/ttyS0"},       {"COM8", "/dev/ttyS7"},           {"com3", "/dev/ttyS2"},
-        {"ttyUSB0", "/dev/ttyUSB0"},  {"/dev/pts/4", "/dev/pts/4"},     {"./sim-port", "./sim-port"},
-        {"COM0", "/dev/COM0"},        {"COMX", "/dev/COMX"},
+        {"COM1", "/dev/ttyS0"},       {"COM8", "/dev/ttyS7"},       {"com3", "/dev/ttyS2"}, {"ttyUSB0", "/dev/ttyUSB0"},
+        {"/dev/pts/4", "/dev/pts/4"}, {"./sim-port", "./sim-port"}, {"COM0", "/dev/COM0"},  {"COMX", "/dev/COMX"},
     };
     for (const auto& [name, path] : cases)
         EXPECT_EQ(DevicePathForPortName(name), path) << name;

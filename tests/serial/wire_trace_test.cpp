@@ -34,27 +34,36 @@ const std::vector<uint8_t> Eighteen{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x
                                     0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0xFF};
 
 const FormatRow FormatRows[] = {
-    {"sent_byte_at_the_start", 0us, [](const auto& t) { t.Bytes("tx", Eighteen.data(), 1); },
+    {"sent_byte_at_the_start",
+     0us,
+     [](const auto& t) { t.Bytes("tx", Eighteen.data(), 1); },
      {"[     0.000 ms] tx 00"}},
-    {"microseconds_are_not_rounded_away", 12345us,
+    {"microseconds_are_not_rounded_away",
+     12345us,
      [](const auto& t) {
          const uint8_t b[] = {0x90, 0xAB};
          t.Bytes("rx", b, 2);
      },
      {"[    12.345 ms] rx 90 AB"}},
-    {"last_microsecond_of_a_millisecond", 999999us,
+    {"last_microsecond_of_a_millisecond",
+     999999us,
      [](const auto& t) {
          const uint8_t b = 0x80;
          t.Bytes("tx", &b, 1);
      },
      {"[   999.999 ms] tx 80"}},
-    {"long_runs_go_on_with_the_same_stamp", 1s, [](const auto& t) { t.Bytes("rx", Eighteen.data(), Eighteen.size()); },
+    {"long_runs_go_on_with_the_same_stamp",
+     1s,
+     [](const auto& t) { t.Bytes("rx", Eighteen.data(), Eighteen.size()); },
      {"[  1000.000 ms] rx 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F", "[  1000.000 ms] rx 10 FF"}},
     {"nothing_for_no_bytes", 5ms, [](const auto& t) { t.Bytes("tx", Eighteen.data(), 0); }, {}},
-    {"note_with_line_breaks_stays_one_line", 20006us,
+    {"note_with_line_breaks_stays_one_line",
+     20006us,
      [](const auto& t) { t.Note("Couldn't open COM9\nNo such file or directory"); },
      {"[    20.006 ms] -- Couldn't open COM9; No such file or directory"}},
-    {"past_a_quarter_hour_the_stamp_grows", 20min, [](const auto& t) { t.Note("still here"); },
+    {"past_a_quarter_hour_the_stamp_grows",
+     20min,
+     [](const auto& t) { t.Note("still here"); },
      {"[1200000.000 ms] -- still here"}},
 };
 

@@ -60,8 +60,8 @@ TEST(CommandParser, RecordsWhatStartsNothingAndResyncs)
     } cases[] = {
         {"Z", {"?5A"}},
         {"ZL", {"?5A", "L"}},
-        {"ABX", {"?41 42", "?58"}},          // an unfinished prefix, then the stray byte alone
-        {"ABB", {"?41 42", "B"}},            // the byte that ends a prefix may start a command
+        {"ABX", {"?41 42", "?58"}},  // an unfinished prefix, then the stray byte alone
+        {"ABB", {"?41 42", "B"}},    // the byte that ends a prefix may start a command
         {"ABEL", {"?41 42 45", "L"}},
         {"HDEDEDCEB", {"?48 44 45 44 45 44 43 45", "B"}},
         {"TL", {"?54", "L"}},

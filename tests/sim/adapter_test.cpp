@@ -123,25 +123,36 @@ TEST_P(AdapterSequences, ReachTheirMode)
 INSTANTIATE_TEST_SUITE_P(
     HostSequences, AdapterSequences,
     testing::Values(
-        SequenceCase{"EntryFromOff", {}, EntryWithoutPowerOff, TargetMode::Bootloader,
-                     {"application", "reset", "bootloader"}},
-        SequenceCase{"EntryWithPowerOffFromBootloader", EntryWithPowerOff, EntryWithPowerOff, TargetMode::Bootloader,
+        SequenceCase{
+            "EntryFromOff", {}, EntryWithoutPowerOff, TargetMode::Bootloader, {"application", "reset", "bootloader"}},
+        SequenceCase{"EntryWithPowerOffFromBootloader",
+                     EntryWithPowerOff,
+                     EntryWithPowerOff,
+                     TargetMode::Bootloader,
                      {"off", "application", "reset", "bootloader"}},
         // Releasing the lines does not disturb a running bootstrap loader; ABEH resets it.
-        SequenceCase{"EntryWithoutPowerOffFromBootloader", EntryWithPowerOff, EntryWithoutPowerOff,
-                     TargetMode::Bootloader, {"reset", "bootloader"}},
-        SequenceCase{"ResetFromBootloader", EntryWithPowerOff, ResetIntoApplication, TargetMode::Application,
+        SequenceCase{"EntryWithoutPowerOffFromBootloader",
+                     EntryWithPowerOff,
+                     EntryWithoutPowerOff,
+                     TargetMode::Bootloader,
+                     {"reset", "bootloader"}},
+        SequenceCase{"ResetFromBootloader",
+                     EntryWithPowerOff,
+                     ResetIntoApplication,
+                     TargetMode::Application,
                      {"off", "application", "reset", "application"}},
-        SequenceCase{"ResetFromOff", {}, ResetIntoApplication, TargetMode::Application,
-                     {"application", "reset", "application"}},
+        SequenceCase{
+            "ResetFromOff", {}, ResetIntoApplication, TargetMode::Application, {"application", "reset", "application"}},
         SequenceCase{"PowerOffFromBootloader", EntryWithPowerOff, {"ADBSI"}, TargetMode::Off, {"off"}},
         SequenceCase{"PowerOnRunsTheProgram", {}, {"ABEHP"}, TargetMode::Application, {"application"}},
         // The pattern needs the drivers that ABEH switches on, and a supplied target.
-        SequenceCase{"EntryPatternWithoutHold", {}, {"ABEHP", "HDEDEDCEU"}, TargetMode::Application,
-                     {"application"}},
+        SequenceCase{"EntryPatternWithoutHold", {}, {"ABEHP", "HDEDEDCEU"}, TargetMode::Application, {"application"}},
         SequenceCase{"EntryPatternWithoutSupply", {}, {"ABEH", "HDEDEDCEU"}, TargetMode::Off, {}},
         SequenceCase{"PowerOnWithResetHeld", {}, {"ABEH", "ABEHP"}, TargetMode::Reset, {"reset"}},
-        SequenceCase{"ReleaseStartsAHeldTarget", {}, {"ABEHP", "TC", "B"}, TargetMode::Application,
+        SequenceCase{"ReleaseStartsAHeldTarget",
+                     {},
+                     {"ABEHP", "TC", "B"},
+                     TargetMode::Application,
                      {"application", "reset", "application"}},
         SequenceCase{"ReleaseResetWithoutHold", EntryWithPowerOff, {"@"}, TargetMode::Bootloader, {}},
         // Power-on twice is not a power cycle.
@@ -251,7 +262,7 @@ std::vector<TimePoint> Milliseconds(TimePoint start, int first, int count)
 TEST(Adapter, RealTimingSerialisesReceivedBytes)
 {
     Adapter adapter(RealTimeOneMillisecondPerByte());
-    adapter.Receive(Bytes("ABEN"), T0);  // one read: all four arrived together
+    adapter.Receive(Bytes("ABEN"), T0);           // one read: all four arrived together
     adapter.Receive('O', T0 + milliseconds(10));  // after a pause the line is idle again
     std::vector<TimePoint> complete;
     for (const ReceivedByte& byte : adapter.Recorded().Bytes()) {
@@ -318,7 +329,9 @@ TEST(Adapter, RoutesBootloaderTrafficToTheTargetByProtocol)
     adapter.Recorded().Clear();
 
     // Letters inside a frame are the target's; after it, letters are adapter commands again.
-    host.Send(std::string("\x80" "BLV", 4));
+    host.Send(std::string("\x80"
+                          "BLV",
+                          4));
     host.Send("V");
     EXPECT_EQ(log, (std::vector<std::string>{"byte 80", "byte 42", "byte 4C", "byte 56"}));
     std::vector<bool> toTarget;

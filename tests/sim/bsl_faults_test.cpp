@@ -31,7 +31,7 @@ TEST(BslFaults, RefusedFrameIsAnsweredWithItsByteAndNotCarriedOut)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Board board("F149", c.faults);
-        EXPECT_EQ(board.host.Password(), Ack);                    // frame 1
+        EXPECT_EQ(board.host.Password(), Ack);                       // frame 1
         EXPECT_EQ(board.host.Write(0x1100, Bytes{0, 0}), c.answer);  // frame 2
         EXPECT_EQ(board.target.Dump(0x1100, 2), Bytes(2, 0xFF));
         EXPECT_EQ(board.host.Write(0x1100, Bytes{0, 0}), Ack);  // frame 3

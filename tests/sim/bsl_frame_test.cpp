@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReceiveCase{"DataAndAnySequence", CommandFrame(0xF, 0x12, 0x1100, 4, Bytes{1, 2, 3, 4}),
                     FrameReceiver::Result::Complete, 14},
         // A following byte is not part of the frame.
-        ReceiveCase{"StopsAtItsEnd", Concat(CommandFrame(3, 0x14, 0x0FF0, 16), {0x80}),
-                    FrameReceiver::Result::Complete, 10},
+        ReceiveCase{"StopsAtItsEnd", Concat(CommandFrame(3, 0x14, 0x0FF0, 16), {0x80}), FrameReceiver::Result::Complete,
+                    10},
         ReceiveCase{"BadChecksumStillFramed", WithBadChecksum(CommandFrame(0, 0x1A, 0x0C22, 0)),
                     FrameReceiver::Result::Complete, 10},
         ReceiveCase{"L1AndL2Differ", Bytes{0x80, 0x12, 0x08, 0x06, 0, 0, 0, 0, 0, 0}, FrameReceiver::Result::Malformed,

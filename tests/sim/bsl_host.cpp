@@ -61,8 +61,7 @@ std::vector<uint8_t> BslHost::Frame(uint8_t command, uint16_t address, uint16_t 
     return Values(frame);
 }
 
-std::vector<uint8_t> BslHost::Command(uint8_t command, uint16_t address, uint16_t length,
-                                      std::span<const uint8_t> data)
+std::vector<uint8_t> BslHost::Command(uint8_t command, uint16_t address, uint16_t length, std::span<const uint8_t> data)
 {
     const std::vector<uint8_t> sync = Sync();
     EXPECT_EQ(sync, std::vector<uint8_t>{bsl::Ack}) << "sync before " << CommandName(command);

@@ -73,8 +73,7 @@ Msp430Target& TargetOf(Adapter& adapter);
 // An adapter with an MSP430 of the named profile behind it, its loader entered.
 struct Board {
     explicit Board(std::string_view profile = "F149", BslFaults faults = {}, AdapterOptions options = {})
-        : adapter(options, std::make_unique<Msp430Target>(*FindMsp430Profile(profile), faults)),
-          host(adapter),
+        : adapter(options, std::make_unique<Msp430Target>(*FindMsp430Profile(profile), faults)), host(adapter),
           target(TargetOf(adapter))
     {
         host.Enter();

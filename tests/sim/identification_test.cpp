@@ -58,20 +58,19 @@ TEST_P(IdentificationFaults, BreakOnlyTheirOwnCheck)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllFaults, IdentificationFaults,
-    testing::Values(FaultCase{IdentificationFault::None, 9, 0x08, 0x78, 0},
-                    FaultCase{IdentificationFault::NoAnswer, 0, 0, 0, 0},
-                    FaultCase{IdentificationFault::ShortAnswer, 8, 0x08, 0x78, 0},
-                    FaultCase{IdentificationFault::WrongFirstByte, 9, 0x09, 0x78, 0},
-                    FaultCase{IdentificationFault::WrongSecondByte, 9, 0x08, 0x58, 0},
-                    FaultCase{IdentificationFault::WrongFirstBytes, 9, 0x09, 0x58, 0},
-                    FaultCase{IdentificationFault::BadCheckByte, 9, 0x08, 0x78, 1}),
-    [](const testing::TestParamInfo<FaultCase>& row) {
-        std::string name(FaultName(row.param.fault));
-        std::erase(name, '-');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(AllFaults, IdentificationFaults,
+                         testing::Values(FaultCase{IdentificationFault::None, 9, 0x08, 0x78, 0},
+                                         FaultCase{IdentificationFault::NoAnswer, 0, 0, 0, 0},
+                                         FaultCase{IdentificationFault::ShortAnswer, 8, 0x08, 0x78, 0},
+                                         FaultCase{IdentificationFault::WrongFirstByte, 9, 0x09, 0x78, 0},
+                                         FaultCase{IdentificationFault::WrongSecondByte, 9, 0x08, 0x58, 0},
+                                         FaultCase{IdentificationFault::WrongFirstBytes, 9, 0x09, 0x58, 0},
+                                         FaultCase{IdentificationFault::BadCheckByte, 9, 0x08, 0x78, 1}),
+                         [](const testing::TestParamInfo<FaultCase>& row) {
+                             std::string name(FaultName(row.param.fault));
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 TEST(IdentificationFaultNames, RoundTripAndRefuseUnknown)
 {

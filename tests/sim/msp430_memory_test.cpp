@@ -91,11 +91,11 @@ TEST(Msp430Memory, SegmentEraseTakesTheAlignedSegmentClippedToItsRegion)
         uint16_t first;
         uint16_t last;
     } cases[] = {
-        {"F149", 0x1234, 0x1200, 0x13FF},  // main: 512 bytes
-        {"F149", 0x1100, 0x1100, 0x11FF},  // the first main segment is cut short by information flash
-        {"F149", 0xFFFF, 0xFE00, 0xFFFF},  // the vectors' segment
-        {"F149", 0x1080, 0x1080, 0x10FF},  // information: 128 bytes
-        {"F2274", 0x1040, 0x1040, 0x107F}, // 2xx information: 64 bytes
+        {"F149", 0x1234, 0x1200, 0x13FF},   // main: 512 bytes
+        {"F149", 0x1100, 0x1100, 0x11FF},   // the first main segment is cut short by information flash
+        {"F149", 0xFFFF, 0xFE00, 0xFFFF},   // the vectors' segment
+        {"F149", 0x1080, 0x1080, 0x10FF},   // information: 128 bytes
+        {"F2274", 0x1040, 0x1040, 0x107F},  // 2xx information: 64 bytes
         {"F413", 0xE1FF, 0xE000, 0xE1FF},
     };
     for (const auto& c : cases) {

@@ -55,7 +55,13 @@ TEST(Msp430Target, PasswordIsTheVectorArea)
         {"ErasedDeviceTakesAllFF", false, Filled(32, 0xFF), Ack},
         {"ProgrammedDeviceRefusesAllFF", true, Filled(32, 0xFF), Nak},
         {"ProgrammedDeviceTakesItsVectors", true, vectors, Ack},
-        {"OneByteOff", true, [&] { Bytes b = vectors; b[31] ^= 1; return b; }(), Nak},
+        {"OneByteOff", true,
+         [&] {
+             Bytes b = vectors;
+             b[31] ^= 1;
+             return b;
+         }(),
+         Nak},
         {"ShortPassword", false, Filled(30, 0xFF), Nak},
     };
     for (const auto& c : cases) {
@@ -181,8 +187,8 @@ TEST(Msp430Target, ReadAnswerCarriesLengthsDataAndChecksum)
     Board board;
     ASSERT_EQ(board.host.Password(), Ack);
     const Bytes info = board.host.ReadAnswer(0x0FF0, 16);
-    EXPECT_EQ(info, DataAnswer(Bytes{0xF1, 0x49, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x30, 0xFF,
-                                     0xFF, 0xFF, 0xFF},
+    EXPECT_EQ(info, DataAnswer(Bytes{0xF1, 0x49, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x30, 0xFF, 0xFF,
+                                     0xFF, 0xFF},
                                16));
     EXPECT_EQ(Bytes(info.begin(), info.begin() + 4), (Bytes{0x80, 0x00, 0x10, 0x10}));
     EXPECT_EQ(FrameChecksum(info), 0x0000);
@@ -230,11 +236,9 @@ TEST(Msp430Target, WritesOutsideRamAndFlashAreLostAndVerifyingLoadersSaySo)
         Bytes answer;
         bool stored;
     } cases[] = {
-        {"F149", 0x0C20, Ack, false},  // boot ROM
-        {"F149", 0x0A00, Ack, false},  // absent
-        {"F169", 0x0C20, Nak, false},
-        {"F169", 0x0A00, Nak, false},
-        {"F169", 0x0300, Ack, true},  // RAM takes anything
+        {"F149", 0x0C20, Ack, false},                                                             // boot ROM
+        {"F149", 0x0A00, Ack, false},                                                             // absent
+        {"F169", 0x0C20, Nak, false}, {"F169", 0x0A00, Nak, false}, {"F169", 0x0300, Ack, true},  // RAM takes anything
         {"F169", 0x0120, Ack, true},  // peripherals, kept as plain storage
     };
     for (const auto& c : cases) {
@@ -416,8 +420,7 @@ TEST(Msp430Target, FastModeShowsNoFlashTimeButCountsIt)
     ASSERT_EQ(board.host.Password(), Ack);
     ASSERT_EQ(board.host.Sync(), Ack);
     const TimePoint sent = board.host.Now();
-    const std::vector<OutgoingByte> answer =
-        board.host.Exchange(CommandFrame(0, 0x18, 0xFF00, bsl::MassEraseKey));
+    const std::vector<OutgoingByte> answer = board.host.Exchange(CommandFrame(0, 0x18, 0xFF00, bsl::MassEraseKey));
     ASSERT_EQ(answer.size(), 1u);
     EXPECT_EQ(answer[0].due, sent);
     EXPECT_EQ(board.target.Statistics().eraseTime, nanoseconds(15'134'285));

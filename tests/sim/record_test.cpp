@@ -82,13 +82,12 @@ TEST_P(RecordWindow, HoldsTheNewestAndCountsEverything)
     EXPECT_EQ(record.Bytes().size(), std::min<std::size_t>(1, c.capacity.bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Capacities, RecordWindow,
-    ::testing::Values(WindowCase{"Default", RecordCapacity{}, 3 * RecordCapacity{}.bytes},
-                      WindowCase{"Small", RecordCapacity{64, 8}, 1000},
-                      WindowCase{"UnderCapacity", RecordCapacity{64, 8}, 5},
-                      WindowCase{"HoldsNothing", RecordCapacity{0, 0}, 100}),
-    [](const ::testing::TestParamInfo<WindowCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Capacities, RecordWindow,
+                         ::testing::Values(WindowCase{"Default", RecordCapacity{}, 3 * RecordCapacity{}.bytes},
+                                           WindowCase{"Small", RecordCapacity{64, 8}, 1000},
+                                           WindowCase{"UnderCapacity", RecordCapacity{64, 8}, 5},
+                                           WindowCase{"HoldsNothing", RecordCapacity{0, 0}, 100}),
+                         [](const ::testing::TestParamInfo<WindowCase>& row) { return std::string(row.param.name); });
 
 // The adapter's options size its record, and what it records goes through the window.
 TEST(RecordWindow, AdapterRecordUsesTheOptionsCapacity)

@@ -184,10 +184,21 @@ TEST(VantorSimProgram, ServesTheChosenTargetWithItsFaultsLoadsAndDumps)
 TEST(VantorSimProgram, RefusesBadOptions)
 {
     const std::vector<std::vector<std::string>> cases{
-        {"--version", "300.1"}, {"--version", "2"}, {"--fault", "bogus"}, {"--target-signal", "2"},
-        {"--fast", "--real-time"}, {"--baud", "0"}, {"--device", "F999"}, {"--read-fault", "bogus"},
-        {"--read-fault", "short:0"}, {"--refuse-frame", "0"}, {"--wrong-sync", "1:XYZ"}, {"--bsl-delay", "x"},
-        {"--silent", "--silent-from", "2"}, {"--load-bin", "1100:/nonexistent/image.bin"}, {"--load-bin", "1100"},
+        {"--version", "300.1"},
+        {"--version", "2"},
+        {"--fault", "bogus"},
+        {"--target-signal", "2"},
+        {"--fast", "--real-time"},
+        {"--baud", "0"},
+        {"--device", "F999"},
+        {"--read-fault", "bogus"},
+        {"--read-fault", "short:0"},
+        {"--refuse-frame", "0"},
+        {"--wrong-sync", "1:XYZ"},
+        {"--bsl-delay", "x"},
+        {"--silent", "--silent-from", "2"},
+        {"--load-bin", "1100:/nonexistent/image.bin"},
+        {"--load-bin", "1100"},
         {"--load-bin", "0A00:/dev/null", "--load-bin", "0A00:" VANTOR_SIM_PATCH_FILE},
     };
     for (const auto& options : cases) {

@@ -19,14 +19,14 @@ bool IsExecutable(const std::string& path);
 
 // In SetUp or a test body: when installed is false, fails the test naming what is missing and
 // where it comes from, or skips it when missing oracles are allowed.
-#define VANTOR_REQUIRE_ORACLE(installed, what)                                                               \
-    do {                                                                                                     \
-        if (!(installed)) {                                                                                  \
-            if (::vantor::test::MissingOraclesAllowed()) {                                                   \
-                GTEST_SKIP() << (what) << " is missing; skipped as VANTOR_ALLOW_MISSING_ORACLES=1 allows";  \
-            } else {                                                                                         \
-                FAIL() << (what) << " is missing: install it (scripts/setup-debian.sh), or set "             \
-                       << "VANTOR_ALLOW_MISSING_ORACLES=1 to skip the tests that need it";                   \
-            }                                                                                                \
-        }                                                                                                    \
+#define VANTOR_REQUIRE_ORACLE(installed, what)                                                                         \
+    do {                                                                                                               \
+        if (!(installed)) {                                                                                            \
+            if (::vantor::test::MissingOraclesAllowed()) {                                                             \
+                GTEST_SKIP() << (what) << " is missing; skipped as VANTOR_ALLOW_MISSING_ORACLES=1 allows";             \
+            } else {                                                                                                   \
+                FAIL() << (what) << " is missing: install it (scripts/setup-debian.sh), or set "                       \
+                       << "VANTOR_ALLOW_MISSING_ORACLES=1 to skip the tests that need it";                             \
+            }                                                                                                          \
+        }                                                                                                              \
     } while (false)

@@ -26,8 +26,7 @@ void Deliver(void* user, uint32_t message, int32_t kind, const void* record)
         self->events.push_back(Progress(r->operation, r->position, r->range));
         break;
     }
-    default:
-        self->events.push_back("kind:" + std::to_string(kind));
+    default: self->events.push_back("kind:" + std::to_string(kind));
     }
 }
 

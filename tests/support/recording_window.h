@@ -22,7 +22,12 @@ struct RecordingWindow {
     std::vector<uint32_t> messages;         // message number of each delivery
     int dispatchCalls = 0;
 
-    void Clear() { events.clear(); messageBoxes.clear(); messages.clear(); }
+    void Clear()
+    {
+        events.clear();
+        messageBoxes.clear();
+        messages.clear();
+    }
     // Only the events of one kind prefix ("text:", "log:", "progress:").
     std::vector<std::string> Only(const std::string& prefix) const;
 };

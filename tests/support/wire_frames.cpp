@@ -29,7 +29,8 @@ std::vector<WireFrame> ParseWireFrames(const std::vector<uint8_t>& bytes)
         frame.length = static_cast<uint16_t>(bytes[f + 6] | (bytes[f + 7] << 8));
         if (f + 8 + dataLength + 2 > bytes.size())
             break;
-        frame.data.assign(bytes.begin() + static_cast<long>(f + 8), bytes.begin() + static_cast<long>(f + 8 + dataLength));
+        frame.data.assign(bytes.begin() + static_cast<long>(f + 8),
+                          bytes.begin() + static_cast<long>(f + 8 + dataLength));
         frames.push_back(frame);
         i = f + 8 + dataLength + 2;
     }

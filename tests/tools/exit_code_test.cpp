@@ -106,11 +106,19 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{"Silent", [](auto& f) { f.silent = true; }, "mass-erase", 4, "mass erase: Unable to read ack"},
         FaultRow{"WrongSync", [](auto& f) { f.wrongSync = 1; }, "info", 4, "unlock: Ack failed, returned FF"},
         FaultRow{"Refused", [](auto& f) { f.refuseFrame = 1; }, "mass-erase", 5, "mass erase: Ack failed, returned A0"},
-        FaultRow{"AnswerHeader", [](auto& f) { f.readFault = vantor::sim::ReadFault::WrongHeader; }, "read-memory 1100 16",
-                 4, "Read request failed, returned header 81"},
-        FaultRow{"AnswerChecksum", [](auto& f) { f.readFault = vantor::sim::ReadFault::BadChecksum; f.readFaultAt = 2; },
+        FaultRow{"AnswerHeader", [](auto& f) { f.readFault = vantor::sim::ReadFault::WrongHeader; },
+                 "read-memory 1100 16", 4, "Read request failed, returned header 81"},
+        FaultRow{"AnswerChecksum",
+                 [](auto& f) {
+                     f.readFault = vantor::sim::ReadFault::BadChecksum;
+                     f.readFaultAt = 2;
+                 },
                  "read-memory 1100 16", 4, "read memory: Read request failed, checksum at 1100 is "},
-        FaultRow{"LineCorruptedData", [](auto& f) { f.readFault = vantor::sim::ReadFault::CorruptData; f.readFaultAt = 2; },
+        FaultRow{"LineCorruptedData",
+                 [](auto& f) {
+                     f.readFault = vantor::sim::ReadFault::CorruptData;
+                     f.readFaultAt = 2;
+                 },
                  "read-memory 1100 16", 4, "read memory: Read request failed, checksum at 1100 is "},
         FaultRow{"AnswerCut", [](auto& f) { f.readFault = vantor::sim::ReadFault::Short; }, "read-memory 1100 16", 4,
                  "Comm receive timed-out"}),

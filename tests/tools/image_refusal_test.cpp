@@ -67,7 +67,11 @@ const std::vector<BadImage>& BadImages()
         {"OnlyEndRecord", "fw.hex", EndRecord, "holds no data bytes"},
         {"OnlyAddressAndQ", "fw.txt", "@1100 q\n", "expected an address line such as @1100"},
         {"TiTxtInHexFile", "fw.hex", Firmware, "the file looks like TI-TXT"},
-        {"BinaryJunk", "fw.txt", std::string("\x7f" "ELF\x02\x01\x01\x00", 8), "unexpected byte 0x7F, this does not look like a text file"},
+        {"BinaryJunk", "fw.txt",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\x00",
+                     8),
+         "unexpected byte 0x7F, this does not look like a text file"},
         {"CtrlZ", "fw.txt", "\x1a", "holds no data bytes"},
         {"HexCutAtLineBoundary", "fw.hex", Code, "no end-of-file record (:00000001FF) at the end"},
         {"TiTxtWithoutQ", "fw.txt", "@1100\n31 40\n", "no end mark q at the end"},
@@ -77,7 +81,8 @@ const std::vector<BadImage>& BadImages()
         {"MoreAfterQ", "fw.txt", "@1100\n31 40\nq\n@1200\n01 02\n", "more after the end mark q"},
         {"MoreAfterEndRecord", "fw.hex", EndRecord + Code, "more after the end-of-file record"},
         {"DataBeforeAddress", "fw.txt", "31 40\nq\n", "data before the first address line"},
-        {"SectionsDisagree", "fw.txt", "@1100\n31 40\n@1101\n41\nq\n", "address 1101 is given 41 here but 40 on line 2"},
+        {"SectionsDisagree", "fw.txt", "@1100\n31 40\n@1101\n41\nq\n",
+         "address 1101 is given 41 here but 40 on line 2"},
         {"HexAboveFFFF", "fw.hex", Record(4, 0, {0x00, 0x01}) + Code + EndRecord, "data at 11100 lies above FFFF"},
         {"TiTxtAboveFFFF", "fw.txt", "@FFFE\n00 11 22\nq\n", "data at 10000 lies above FFFF"},
         {"UnknownRecordType", "fw.hex", Record(6, 0, {}) + Code + EndRecord, "unknown record type 06"},
@@ -88,8 +93,7 @@ const std::vector<BadImage>& BadImages()
     return images;
 }
 
-class ImageRefusal : public ProgrammingCli,
-                     public ::testing::WithParamInterface<std::tuple<BadImage, const char*>> {
+class ImageRefusal : public ProgrammingCli, public ::testing::WithParamInterface<std::tuple<BadImage, const char*>> {
 protected:
     std::string Make(const BadImage& image)
     {
@@ -158,13 +162,15 @@ TEST_P(ImageAcceptance, ProgramsTheSameBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Images, ImageAcceptance,
-    ::testing::Values(
-        GoodImage{"CrLfAndLowerCase", "fw.txt", "@1100\r\n31 40 00 0a\r\nq\r\n", ""},
-        GoodImage{"BlankLinesAndTrailingCtrlZ", "fw.txt", "\n@1100\n\n31 40\n00 0A  \nq\n\x1a", ""},
-        GoodImage{"SameValueTwice", "fw.txt", "@1100\n31 40 00 0A\n@1102\n00\nq\n", ""},
-        GoodImage{"ZeroExtendedAddresses", "fw.hex", Record(4, 0, {0, 0}) + Record(2, 0, {0, 0}) + Code + EndRecord, ""},
-        GoodImage{"SegmentAddressAddsItsBase", "fw.hex", Record(2, 0, {0x01, 0x00}) + Record(0, 0x0100, {0x31, 0x40, 0x00, 0x0A}) + EndRecord, ""},
-        GoodImage{"TruncatedWhenAllowed", "fw.txt", "@1100\n31 40 00 0A\n", "--allow-truncated"}),
+    ::testing::Values(GoodImage{"CrLfAndLowerCase", "fw.txt", "@1100\r\n31 40 00 0a\r\nq\r\n", ""},
+                      GoodImage{"BlankLinesAndTrailingCtrlZ", "fw.txt", "\n@1100\n\n31 40\n00 0A  \nq\n\x1a", ""},
+                      GoodImage{"SameValueTwice", "fw.txt", "@1100\n31 40 00 0A\n@1102\n00\nq\n", ""},
+                      GoodImage{"ZeroExtendedAddresses", "fw.hex",
+                                Record(4, 0, {0, 0}) + Record(2, 0, {0, 0}) + Code + EndRecord, ""},
+                      GoodImage{"SegmentAddressAddsItsBase", "fw.hex",
+                                Record(2, 0, {0x01, 0x00}) + Record(0, 0x0100, {0x31, 0x40, 0x00, 0x0A}) + EndRecord,
+                                ""},
+                      GoodImage{"TruncatedWhenAllowed", "fw.txt", "@1100\n31 40 00 0A\n", "--allow-truncated"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ProgrammingCli, ReadsTheImageOnceFromStandardInput)

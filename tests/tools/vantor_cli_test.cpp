@@ -14,8 +14,8 @@
 namespace {
 
 using vantor::test::Firmware;
-using vantor::test::ProgramRun;
 using vantor::test::ProgrammingCli;
+using vantor::test::ProgramRun;
 using vantor::test::SplitRun;
 using vantor::test::Vantor;
 using vantor::test::VantorSplit;
@@ -58,11 +58,13 @@ TEST(VantorCli, StartsTheBootloaderAndResetsTheTarget)
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Initializing target\nTarget initialized\n"), std::string::npos) << run.output;
     // Closing the port powers the target down, so look at what it went through.
-    EXPECT_TRUE(board.adapter.Recorded().WaitForEvent(vantor::sim::EventKind::Mode, "bootloader", std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        board.adapter.Recorded().WaitForEvent(vantor::sim::EventKind::Mode, "bootloader", std::chrono::seconds(5)));
     board.ClearRecords();
     run = Vantor("--port " + board.Path() + " reset");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(board.adapter.Recorded().WaitForEvent(vantor::sim::EventKind::Mode, "application", std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        board.adapter.Recorded().WaitForEvent(vantor::sim::EventKind::Mode, "application", std::chrono::seconds(5)));
     EXPECT_EQ(board.adapter.Mode(), vantor::sim::TargetMode::Application) << "left running after the program ends";
     run = Vantor("--port " + board.Path() + " power off");
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -71,7 +73,6 @@ TEST(VantorCli, StartsTheBootloaderAndResetsTheTarget)
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(board.adapter.SupplyOn());
 }
-
 
 TEST_F(ProgrammingCli, ProgramsVerifiesAndLogsTheBoard)
 {
@@ -260,9 +261,12 @@ TEST_F(ProgrammingCli, ARefusedImageIsRecordedForEveryBoard)
 {
     const std::string image = File("bad.txt", "@1100\n31 4G\nq\n");
     const std::string log = (dir / "production.log").string();
-    const SplitRun run = VantorSplit(Port() + "--port " + board.Path() + "-second --json --log " + log + " program " + image);
+    const SplitRun run =
+        VantorSplit(Port() + "--port " + board.Path() + "-second --json --log " + log + " program " + image);
     EXPECT_EQ(run.exitCode, 7);
-    EXPECT_EQ(run.out.find("{\"boards\":[{\"command\":\"program\",\"port\":\"" + board.Path() + "\",\"result\":\"image\""), 0u)
+    EXPECT_EQ(
+        run.out.find("{\"boards\":[{\"command\":\"program\",\"port\":\"" + board.Path() + "\",\"result\":\"image\""),
+        0u)
         << run.out;
     EXPECT_NE(run.out.find("],\"exit_code\":7}"), std::string::npos) << run.out;
     std::ifstream in(log);

@@ -27,11 +27,11 @@ constexpr Password ErasedPassword()
 struct RunOptions {
     std::string port;
     int baud = 9600;
-    std::string patch;    // patch file for bootstrap loaders up to 1.10; empty: none
-    bool verbose = false; // library log texts and a hex trace of the wire
-    bool quiet = false;   // no status, progress or result lines; data, JSON and errors stay
-    bool json = false;    // machine-readable result on stdout, human output on stderr
-    std::string logFile;  // production record, one line per board
+    std::string patch;     // patch file for bootstrap loaders up to 1.10; empty: none
+    bool verbose = false;  // library log texts and a hex trace of the wire
+    bool quiet = false;    // no status, progress or result lines; data, JSON and errors stay
+    bool json = false;     // machine-readable result on stdout, human output on stderr
+    std::string logFile;   // production record, one line per board
 };
 
 class Board {

@@ -40,8 +40,8 @@ std::string Field(const std::string& value)
     std::string out;
     for (const char c : value)
         out += c == ' ' || c == '\t' || c == '\n' ? std::string("_")
-               : c == '"'                           ? std::string("'")
-                                                    : EscapeForTerminal(std::string_view(&c, 1));
+               : c == '"'                         ? std::string("'")
+                                                  : EscapeForTerminal(std::string_view(&c, 1));
     return out;
 }
 
@@ -122,7 +122,8 @@ std::string ReportJson(const BoardReport& r)
         json += ",\"adapter\":{\"version\":" + JsonString(AdapterVersion(r)) +
                 ",\"serial_number\":" + std::to_string(r.adapterSerial) + "}";
     if (!r.processor.empty())
-        json += ",\"target\":{\"processor\":" + JsonString(r.processor) + ",\"bootloader\":" + JsonString(Version(r)) + "}";
+        json +=
+            ",\"target\":{\"processor\":" + JsonString(r.processor) + ",\"bootloader\":" + JsonString(Version(r)) + "}";
     if (r.signal >= 0)
         json += ",\"signal\":" + std::to_string(r.signal);
     if (r.haveRead) {

@@ -255,15 +255,14 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments)
     const LoadedImage& image = *arguments.image;
     NoteImage(board, image);
     std::vector<uint8_t> info;
-    const bool done =
-        board.Open() && board.Identify() && board.StartBootloader() &&
-        // Calibration data lives in the information memory, which the mass erase clears too.
-        (!arguments.keepInfo ||
-         (board.Unlock(arguments.currentPassword) && ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))) &&
-        board.Check(MassErase_VANTOR(), Step::Erase, "mass erase") && board.Unlock(ErasedPassword()) &&
-        (!arguments.keepInfo || WriteMemory(board, InfoMemoryStart, info)) &&
-        WriteImage(board, image.memory, DisplayName(image.path), arguments.verify) &&
-        board.Check(PowerOff_VANTOR(), Step::Adapter, "power off");
+    const bool done = board.Open() && board.Identify() && board.StartBootloader() &&
+                      // Calibration data lives in the information memory, which the mass erase clears too.
+                      (!arguments.keepInfo || (board.Unlock(arguments.currentPassword) &&
+                                               ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))) &&
+                      board.Check(MassErase_VANTOR(), Step::Erase, "mass erase") && board.Unlock(ErasedPassword()) &&
+                      (!arguments.keepInfo || WriteMemory(board, InfoMemoryStart, info)) &&
+                      WriteImage(board, image.memory, DisplayName(image.path), arguments.verify) &&
+                      board.Check(PowerOff_VANTOR(), Step::Adapter, "power off");
     if (done) {
         board.KeepTargetPowered();  // already powered down: no second power-off on closing
         board.Result(arguments.keepInfo ? "Board programmed, information memory kept" : "Board programmed");
@@ -292,7 +291,8 @@ int ReportRefusedFile(const RunOptions& options, const std::vector<std::string>&
         report.image = path;
         report.exitCode = ExitBadImage;
         report.error = error;
-        if (!options.logFile.empty() && !AppendProductionLog(options.logFile, ProductionLogLine(report, UtcTimestamp())))
+        if (!options.logFile.empty() &&
+            !AppendProductionLog(options.logFile, ProductionLogLine(report, UtcTimestamp())))
             std::fprintf(stderr, "vantor: cannot append to log file %s\n", EscapeForTerminal(options.logFile).c_str());
         reports.push_back(ReportJson(report));
     }

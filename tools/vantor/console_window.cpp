@@ -48,8 +48,7 @@ void ConsoleWindow::Deliver(void* user, uint32_t /*message*/, int32_t kind, cons
             self->progress_.Update(r->operation, r->position);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

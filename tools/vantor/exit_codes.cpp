@@ -56,21 +56,16 @@ ExitCode ExitCodeFor(Step step, const std::string& text)
 {
     switch (step) {
     case Step::Image:
-    case Step::Patch:
-        return ExitBadImage;
-    case Step::Open:
-        return ExitPortOpen;
-    case Step::Signal:
-        return ExitFailed;
-    case Step::Adapter:
-        return ExitNoAnswer;
+    case Step::Patch: return ExitBadImage;
+    case Step::Open: return ExitPortOpen;
+    case Step::Signal: return ExitFailed;
+    case Step::Adapter: return ExitNoAnswer;
     case Step::Unlock:
     case Step::Erase:
     case Step::Read:
     case Step::Write:
     case Step::Verify:
-    case Step::Run:
-        break;
+    case Step::Run: break;
     }
     if (RefusedBeforeSending(text))
         return ExitFailed;

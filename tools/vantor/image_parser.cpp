@@ -174,7 +174,8 @@ private:
             rest.remove_prefix(length);
             const auto value = token.size() == 2 ? HexNumber(token, 2) : std::nullopt;
             if (!value)
-                return LineError(number, "expected bytes of two hex digits each, got \"" + EscapeForTerminal(token, 20) + "\"",
+                return LineError(number,
+                                 "expected bytes of two hex digits each, got \"" + EscapeForTerminal(token, 20) + "\"",
                                  line);
             if (++count > MaxTiTxtLineBytes)
                 return LineError(number, "more than 128 bytes on one line, beyond what other readers keep", line);
@@ -219,8 +220,9 @@ public:
         for (const uint8_t b : bytes)
             sum = static_cast<uint8_t>(sum + b);
         if (sum != 0)
-            return LineError(number, "checksum " + Hex2(bytes.back()) + " is wrong, expected " +
-                                         Hex2(static_cast<uint8_t>(bytes.back() - sum)),
+            return LineError(number,
+                             "checksum " + Hex2(bytes.back()) + " is wrong, expected " +
+                                 Hex2(static_cast<uint8_t>(bytes.back() - sum)),
                              line);
         return Record(bytes, line, number);
     }
@@ -248,9 +250,7 @@ private:
                 if (auto error = StoreByte(image_, base_ + offset + i, bytes[4 + i], number); !error.empty())
                     return error;
             return {};
-        case 0x01:
-            ended_ = true;
-            return {};
+        case 0x01: ended_ = true; return {};
         case 0x02:  // extended segment address: the base is the paragraph number times 16
         case 0x04:  // extended linear address: the upper 16 bits of every following address
             if (count != 2)
@@ -260,8 +260,7 @@ private:
         case 0x03:
         case 0x05:  // start addresses mean nothing to the bootloader
             return {};
-        default:
-            return LineError(number, "unknown record type " + Hex2(type), line);
+        default: return LineError(number, "unknown record type " + Hex2(type), line);
         }
     }
 

@@ -99,8 +99,9 @@ bool WriteImage(Board& board, const MemoryImage& image, const std::string& name,
 bool VerifyImage(Board& board, const MemoryImage& image, const std::string& name)
 {
     board.Window().Line("Verifying target with " + name);
-    const bool ok = EachFrame(board, image, ProgressVerifyFile,
-                              [&](const Frame& frame) { return CompareFrame(board, image, frame, Step::Verify, "verify"); });
+    const bool ok = EachFrame(board, image, ProgressVerifyFile, [&](const Frame& frame) {
+        return CompareFrame(board, image, frame, Step::Verify, "verify");
+    });
     if (ok)
         board.Window().Line("Verify completed successfully");
     return ok;

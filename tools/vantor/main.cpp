@@ -145,7 +145,8 @@ public:
     void Output(const std::string& path)
     {
         if (const std::string error = CheckOutputFile(path); !error.empty())
-            exitCode_ = ReportRefusedFile(run_, ports_, command_, path, "image file " + DisplayName(path) + ": " + error);
+            exitCode_ =
+                ReportRefusedFile(run_, ports_, command_, path, "image file " + DisplayName(path) + ": " + error);
     }
 
     int ExitCode() const { return exitCode_; }
@@ -240,7 +241,8 @@ static int Run(int argc, char** argv)
     AddPasswordOptions(programCommand, password);
     programCommand->footer("With --keep-info the old contents are read with the current password (--password or "
                            "--password-file; default 32 x FF) before the erase and written back, verified, after it.");
-    auto* verify = app.add_subcommand("verify", "Compare the target with an image file, unlocked with its own password.");
+    auto* verify =
+        app.add_subcommand("verify", "Compare the target with an image file, unlocked with its own password.");
     verify->add_option("file", image.path, "TI-TXT or Intel HEX image")->required();
     AddPasswordOptions(verify, password);
 

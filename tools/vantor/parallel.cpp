@@ -139,7 +139,8 @@ int RunOnEachPort(const std::vector<std::string>& ports, bool json, const std::f
         int status = 0;
         if (child.pid > 0 && ::waitpid(child.pid, &status, 0) == child.pid && WIFEXITED(status))
             child.exitCode = WEXITSTATUS(status);
-        std::fprintf(out, "%s: %s\n", child.port.c_str(), child.exitCode == ExitSuccess ? "ok" : ExitCodeName(child.exitCode));
+        std::fprintf(out, "%s: %s\n", child.port.c_str(),
+                     child.exitCode == ExitSuccess ? "ok" : ExitCodeName(child.exitCode));
         if (result == ExitSuccess && child.exitCode != ExitSuccess)
             result = child.exitCode;
     }

@@ -14,17 +14,17 @@
 namespace vantor::sim {
 
 enum class AdapterCommand : uint8_t {
-    SupplyOff,         // "ADBSI"
-    SupplyOn,          // "ABEHP"
-    Enable,            // "ABEN"
-    Identify,          // "L"
-    IdentifyDone,      // "O"
-    ReleaseLines,      // "B"
-    HoldForEntry,      // "ABEH"
-    EntrySequence,     // "HDEDEDCEU"
-    HoldForReset,      // "TC"
-    ReleaseReset,      // the single byte 0x40 ("@")
-    SampleSignal,      // "V"
+    SupplyOff,      // "ADBSI"
+    SupplyOn,       // "ABEHP"
+    Enable,         // "ABEN"
+    Identify,       // "L"
+    IdentifyDone,   // "O"
+    ReleaseLines,   // "B"
+    HoldForEntry,   // "ABEH"
+    EntrySequence,  // "HDEDEDCEU"
+    HoldForReset,   // "TC"
+    ReleaseReset,   // the single byte 0x40 ("@")
+    SampleSignal,   // "V"
 };
 
 struct AdapterCommandInfo {

@@ -19,7 +19,7 @@ enum class MemoryKind : uint8_t {
     Absent,       // nothing answers: reads give the vacant-memory value, writes vanish
     Peripherals,  // 0x0000-0x01FF, modelled as plain storage
     Ram,
-    BootRom,      // the bootstrap loader's ROM, processor information at 0x0FF0
+    BootRom,  // the bootstrap loader's ROM, processor information at 0x0FF0
     InfoFlash,
     MainFlash,
 };
@@ -40,8 +40,8 @@ struct MemoryRegion {
 
 // Flash programming and erase in cycles of the flash timing generator, as the data sheets give them.
 struct FlashTiming {
-    uint32_t clockHz = 350'000;              // the generator runs between 257 and 476 kHz
-    uint32_t writeCycles = 35;               // one byte or word
+    uint32_t clockHz = 350'000;  // the generator runs between 257 and 476 kHz
+    uint32_t writeCycles = 35;   // one byte or word
     uint32_t segmentEraseCycles = 4819;
     uint32_t massEraseCycles = 5297;
 

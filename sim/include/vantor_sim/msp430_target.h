@@ -32,14 +32,14 @@ std::string_view StateName(Msp430State state);
 // the wire timing shows them, so a benchmark can add them to its wire-time floor.
 struct Msp430Statistics {
     uint64_t syncs = 0;
-    uint64_t frames = 0;          // every frame that ended, malformed or not
-    uint64_t reads = 0;           // read answers sent
-    uint64_t refusals = 0;        // frames the loader itself answered with 0xA0 (faults not counted)
-    uint64_t bytesProgrammed = 0; // flash bytes written by write frames
+    uint64_t frames = 0;           // every frame that ended, malformed or not
+    uint64_t reads = 0;            // read answers sent
+    uint64_t refusals = 0;         // frames the loader itself answered with 0xA0 (faults not counted)
+    uint64_t bytesProgrammed = 0;  // flash bytes written by write frames
     uint64_t segmentErases = 0;
-    uint64_t massErases = 0;      // mass erases, including those a wrong password caused
-    Duration programTime{};       // flash programming
-    Duration eraseTime{};         // segment, main/info and mass erases
+    uint64_t massErases = 0;  // mass erases, including those a wrong password caused
+    Duration programTime{};   // flash programming
+    Duration eraseTime{};     // segment, main/info and mass erases
 
     Duration FlashTime() const { return programTime + eraseTime; }
 };

@@ -24,8 +24,8 @@ namespace vantor::sim {
 
 struct ReceivedByte {
     uint8_t value = 0;
-    TimePoint arrived;   // when the transport handed it over
-    TimePoint complete;  // when its last bit was in (equal to arrived when fast)
+    TimePoint arrived;      // when the transport handed it over
+    TimePoint complete;     // when its last bit was in (equal to arrived when fast)
     bool toTarget = false;  // forwarded to the target's bootstrap loader rather than to the adapter
 };
 
