@@ -29,9 +29,10 @@ std::string ReadPipe(FILE* pipe)
 }
 }  // namespace
 
-ProgramRun Vantor(const std::string& arguments)
+namespace {
+// Runs a shell command; its stdout and exit code.
+ProgramRun Shell(const std::string& command)
 {
-    const std::string command = std::string(VANTOR_PROGRAM) + " " + arguments + " 2>&1";
     ProgramRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -40,24 +41,22 @@ ProgramRun Vantor(const std::string& arguments)
     run.exitCode = ExitCodeOf(::pclose(pipe));
     return run;
 }
+}  // namespace
+
+ProgramRun Vantor(const std::string& arguments)
+{
+    return Shell(std::string(VANTOR_PROGRAM) + " " + arguments + " 2>&1");
+}
 
 SplitRun VantorSplit(const std::string& arguments)
 {
-    const std::string errors =
-        (std::filesystem::temp_directory_path() / ("vantor-stderr-" + std::to_string(::getpid()))).string();
-    const std::string command = std::string(VANTOR_PROGRAM) + " " + arguments + " 2>" + errors;
-    SplitRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    run.out = ReadPipe(pipe);
-    run.exitCode = ExitCodeOf(::pclose(pipe));
+    const ScratchFolder scratch("vantor-stderr");
+    const std::string errors = scratch / "stderr";
+    const ProgramRun run = Shell(std::string(VANTOR_PROGRAM) + " " + arguments + " 2>" + errors);
     std::ifstream in(errors);
     std::stringstream text;
     text << in.rdbuf();
-    run.err = text.str();
-    std::filesystem::remove(errors);
-    return run;
+    return {run.exitCode, run.output, text.str()};
 }
 
 ProgrammingCli::ProgrammingCli(const char* profile)
