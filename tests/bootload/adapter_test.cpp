@@ -2,7 +2,7 @@
 // pseudo-terminal, and both the bytes the adapter took and the notifications are checked.
 #include <gtest/gtest.h>
 
-#include "simulated_board.h"
+#include "board_test.h"
 #include "vantor_sim/identification.h"
 
 namespace vantor {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "simulated_board.h"
+#include "board_test.h"
 #include "vantor_sim/msp430_target.h"
 
 namespace vantor::test {

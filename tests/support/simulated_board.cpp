@@ -44,14 +44,6 @@ void SimulatedBoard::ClearRecords()
     adapter.Recorded().Clear();
 }
 
-void BoardTest::SetUp()
-{
-    ASSERT_FALSE(board.Path().empty()) << board.server.ErrorText();
-    port.RegisterWindow(&window.window, 1124, -1);
-    ASSERT_EQ(port.Open(board.Path(), 9600), 1) << port.ErrorText();
-    Clear();
-}
-
 std::vector<uint8_t> Bytes(const std::string& text)
 {
     return {text.begin(), text.end()};

@@ -1,15 +1,12 @@
-// The simulated adapter and target on a pseudo-terminal, with a port object opened on it through
-// the real serial port class: the fixture of every end-to-end device test.
+// The simulated adapter and target on a pseudo-terminal, reached through the real serial port
+// class: the device of every end-to-end test.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bootload_port.h"
-#include "recording_window.h"
 #include "vantor_sim/adapter.h"
 #include "vantor_sim/pty_server.h"
 
@@ -35,29 +32,6 @@ public:
 
 private:
     std::string path_;
-};
-
-// A board with an opened port object reporting to a recording window; pauses are skipped.
-class BoardTest : public ::testing::Test {
-protected:
-    explicit BoardTest(sim::AdapterOptions options = {}, std::unique_ptr<sim::Target> target = nullptr)
-        : board(options, std::move(target))
-    {
-    }
-    void SetUp() override;
-    // Bytes the simulator received since the last ClearRecords, after waiting for count of them.
-    std::vector<uint8_t> Wire(size_t count) const { return board.ReceivedBytes(count); }
-    void Clear()
-    {
-        board.ClearRecords();
-        window.Clear();
-        time.sleeps.clear();
-    }
-
-    SkippingTime time;
-    SimulatedBoard board;
-    RecordingWindow window;
-    CBootloadPort port;
 };
 
 std::vector<uint8_t> Bytes(const std::string& text);

@@ -1,0 +1,164 @@
+// How the dialog programs feel while the library works: Marlquin's real window (offscreen
+// platform) against the simulator at real wire timing.
+//
+//   bench_gui_responsiveness          a 10 ms timer's lateness while a 60 000-byte image is written
+//                                     with verify (the log view taking every library text)
+//   bench_gui_responsiveness start    time from start to the adapter line shown (mean of 5)
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "marlquin_dialog.h"
+#include "scripted_dialogs.h"
+#include "settings_store.h"
+#include "vantor.h"
+#include "vantor_sim/adapter.h"
+#include "vantor_sim/msp430_target.h"
+#include "vantor_sim/pty_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Board {
+    Board() : adapter(Options(), std::make_unique<vantor::sim::Msp430Target>()), server(adapter) { server.Start(); }
+    static vantor::sim::AdapterOptions Options()
+    {
+        vantor::sim::AdapterOptions options;
+        options.timing = vantor::sim::WireTiming::RealTime(9600);
+        return options;
+    }
+    QString Path() const { return QString::fromStdString(server.DevicePath()); }
+
+    vantor::sim::Adapter adapter;
+    vantor::sim::PtyServer server;
+};
+
+struct Marlquin {
+    explicit Marlquin(const QString& port) : dialog(dialogs, settings, port) {}
+    vantor::test::ScriptedDialogs dialogs;
+    vantor::frame::SettingsStore settings{QStringLiteral("Quorvane"), QStringLiteral("Marlquin")};
+    vantor::CMarlquinDlg dialog;
+};
+
+std::string WriteImage(const QString& folder)
+{
+    const std::string path = (folder + QStringLiteral("/image.txt")).toStdString();
+    std::ofstream out(path);
+    auto run = [&](uint32_t address, uint32_t count) {
+        char line[16];
+        std::snprintf(line, sizeof line, "@%04X\n", address);
+        out << line;
+        for (uint32_t i = 0; i < count; ++i) {
+            std::snprintf(line, sizeof line, "%02X%c", (address + i * 13) & 0xFF,
+                          (i % 16 == 15 || i + 1 == count) ? '\n' : ' ');
+            out << line;
+        }
+    };
+    run(0x1100, 60000);
+    run(0xFFE0, 32);
+    out << "q\n";
+    return path;
+}
+
+double Percentile(std::vector<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(share * static_cast<double>(values.size() - 1))];
+}
+
+int StartToAdapterLine()
+{
+    constexpr int Runs = 5;
+    double total = 0;
+    double best = 1e9;
+    for (int run = 0; run < Runs; ++run) {
+        Board board;
+        Marlquin marlquin(board.Path());
+        const auto start = Clock::now();
+        marlquin.dialog.OnInitDialog();
+        marlquin.dialog.show();
+        QApplication::processEvents();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const auto* line = marlquin.dialog.findChild<QLabel*>(QStringLiteral("id1021"));
+        if (line == nullptr || !line->text().startsWith(QStringLiteral("Adapter v"))) {
+            std::fprintf(stderr, "no adapter line\n");
+            return 1;
+        }
+        total += seconds;
+        best = std::min(best, seconds);
+        marlquin.dialog.EndDialog();
+    }
+    std::printf("Start to adapter line shown (mean of %d): %.3f s, best %.3f s\n", Runs, total / Runs, best);
+    std::printf("  of which the adapter's fixed pauses: 0.700 s (power down 200 ms, identification 500 ms)\n");
+    return 0;
+}
+
+int LatenessDuringWrite()
+{
+    Board board;
+    Marlquin marlquin(board.Path());
+    marlquin.dialog.OnInitDialog();
+    marlquin.dialog.show();
+    QTemporaryDir folder;
+    const std::string image = WriteImage(folder.path());
+
+    std::vector<double> lateness;
+    QElapsedTimer sinceTick;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        lateness.push_back(std::max(0.0, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6 - 10.0));
+        sinceTick.start();
+    });
+
+    const std::vector<uint8_t> erased(32, 0xFF);
+    vantor::frame::CommandGuard::Scope running(marlquin.dialog.Guard());
+    if (!InitializeTarget_VANTOR(1) || !MassErase_VANTOR() || !SetPasswordData_VANTOR(erased.data())) {
+        std::fprintf(stderr, "%s\n", vantor::frame::LastErrorText().c_str());
+        return 1;
+    }
+    sinceTick.start();
+    tick.start(10);
+    const auto start = Clock::now();
+    const int written = WriteFile_VANTOR(image.c_str(), 1, 1);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    tick.stop();
+    if (!written) {
+        std::fprintf(stderr, "%s\n", vantor::frame::LastErrorText().c_str());
+        return 1;
+    }
+    std::printf("10 ms timer during WriteFile_VANTOR of 60 032 bytes with verify, %.1f s, %zu ticks\n", seconds,
+                lateness.size());
+    std::printf("  lateness: median %.2f ms, 99th percentile %.2f ms, worst %.2f ms\n", Percentile(lateness, 0.5),
+                Percentile(lateness, 0.99), Percentile(lateness, 1.0));
+    std::printf("  (the library dispatches events about every 50 ms while it waits)\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Marlquin"));
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    if (argc > 1 && std::string(argv[1]) == "start")
+        return StartToAdapterLine();
+    return LatenessDuringWrite();
+}

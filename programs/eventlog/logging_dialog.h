@@ -1,0 +1,73 @@
+// A program dialog with an event log: what the full service program and the write-and-verify
+// program share. It opens and closes the log, writes the banner, routes the library's texts into
+// the log, opens the bootloader port with the patch file, shows the adapter line, reports a
+// failed library call in a box and in the log, and changes the port on the user's choice.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+#include "comm_log_file.h"
+#include "program_dialog.h"
+
+class QComboBox;
+class QPlainTextEdit;
+
+namespace vantor {
+
+class LoggingDialog : public frame::ProgramDialog {
+    Q_OBJECT
+public:
+    explicit LoggingDialog(frame::UserDialogs& dialogs);
+    ~LoggingDialog() override;
+
+    int OpenEventLog();
+    void CloseEventLog();
+    void FlushEventLog();
+    void LogText(const std::string& text, int endOfLine);
+    bool HasEventLog() const { return log_ != nullptr; }
+
+    // Returns success.
+    int OpenBootloaderPort();
+    int ShowAdapterInfo();
+    void CloseBootloaderPort();
+    // After a failed library call: when a port is open, the library's text in a box and the log.
+    void ShowLastError();
+    // The port list's selection changed.
+    void OnPortChange();
+
+    // The default patch file name; a missing file of this name is not an error (few targets need
+    // a patch, and none is installed).
+    static QString DefaultPatchFile() { return QStringLiteral("Patch.txt"); }
+
+protected:
+    void OnLibraryNotify(int32_t kind, const void* record) override;
+    // Writes the banner: the caption line with the library's version, the contact lines, a
+    // blank line.
+    void WriteBanner(const std::string& caption, const std::vector<std::string>& contactLines);
+    // How a failed open is logged: a line break, then the text.
+    virtual void LogFailure(const std::string& text);
+    void ShowAndLog(const std::string& text);
+    void ClearLog();
+
+    QPlainTextEdit* logView_ = nullptr;
+    QComboBox* portList_ = nullptr;
+
+    QString portName_;
+    QString targetLine_ = QStringLiteral("Unknown Target");
+    QString adapterLine_ = QStringLiteral("Unknown Adapter");
+    int verify_ = 1;
+    QString patchFile_;
+
+private:
+    int UsePatchFile();
+
+    std::unique_ptr<CCommLogFile> log_;
+};
+
+// "Adapter v%02d.%02d, serial %06ld" from the adapter's version word and serial number.
+QString AdapterLine(uint16_t version, uint32_t serialNumber);
+
+}  // namespace vantor

@@ -1,0 +1,16 @@
+#include "key_store.h"
+
+#include "key_file_store.h"
+#include "keyring_key_store.h"
+
+namespace vantor::frame {
+
+std::vector<std::unique_ptr<KeyStore>> DefaultKeyStores(const QString& company, const QString& program)
+{
+    std::vector<std::unique_ptr<KeyStore>> stores;
+    stores.push_back(std::make_unique<KeyringKeyStore>(company, program));
+    stores.push_back(std::make_unique<KeyFileStore>(KeyFileStore::DefaultPath(company, program)));
+    return stores;
+}
+
+}  // namespace vantor::frame

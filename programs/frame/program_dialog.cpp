@@ -1,0 +1,190 @@
+#include "program_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <array>
+
+#include "user_dialogs.h"
+#include "vantor.h"
+
+namespace vantor::frame {
+
+namespace {
+
+// The control that had the focus when the commands were last disabled, shared by every dialog
+// of the process; a control that has gone since is simply not focused.
+QPointer<QWidget> rememberedFocus;
+
+QString IdName(int id)
+{
+    return QStringLiteral("id%1").arg(id);
+}
+
+}  // namespace
+
+std::string LastErrorText()
+{
+    std::array<char, 1024> buffer{};
+    GetLastError_VANTOR(buffer.data(), static_cast<uint32_t>(buffer.size()));
+    return buffer.data();
+}
+
+QString AccessibleCaption(const QString& caption)
+{
+    QString text = caption;
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+ProgramDialog::ProgramDialog(UserDialogs& dialogs)
+    : dialogs_(dialogs), units_(DialogFont()), ddx_(dialogs, this),
+      binding_([this](int32_t kind, const void* record) { OnLibraryNotify(kind, record); }, dialogs)
+{
+    setFont(DialogFont());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+}
+
+ProgramDialog::~ProgramDialog() = default;
+
+void ProgramDialog::EnableCommands(int enable)
+{
+    if (enable == 0)
+        rememberedFocus = QApplication::focusWidget();
+    for (QWidget* control : commands_)
+        control->setEnabled(enable != 0);
+    if (enable == 1 && rememberedFocus)
+        rememberedFocus->setFocus(Qt::OtherFocusReason);
+}
+
+void ProgramDialog::EndDialog()
+{
+    RunShutdownOnce();
+    QDialog::done(QDialog::Rejected);
+}
+
+void ProgramDialog::EndWhenIdle()
+{
+    guard_.WhenIdle(QStringLiteral("close"), [this] { EndDialog(); });
+}
+
+void ProgramDialog::RunShutdownOnce()
+{
+    if (!ended_) {
+        ended_ = true;
+        OnDestroy();
+    }
+}
+
+void ProgramDialog::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (guard_.Busy()) {
+        guard_.WhenIdle(QStringLiteral("close"), [this] { close(); });
+        return;
+    }
+    if (CanClose())
+        EndDialog();
+}
+
+void ProgramDialog::SetDialogSize(int width, int height)
+{
+    setFixedSize(units_.ToPixels(width, height));
+}
+
+QLabel* ProgramDialog::MakeLabel(int id, const QString& text, int x, int y, int width, int height)
+{
+    auto* label = new QLabel(text, this);
+    if (id != 0)
+        label->setObjectName(IdName(id));
+    units_.Place(label, x, y, width, height);
+    return label;
+}
+
+QPushButton* ProgramDialog::MakeButton(int id, const QString& text, int x, int y, int width, int height)
+{
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(IdName(id));
+    button->setAccessibleName(AccessibleCaption(text));
+    button->setAutoDefault(false);
+    units_.Place(button, x, y, width, height);
+    return button;
+}
+
+QLineEdit* ProgramDialog::MakeEdit(int id, const QString& accessibleName, EditStyle style, int x, int y, int width,
+                                   int height)
+{
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(IdName(id));
+    edit->setAccessibleName(accessibleName);
+    ApplyEditStyle(edit, style);
+    units_.Place(edit, x, y, width, height);
+    return edit;
+}
+
+QPlainTextEdit* ProgramDialog::MakeLogView(int id, int x, int y, int width, int height)
+{
+    auto* view = new QPlainTextEdit(this);
+    view->setObjectName(IdName(id));
+    view->setAccessibleName(QStringLiteral("Event log"));
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setUndoRedoEnabled(false);
+    units_.Place(view, x, y, width, height);
+    return view;
+}
+
+QComboBox* ProgramDialog::MakeList(int id, const QString& label, int x, int y, int width, int height)
+{
+    auto* list = new QComboBox(this);
+    list->setObjectName(IdName(id));
+    list->setAccessibleName(label);
+    // The rectangle's height is the dropped-down list's; the closed box is one edit high.
+    units_.Place(list, x, y, width, 12);
+    list->setMaxVisibleItems(std::max(1, (height - 12) / 8));
+    return list;
+}
+
+QCheckBox* ProgramDialog::MakeCheck(int id, const QString& text, int x, int y, int width, int height)
+{
+    auto* box = new QCheckBox(text, this);
+    box->setObjectName(IdName(id));
+    box->setAccessibleName(AccessibleCaption(text));
+    units_.Place(box, x, y, width, height);
+    return box;
+}
+
+void ProgramDialog::MakeHiddenOkCancel(int okX, int okY, int cancelX, int cancelY)
+{
+    auto* ok = MakeButton(1, QStringLiteral("OK"), okX, okY, 50, 14);
+    ok->setDefault(true);
+    ok->hide();
+    auto* cancel = MakeButton(2, QStringLiteral("Cancel"), cancelX, cancelY, 50, 14);
+    cancel->hide();
+}
+
+void ProgramDialog::AddAboutEntry(const QString& text, std::function<void()> show)
+{
+    auto* about = new QAction(text, this);
+    about->setObjectName(QStringLiteral("about"));
+    about->setShortcut(QKeySequence(Qt::Key_F1));
+    about->setShortcutContext(Qt::WindowShortcut);
+    connect(about, &QAction::triggered, this, [show = std::move(show)] { show(); });
+    addAction(about);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+}  // namespace vantor::frame

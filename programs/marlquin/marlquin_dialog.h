@@ -1,0 +1,75 @@
+// Marlquin's main window: every operation of the device library on a button of its own, the
+// hexadecimal entry fields for password, data and address, and the event log.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+#include "logging_dialog.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vantor {
+
+namespace frame {
+class SettingsStore;
+}
+
+class CMarlquinDlg final : public LoggingDialog {
+    Q_OBJECT
+public:
+    // portOverride: a port name for this run, used in place of the stored one and not stored.
+    CMarlquinDlg(frame::UserDialogs& dialogs, frame::SettingsStore& settings, QString portOverride = {});
+    ~CMarlquinDlg() override;
+
+    // Settings, event log, banner, port and adapter line; the window is then ready to show.
+    void OnInitDialog();
+    void ShowAbout();
+
+    int LoadSettings();
+    int SaveSettings();
+
+protected:
+    void OnDestroy() override;
+    bool CanClose() override;
+
+private:
+    void CreateControls();
+    void BindFields();
+    void FillPortList();
+
+    frame::SettingsStore& settings_;
+    QString portOverride_;
+    QString storedPort_;
+
+    QString password0_;
+    QString password1_;
+    QString startAddress_ = QStringLiteral("0200");
+    QString receiveData_;
+    QString transmitData_;
+    int byteCount_ = 1;
+    // Filled by the device commands; zero until then.
+    std::array<uint8_t, 32> password_{};
+    std::array<uint8_t, 1024> transmitBuffer_{};
+    std::array<uint8_t, 1024> receiveBuffer_{};
+
+    QLineEdit* password0Edit_ = nullptr;
+    QLineEdit* password1Edit_ = nullptr;
+    QLineEdit* transmitEdit_ = nullptr;
+    QLineEdit* receiveEdit_ = nullptr;
+    QLineEdit* addressEdit_ = nullptr;
+    QLineEdit* countEdit_ = nullptr;
+    QLabel* targetLabel_ = nullptr;
+    QLabel* adapterLabel_ = nullptr;
+    QCheckBox* verifyBox_ = nullptr;
+};
+
+// The program's version, as the About box and --version give it.
+inline constexpr const char* MarlquinVersion = "1.3.0";
+
+}  // namespace vantor

@@ -1,0 +1,290 @@
+// The dialog frame's pieces on their own: data exchange and its messages, the edit styles, the
+// port list, dialog units, the command guard and the accessible captions.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "command_guard.h"
+#include "data_exchange.h"
+#include "dialog_units.h"
+#include "edit_style.h"
+#include "port_list.h"
+#include "program_dialog.h"
+#include "scripted_dialogs.h"
+
+namespace vantor {
+namespace {
+
+// A small dialog with the kinds of binding Marlquin has, in its order: list, text, limited
+// text, number, static, check box.
+struct Form {
+    Form() : exchange(dialogs, &window)
+    {
+        list.addItems(frame::ComPorts(8));
+        exchange.BindList(&list, &port);
+        exchange.BindText(&text, &data);
+        exchange.BindText(&address, &start, 4);
+        exchange.BindNumber(&count, &number, 1, 65536);
+        exchange.BindText(&line, &status);
+        exchange.BindCheck(&check, &flag);
+        window.show();
+        // Focus goes only to a control of the active window.
+        window.activateWindow();
+        active = QTest::qWaitForWindowActive(&window);
+    }
+    QWidget window;
+    QComboBox list{&window};
+    QLineEdit text{&window};
+    QLineEdit address{&window};
+    QLineEdit count{&window};
+    QLabel line{&window};
+    QCheckBox check{&window};
+    test::ScriptedDialogs dialogs;
+    frame::DataExchange exchange;
+
+    bool active = false;
+    QString port = QStringLiteral("COM1");
+    QString data = QStringLiteral("FF");
+    QString start = QStringLiteral("0200");
+    int number = 1;
+    QString status = QStringLiteral("Unknown Target");
+    int flag = 1;
+};
+
+QString Problem(const QString& text)
+{
+    return QStringLiteral("frame_tests|%1|Exclamation|Ok").arg(text);
+}
+
+}  // namespace
+
+class FrameTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("frame_tests")); }
+
+    void takeChecksEachFieldInOrder_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("focused");
+
+        QTest::newRow("all good") << "0300"
+                                  << " 12 " << true << ""
+                                  << "0300" << 12 << "";
+        QTest::newRow("count not a number: field unchanged") << "0300"
+                                                             << "12a" << false << "Please enter an integer."
+                                                             << "0300" << 1 << "count";
+        QTest::newRow("count empty") << "0300"
+                                     << "" << false << "Please enter an integer."
+                                     << "0300" << 1 << "count";
+        QTest::newRow("count zero: stored, then refused")
+            << "0300"
+            << "0" << false << "Please enter an integer between 1 and 65536."
+            << "0300" << 0 << "count";
+        QTest::newRow("count above range") << "0300"
+                                           << "65537" << false << "Please enter an integer between 1 and 65536."
+                                           << "0300" << 65537 << "count";
+        QTest::newRow("count beyond int") << "0300"
+                                          << "99999999999" << false << "Please enter an integer."
+                                          << "0300" << 1 << "count";
+        QTest::newRow("address too long: stored, later fields untouched")
+            << "02000"
+            << "7" << false << "Please enter no more than 4 characters."
+            << "02000" << 1 << "address";
+    }
+    void takeChecksEachFieldInOrder()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, count);
+        QFETCH(bool, taken);
+        QFETCH(QString, message);
+        QFETCH(QString, start);
+        QFETCH(int, number);
+        QFETCH(QString, focused);
+
+        Form form;
+        QVERIFY(form.active);
+        form.exchange.Show();
+        form.text.setText(QStringLiteral("01 02"));
+        form.address.setText(address);
+        form.count.setText(count);
+        form.check.setChecked(false);
+
+        QCOMPARE(form.exchange.Take(), taken);
+        QCOMPARE(form.dialogs.boxes, taken ? QStringList{} : QStringList{Problem(message)});
+        QCOMPARE(form.data, QStringLiteral("01 02"));
+        QCOMPARE(form.start, start);
+        QCOMPARE(form.number, number);
+        // Fields after the failing one keep their values.
+        QCOMPARE(form.flag, taken ? 0 : 1);
+        if (!focused.isEmpty()) {
+            QLineEdit* edit = focused == QLatin1String("count") ? &form.count : &form.address;
+            QVERIFY(edit->hasFocus());
+            QCOMPARE(edit->selectedText(), edit->text());
+        }
+    }
+
+    void listShowsFirstItemBeginningWithTheName_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("exact") << "COM3" << 2 << "COM3";
+        QTest::newRow("lower case") << "com2" << 1 << "COM2";
+        QTest::newRow("prefix") << "COM" << 0 << "COM1";
+        QTest::newRow("not in the list") << "COM9" << -1 << "";
+    }
+    void listShowsFirstItemBeginningWithTheName()
+    {
+        QFETCH(QString, port);
+        QFETCH(int, selected);
+        QFETCH(QString, taken);
+        Form form;
+        form.port = port;
+        form.exchange.Show();
+        QCOMPARE(form.list.currentIndex(), selected);
+        QVERIFY(form.exchange.Take());
+        QCOMPARE(form.port, taken);
+    }
+
+    void showWritesFieldsIntoControls()
+    {
+        Form form;
+        form.number = 42;
+        form.flag = 0;
+        form.status = QStringLiteral("Target F149, v 1.10");
+        form.exchange.Show();
+        QCOMPARE(form.count.text(), QStringLiteral("42"));
+        QVERIFY(!form.check.isChecked());
+        QCOMPARE(form.line.text(), form.status);
+    }
+
+    void editStylesShapeTyping()
+    {
+        QWidget window;
+        QLineEdit upper(&window);
+        QLineEdit digits(&window);
+        frame::ApplyEditStyle(&upper, {.upperCase = true});
+        frame::ApplyEditStyle(&digits, {.upperCase = true, .digitsOnly = true});
+        frame::LimitText(&upper, 4);
+        window.show();
+
+        QTest::keyClicks(&upper, QStringLiteral("ab1fz9"));
+        QCOMPARE(upper.text(), QStringLiteral("AB1F"));
+        QTest::keyClicks(&digits, QStringLiteral("1a2-3"));
+        QCOMPARE(digits.text(), QStringLiteral("123"));
+
+        // A longer text set by the program stays; it is refused only when taken.
+        upper.setText(QStringLiteral("02000"));
+        QCOMPARE(upper.text(), QStringLiteral("02000"));
+        QTest::keyClick(&upper, Qt::Key_Backspace);
+        QCOMPARE(upper.text(), QStringLiteral("0200"));
+    }
+
+    void portChoicesKeepTheStoredName_data()
+    {
+        QTest::addColumn<QStringList>("machine");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("choices");
+        const QStringList com = frame::ComPorts(8);
+        QTest::newRow("stored among the usual") << QStringList{} << "COM2" << com;
+        QTest::newRow("lower case selects its item") << QStringList{} << "com2" << com;
+        QTest::newRow("stored COM9 is added") << QStringList{} << "COM9" << com + QStringList{"COM9"};
+        QTest::newRow("empty adds nothing") << QStringList{} << "" << com;
+        QTest::newRow("machine ports sorted in, once")
+            << QStringList{"/dev/ttyUSB0", "COM1"} << "rfc2217://lab:4001"
+            << QStringList{"/dev/ttyUSB0"} + com + QStringList{"rfc2217://lab:4001"};
+    }
+    void portChoicesKeepTheStoredName()
+    {
+        QFETCH(QStringList, machine);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, choices);
+        QCOMPARE(frame::PortChoices(frame::ComPorts(8), machine, stored), choices);
+    }
+
+    void machinePortsFindSerialDevices()
+    {
+        QTemporaryDir dev;
+        QVERIFY(QDir(dev.path()).mkpath(QStringLiteral("serial/by-id")));
+        for (const char* name : {"serial/by-id/usb-Adapter_123-if00", "ttyUSB1", "ttyUSB0", "ttyACM0", "ttyS0", "null"})
+            QVERIFY(QFile(dev.filePath(QLatin1String(name))).open(QIODevice::WriteOnly));
+        const QStringList expected{dev.filePath(QStringLiteral("serial/by-id/usb-Adapter_123-if00")),
+                                   dev.filePath(QStringLiteral("ttyUSB0")), dev.filePath(QStringLiteral("ttyUSB1")),
+                                   dev.filePath(QStringLiteral("ttyACM0"))};
+        QCOMPARE(frame::MachinePorts(dev.path()), expected);
+    }
+
+    void dialogUnitsFollowTheFont()
+    {
+        QFont large = frame::DialogFont();
+        large.setPointSize(16);
+        const frame::DialogUnits small(frame::DialogFont());
+        const frame::DialogUnits big(large);
+        QVERIFY(small.BaseX() > 0 && small.BaseY() > 0);
+        QVERIFY(big.BaseX() > small.BaseX() && big.BaseY() > small.BaseY());
+        // Four units across are one average character, eight down one line.
+        QCOMPARE(small.ToPixels(4, 8), QSize(small.BaseX(), small.BaseY()));
+        QCOMPARE(small.ToPixels(0, 0, 327, 292).size(), small.ToPixels(327, 292));
+    }
+
+    void guardDefersRequestsUntilTheCallReturns()
+    {
+        frame::CommandGuard guard;
+        QStringList ran;
+        guard.WhenIdle(QStringLiteral("close"), [&] { ran << QStringLiteral("idle close"); });
+        QCOMPARE(ran, QStringList{"idle close"});
+        {
+            frame::CommandGuard::Scope call(guard);
+            guard.WhenIdle(QStringLiteral("port"), [&] { ran << QStringLiteral("port COM2"); });
+            guard.WhenIdle(QStringLiteral("port"), [&] { ran << QStringLiteral("port COM3"); });
+            guard.WhenIdle(QStringLiteral("close"), [&] { ran << QStringLiteral("close"); });
+            QCoreApplication::processEvents();
+            QCOMPARE(ran.size(), 1);
+        }
+        // Not at the scope's end: the command still has its own steps to finish.
+        QCOMPARE(ran.size(), 1);
+        {
+            // A second call that starts before the event loop runs keeps them waiting.
+            frame::CommandGuard::Scope next(guard);
+            QCoreApplication::processEvents();
+            QCOMPARE(ran.size(), 1);
+        }
+        QTRY_COMPARE(ran, (QStringList{"idle close", "close", "port COM3"}));
+    }
+
+    void accessibleCaptions_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "Write File..."
+                               << "Write File...";
+        QTest::newRow("trailing blanks") << "Verify Writes  "
+                                         << "Verify Writes";
+        QTest::newRow("mnemonic") << "&About Marlquin..."
+                                  << "About Marlquin...";
+        QTest::newRow("literal ampersand") << "Read && Write"
+                                           << "Read & Write";
+    }
+    void accessibleCaptions()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, name);
+        QCOMPARE(frame::AccessibleCaption(caption), name);
+    }
+};
+
+}  // namespace vantor
+
+QTEST_MAIN(vantor::FrameTest)
+#include "frame_test.moc"

@@ -1,0 +1,87 @@
+#include "keyring_cases.h"
+
+#include "keyring_lock.h"
+#include "settings_files.h"
+#include "settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace vantor::frame::test {
+
+namespace {
+
+const QString kPassword = QStringLiteral("00112233445566778899AABBCCDDEEFF");
+
+QString StoredPassword(const QString& program)
+{
+    return StoredValue(ConfigFile(kCompany, program), QStringLiteral("TxRx/Password0"));
+}
+
+}  // namespace
+
+// These cases write into and lock the default keyring of whatever bus they find: run them only
+// inside the session that run_with_keyring.sh sets up, whose keyring lives in its scratch folder.
+void KeyringCases::initTestCase()
+{
+    const QString scratch = qEnvironmentVariable("VANTOR_KEYRING_SCRATCH");
+    const bool privateKeyring = !scratch.isEmpty() && scratch.startsWith(QDir::tempPath() + QLatin1Char('/')) &&
+                                QFile::exists(scratch + QStringLiteral("/data/keyrings/login.keyring"));
+    if (!privateKeyring) {
+        QFAIL("the keyring cases run only through run_with_keyring.sh, never against the user's own keyring");
+    }
+}
+
+void KeyringCases::keyIsKeptInKeyring()
+{
+    const QString program = ProgramOfThisCase();
+    {
+        SettingsStore store(kCompany, program);
+        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), kPassword);
+        QVERIFY(store.Sync());
+        QVERIFY2(store.Problems().isEmpty(), qPrintable(store.Problems().join(QLatin1Char('\n'))));
+    }
+    QVERIFY2(StoredPassword(program).startsWith(QStringLiteral("protected:1:keyring:")),
+             qPrintable(StoredPassword(program)));
+    QVERIFY(!QFile::exists(KeyFile(kCompany, program)));
+
+    SettingsStore store(kCompany, program);
+    QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QString()), kPassword);
+    QVERIFY(store.Problems().isEmpty());
+}
+
+// A locked keyring is neither unlocked (that asks the user) nor waited for: the value sealed with
+// its key gives the fallback and a problem, and new values go to the key file.
+void KeyringCases::lockedKeyringFallsBackToKeyFile()
+{
+    const QString program = ProgramOfThisCase();
+    {
+        SettingsStore store(kCompany, program);
+        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), kPassword);
+        QVERIFY(store.Sync());
+    }
+    QVERIFY(StoredPassword(program).startsWith(QStringLiteral("protected:1:keyring:")));
+    const QString lockProblem = LockDefaultKeyring();
+    QVERIFY2(lockProblem.isEmpty(), qPrintable(lockProblem));
+
+    {
+        SettingsStore store(kCompany, program);
+        QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QStringLiteral("fallback")),
+                 QStringLiteral("fallback"));
+        QCOMPARE(store.Problems().size(), 1);
+        QVERIFY2(store.Problems()[0].contains(QStringLiteral("locked")), qPrintable(store.Problems()[0]));
+        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), kPassword);
+        QVERIFY(store.Sync());
+        QCOMPARE(store.Problems().size(), 1);
+    }
+    QVERIFY2(StoredPassword(program).startsWith(QStringLiteral("protected:1:file:")),
+             qPrintable(StoredPassword(program)));
+    QCOMPARE(PermissionsOf(KeyFile(kCompany, program)), 0600U);
+
+    SettingsStore store(kCompany, program);
+    QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QString()), kPassword);
+    QVERIFY(store.Problems().isEmpty());
+}
+
+}  // namespace vantor::frame::test
