@@ -52,7 +52,7 @@ fi
 shots=$OLDPWD/build/screenshots
 mkdir -p "$shots"
 echo "== no display: $program under Xvfb, screenshot to build/screenshots/$program.png"
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+xvfb-run -a -s "-screen 0 1024x768x24" bash -ec '
   "$@" &
   pid=$!
   # The start (port, adapter identification at 9600 baud) takes well under a second.
