@@ -30,7 +30,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Board {
-    Board() : adapter(Options(), std::make_unique<vantor::sim::Msp430Target>()), server(adapter) { server.Start(); }
+    Board()
+        : target(new vantor::sim::Msp430Target()), adapter(Options(), std::unique_ptr<vantor::sim::Target>(target)),
+          server(adapter)
+    {
+        server.Start();
+    }
     static vantor::sim::AdapterOptions Options()
     {
         vantor::sim::AdapterOptions options;
@@ -38,7 +43,18 @@ struct Board {
         return options;
     }
     QString Path() const { return QString::fromStdString(server.DevicePath()); }
+    // Bytes in both directions, and the simulated flash time, so far.
+    uint64_t WireBytes() const { return adapter.Recorded().Counts().bytes + adapter.BytesSent(); }
+    double FlashSeconds()
+    {
+        double seconds = 0;
+        adapter.WithTarget([&](vantor::sim::Target&) {
+            seconds = std::chrono::duration<double>(target->Statistics().FlashTime()).count();
+        });
+        return seconds;
+    }
 
+    vantor::sim::Msp430Target* target;  // owned by the adapter
     vantor::sim::Adapter adapter;
     vantor::sim::PtyServer server;
 };
@@ -127,6 +143,9 @@ int LatenessDuringWrite()
         std::fprintf(stderr, "%s\n", vantor::frame::LastErrorText().c_str());
         return 1;
     }
+    board.adapter.Recorded().Clear();
+    const uint64_t sentBefore = board.adapter.BytesSent();
+    const double flashBefore = board.FlashSeconds();
     sinceTick.start();
     tick.start(10);
     const auto start = Clock::now();
@@ -137,8 +156,14 @@ int LatenessDuringWrite()
         std::fprintf(stderr, "%s\n", vantor::frame::LastErrorText().c_str());
         return 1;
     }
-    std::printf("10 ms timer during WriteFile_VANTOR of 60 032 bytes with verify, %.1f s, %zu ticks\n", seconds,
-                lateness.size());
+    const auto bytes = board.adapter.Recorded().Counts().bytes + board.adapter.BytesSent() - sentBefore;
+    const double wire = static_cast<double>(bytes) * 11.0 / 9600.0;
+    const double flash = board.FlashSeconds() - flashBefore;
+    std::printf("Write File... of 60 032 bytes with verify in Marlquin's window (WriteFile_VANTOR)\n");
+    std::printf("  %llu bytes on the wire = %.3f s, simulated flash %.3f s: floor %.3f s\n",
+                static_cast<unsigned long long>(bytes), wire, flash, wire + flash);
+    std::printf("  measured %.3f s, ratio %.4f\n", seconds, seconds / (wire + flash));
+    std::printf("10 ms timer during the write: %zu ticks\n", lateness.size());
     std::printf("  lateness: median %.2f ms, 99th percentile %.2f ms, worst %.2f ms\n", Percentile(lateness, 0.5),
                 Percentile(lateness, 0.99), Percentile(lateness, 1.0));
     std::printf("  (the library dispatches events about every 50 ms while it waits)\n");

@@ -28,6 +28,7 @@ CMarlquinDlg::CMarlquinDlg(frame::UserDialogs& dialogs, frame::SettingsStore& se
     SetDialogSize(327, 292);
     CreateControls();
     BindFields();
+    ConnectCommands();
     AddAboutEntry(QStringLiteral("&About Marlquin..."), [this] { ShowAbout(); });
 }
 

@@ -6,6 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 
 #include "logging_dialog.h"
 
@@ -34,6 +37,22 @@ public:
     int LoadSettings();
     int SaveSettings();
 
+    // The device commands, one per button.
+    void OnMassErase();
+    void OnPasswordFromImage();
+    void OnErasedPassword();
+    void OnResend();
+    void OnSeizeTarget();
+    void OnResetTarget();
+    void OnPowerOff();
+    void OnRead();
+    void OnWrite();
+    void OnLoadPc();
+    void OnEraseSector();
+    void OnReadFile();
+    void OnVerifyFile();
+    void OnWriteFile();
+
 protected:
     void OnDestroy() override;
     bool CanClose() override;
@@ -42,6 +61,26 @@ private:
     void CreateControls();
     void BindFields();
     void FillPortList();
+    void ConnectCommands();
+
+    // Shared steps of the commands.
+    // The file dialog; newFile allows a name that does not exist yet. Empty when cancelled.
+    struct ImageChoice {
+        QString path;
+        int fileType = 0;  // 0: a filter that names no file type
+    };
+    std::optional<ImageChoice> PromptForImage(bool newFile);
+    bool ParseStartAddress(uint16_t& address);
+    bool ParseHexBytes(const QString& text, std::span<uint8_t> destination, const QString& tooFew);
+    bool ParsePassword();
+    void FormatPassword();
+    bool ParseTransmitData();
+    void FormatReceiveData();
+    void ShowTargetInfo();
+    // True when a port is open; otherwise shows "No active bootloader port".
+    bool RequirePort();
+    // Runs one library call with the commands disabled around it.
+    int Call(const std::function<int()>& call);
 
     frame::SettingsStore& settings_;
     QString portOverride_;

@@ -1,0 +1,339 @@
+// The device commands: each button checks the port, takes the fields, parses what it needs and
+// makes its library calls with the commands disabled, nothing more. The technician puts the
+// steps in order by hand.
+#include <QFileInfo>
+#include <QPushButton>
+
+#include "hex_text.h"
+#include "marlquin_dialog.h"
+#include "user_dialogs.h"
+#include "vantor.h"
+
+namespace vantor {
+
+namespace {
+
+const QString ImageFilters = QStringLiteral("TI Text Files (*.txt);;Intel Hex Files (*.hex)");
+
+}  // namespace
+
+void CMarlquinDlg::ConnectCommands()
+{
+    const std::pair<int, void (CMarlquinDlg::*)()> commands[] = {
+        {1007, &CMarlquinDlg::OnMassErase},      {1003, &CMarlquinDlg::OnPasswordFromImage},
+        {1006, &CMarlquinDlg::OnErasedPassword}, {1004, &CMarlquinDlg::OnResend},
+        {1012, &CMarlquinDlg::OnSeizeTarget},    {1020, &CMarlquinDlg::OnResetTarget},
+        {1023, &CMarlquinDlg::OnPowerOff},       {1064, &CMarlquinDlg::OnRead},
+        {1063, &CMarlquinDlg::OnWrite},          {1015, &CMarlquinDlg::OnLoadPc},
+        {1014, &CMarlquinDlg::OnEraseSector},    {1017, &CMarlquinDlg::OnReadFile},
+        {1018, &CMarlquinDlg::OnVerifyFile},     {1016, &CMarlquinDlg::OnWriteFile},
+    };
+    for (const auto& [id, handler] : commands) {
+        auto* button = findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
+        connect(button, &QPushButton::clicked, this, [this, handler = handler] { (this->*handler)(); });
+    }
+}
+
+int CMarlquinDlg::Call(const std::function<int()>& call)
+{
+    EnableCommands(0);
+    const int result = call();
+    EnableCommands(1);
+    return result;
+}
+
+bool CMarlquinDlg::RequirePort()
+{
+    if (IsOpen_VANTOR() != 0)
+        return true;
+    frame::ShowProblem(dialogs_, this, QStringLiteral("No active bootloader port"));
+    return false;
+}
+
+std::optional<CMarlquinDlg::ImageChoice> CMarlquinDlg::PromptForImage(bool newFile)
+{
+    const frame::FileChoice choice =
+        newFile ? dialogs_.SaveFile(this, ImageFilters, QString()) : dialogs_.OpenFile(this, ImageFilters, QString());
+    if (!choice.chosen)
+        return std::nullopt;
+    const int type = choice.filterIndex == 1 || choice.filterIndex == 2 ? choice.filterIndex : 0;
+    return ImageChoice{choice.path, type};
+}
+
+bool CMarlquinDlg::ParseStartAddress(uint16_t& address)
+{
+    const auto number = ScanHexLong(startAddress_);
+    if (!number) {
+        frame::ShowProblem(dialogs_, this, QStringLiteral("Unable to convert block address"));
+        return false;
+    }
+    startAddress_ = QString::asprintf("%04X", *number);
+    address = static_cast<uint16_t>(*number & 0xFFFF);
+    return true;
+}
+
+bool CMarlquinDlg::ParseHexBytes(const QString& text, std::span<uint8_t> destination, const QString& tooFew)
+{
+    if (ParseByteList(text, destination))
+        return true;
+    frame::ShowProblem(dialogs_, this, tooFew);
+    return false;
+}
+
+bool CMarlquinDlg::ParsePassword()
+{
+    const QString tooFew = QStringLiteral("Too few values specified for the password");
+    const std::span<uint8_t> password(password_);
+    return ParseHexBytes(password0_, password.first(16), tooFew) &&
+           ParseHexBytes(password1_, password.last(16), tooFew);
+}
+
+void CMarlquinDlg::FormatPassword()
+{
+    const std::span<const uint8_t> password(password_);
+    password0_ = FormatByteList(password.first(16));
+    password1_ = FormatByteList(password.last(16));
+}
+
+bool CMarlquinDlg::ParseTransmitData()
+{
+    return ParseHexBytes(transmitData_, std::span<uint8_t>(transmitBuffer_).first(static_cast<size_t>(byteCount_)),
+                         QStringLiteral("Too few values specified for the given block count"));
+}
+
+void CMarlquinDlg::FormatReceiveData()
+{
+    receiveData_ = FormatByteList(std::span<const uint8_t>(receiveBuffer_).first(static_cast<size_t>(byteCount_)));
+}
+
+void CMarlquinDlg::ShowTargetInfo()
+{
+    uint8_t first = 0;
+    uint8_t second = 0;
+    GetBootloaderVersion_VANTOR(&first, &second);
+    const char* processor = GetProcessorType_VANTOR();
+    targetLine_ = QString::asprintf("Target %s, v %X.%X", processor != nullptr ? processor : "", first, second);
+    LogText(targetLine_.toStdString(), 0);
+}
+
+void CMarlquinDlg::OnMassErase()
+{
+    frame::CommandGuard::Scope running(Guard());
+    if (IsOpen_VANTOR() == 0)
+        return;
+    const int result = Call([] { return MassErase_VANTOR(); });
+    FlushEventLog();
+    if (result == 0)
+        ShowLastError();
+}
+
+void CMarlquinDlg::OnPasswordFromImage()
+{
+    frame::CommandGuard::Scope running(Guard());
+    if (IsOpen_VANTOR() == 0)
+        return;
+    const auto image = PromptForImage(false);
+    if (!image)
+        return;
+    ddx_.Take();
+    if (image->fileType == 0)
+        return;
+    const QByteArray path = image->path.toLocal8Bit();
+    if (Call([&] { return SetPasswordFile_VANTOR(path.constData(), image->fileType); }) == 0) {
+        ShowLastError();
+        return;
+    }
+    ShowTargetInfo();
+    int32_t count = 0;
+    GetPasswordData_VANTOR(password_.data(), static_cast<uint32_t>(password_.size()), &count);
+    FormatPassword();
+    ddx_.Show();
+}
+
+void CMarlquinDlg::OnErasedPassword()
+{
+    {
+        frame::CommandGuard::Scope running(Guard());
+        ddx_.Take();
+        password_.fill(0xFF);
+        FormatPassword();
+        ddx_.Show();
+    }
+    OnResend();
+}
+
+void CMarlquinDlg::OnResend()
+{
+    frame::CommandGuard::Scope running(Guard());
+    if (IsOpen_VANTOR() == 0)
+        return;
+    ddx_.Take();
+    if (!ParsePassword())
+        return;
+    FormatPassword();
+    const int result = Call([this] { return SetPasswordData_VANTOR(password_.data()); });
+    FlushEventLog();
+    if (result == 0)
+        ShowLastError();
+    ShowTargetInfo();
+    ddx_.Show();
+}
+
+void CMarlquinDlg::OnSeizeTarget()
+{
+    frame::CommandGuard::Scope running(Guard());
+    ddx_.Take();
+    if (IsOpen_VANTOR() == 0)
+        return;
+    if (Call([] { return InitializeTarget_VANTOR(0); }) == 0)
+        ShowLastError();
+    uint16_t version = 0;
+    uint32_t serial = 0;
+    GetAdapterInfo_VANTOR(&version, &serial);
+    adapterLine_ = AdapterLine(version, serial);
+    ddx_.Show();
+}
+
+void CMarlquinDlg::OnResetTarget()
+{
+    frame::CommandGuard::Scope running(Guard());
+    if (IsOpen_VANTOR() == 0)
+        return;
+    if (Call([] { return ResetTarget_VANTOR(); }) == 0)
+        ShowLastError();
+}
+
+void CMarlquinDlg::OnPowerOff()
+{
+    frame::CommandGuard::Scope running(Guard());
+    if (IsOpen_VANTOR() == 0)
+        return;
+    if (Call([] { return PowerOff_VANTOR(); }) == 0)
+        ShowLastError();
+}
+
+void CMarlquinDlg::OnRead()
+{
+    frame::CommandGuard::Scope running(Guard());
+    if (!RequirePort() || !ddx_.Take())
+        return;
+    if (byteCount_ > 32) {
+        frame::ShowProblem(dialogs_, this, QStringLiteral("Reads greater than 32 bytes not supported"));
+        return;
+    }
+    uint16_t address = 0;
+    if (!ParseStartAddress(address))
+        return;
+    uint32_t received = 0;
+    const auto count = static_cast<uint32_t>(byteCount_);
+    if (Call([&] { return RxData_VANTOR(address, receiveBuffer_.data(), count, &received); }) == 0)
+        ShowLastError();
+    FormatReceiveData();
+    ddx_.Show();
+}
+
+void CMarlquinDlg::OnWrite()
+{
+    frame::CommandGuard::Scope running(Guard());
+    if (!RequirePort() || !ddx_.Take())
+        return;
+    if (byteCount_ > 32) {
+        frame::ShowProblem(dialogs_, this, QStringLiteral("Writes greater than 32 bytes not supported"));
+        return;
+    }
+    uint16_t address = 0;
+    if (!ParseStartAddress(address) || !ParseTransmitData())
+        return;
+    const auto count = static_cast<uint32_t>(byteCount_);
+    if (Call([&] { return TxData_VANTOR(address, transmitBuffer_.data(), count, verify_); }) == 0)
+        ShowLastError();
+    ddx_.Show();
+}
+
+void CMarlquinDlg::OnLoadPc()
+{
+    frame::CommandGuard::Scope running(Guard());
+    if (!RequirePort())
+        return;
+    ddx_.Take();
+    uint16_t address = 0;
+    if (!ParseStartAddress(address))
+        return;
+    if (Call([address] { return LoadPC_VANTOR(address); }) == 0)
+        ShowLastError();
+    ddx_.Show();
+}
+
+void CMarlquinDlg::OnEraseSector()
+{
+    frame::CommandGuard::Scope running(Guard());
+    if (!RequirePort())
+        return;
+    ddx_.Take();
+    uint16_t address = 0;
+    if (!ParseStartAddress(address))
+        return;
+    if (Call([address] { return SectorErase_VANTOR(address); }) == 0)
+        ShowLastError();
+    ddx_.Show();
+}
+
+void CMarlquinDlg::OnReadFile()
+{
+    frame::CommandGuard::Scope running(Guard());
+    if (!RequirePort())
+        return;
+    const auto image = PromptForImage(true);
+    if (!image || !ddx_.Take())
+        return;
+    uint16_t address = 0;
+    if (!ParseStartAddress(address) || image->fileType == 0)
+        return;
+    // The library replaces an existing file; a read must never destroy an image unasked.
+    if (QFileInfo::exists(image->path) &&
+        dialogs_.MessageBox(this, frame::ProgramName(),
+                            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(image->path),
+                            frame::BoxIcon::Exclamation, frame::BoxButtons::YesNo) != frame::BoxAnswer::Yes)
+        return;
+    const QByteArray path = image->path.toLocal8Bit();
+    const auto count = static_cast<uint32_t>(byteCount_);
+    if (Call([&] { return ReadFile_VANTOR(path.constData(), image->fileType, address, count); }) == 0)
+        ShowLastError();
+    ddx_.Show();
+}
+
+void CMarlquinDlg::OnVerifyFile()
+{
+    frame::CommandGuard::Scope running(Guard());
+    if (!RequirePort())
+        return;
+    const auto image = PromptForImage(false);
+    if (!image)
+        return;
+    ddx_.Take();
+    if (image->fileType == 0)
+        return;
+    const QByteArray path = image->path.toLocal8Bit();
+    if (Call([&] { return VerifyFile_VANTOR(path.constData(), image->fileType); }) == 0)
+        ShowLastError();
+    ddx_.Show();
+}
+
+void CMarlquinDlg::OnWriteFile()
+{
+    frame::CommandGuard::Scope running(Guard());
+    if (!RequirePort())
+        return;
+    const auto image = PromptForImage(false);
+    if (!image)
+        return;
+    ddx_.Take();
+    if (image->fileType == 0)
+        return;
+    const QByteArray path = image->path.toLocal8Bit();
+    if (Call([&] { return WriteFile_VANTOR(path.constData(), image->fileType, verify_); }) == 0)
+        ShowLastError();
+    ddx_.Show();
+}
+
+}  // namespace vantor
