@@ -4,7 +4,7 @@
 # window opens there and the script waits until it is closed; without one it runs under Xvfb, saves
 # a screenshot (build/screenshots/<program>.png) and ends the program.
 #
-#   scripts/demo-gui.sh [marlquin]
+#   scripts/demo-gui.sh [marlquin|tessmoor|drovelin]
 #
 # VANTOR_BUILD_DIR=<folder> uses binaries built there instead of building the release preset.
 set -euo pipefail
@@ -12,8 +12,8 @@ cd "$(dirname "$0")/.."
 
 program=${1:-marlquin}
 case "$program" in
-  marlquin) ;;
-  *) echo "usage: $0 [marlquin]" >&2; exit 2 ;;
+  marlquin | tessmoor | drovelin) ;;
+  *) echo "usage: $0 [marlquin|tessmoor|drovelin]" >&2; exit 2 ;;
 esac
 
 if [ -n "${VANTOR_BUILD_DIR:-}" ]; then
@@ -60,6 +60,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -ec '
   import -window root "'"$shots/$program.png"'"
   kill -TERM $pid; wait $pid
 ' _ "${run[@]}"
-echo "== EventLog.txt of the run:"
-cat EventLog.txt | tr -d '\r'
-echo
+if [ -f EventLog.txt ]; then
+  echo "== EventLog.txt of the run:"
+  tr -d '\r' <EventLog.txt
+  echo
+fi

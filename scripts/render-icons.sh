@@ -4,7 +4,8 @@
 #
 #   programs/<name>/icons/<name>.svg         -> programs/<name>/icons/<size>/<name>.png
 #                                               for <size> 16 24 32 48 64 128 256
-#   programs/marlquin/icons/marlquin-about.svg -> marlquin-about.png (1x), marlquin-about@2x.png
+#   programs/<name>/icons/<name>-about.svg -> <name>-about.png (1x), <name>-about@2x.png
+#                                               for marlquin and tessmoor
 #
 # Needs rsvg-convert (apt-get install --no-install-recommends librsvg2-bin), a developer's tool
 # only, and the font of the About picture's name (fonts-dejavu-core) for the same pixels.
@@ -29,7 +30,9 @@ for name in marlquin tessmoor drovelin; do
   done
 done
 
-about=programs/marlquin/icons/marlquin-about
-rsvg-convert --zoom 1 --output "$about.png" "$about.svg"
-rsvg-convert --zoom 2 --output "$about@2x.png" "$about.svg"
-echo "rendered the icons of marlquin, tessmoor and drovelin and the About picture"
+for name in marlquin tessmoor; do
+  about=programs/$name/icons/$name-about
+  rsvg-convert --zoom 1 --output "$about.png" "$about.svg"
+  rsvg-convert --zoom 2 --output "$about@2x.png" "$about.svg"
+done
+echo "rendered the icons of marlquin, tessmoor and drovelin and the About pictures"

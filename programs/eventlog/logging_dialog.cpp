@@ -1,19 +1,13 @@
 #include "logging_dialog.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QPlainTextEdit>
 
+#include "device_lines.h"
 #include "user_dialogs.h"
 #include "vantor.h"
 
 namespace vantor {
-
-QString AdapterLine(uint16_t version, uint32_t serialNumber)
-{
-    return QString::asprintf("Adapter v%02d.%02d, serial %06ld", version >> 8, version & 0xFF,
-                             static_cast<long>(serialNumber));
-}
 
 LoggingDialog::LoggingDialog(frame::UserDialogs& dialogs) : ProgramDialog(dialogs) {}
 
@@ -86,10 +80,21 @@ void LoggingDialog::LogFailure(const std::string& text)
     LogText(text, 0);
 }
 
+void LoggingDialog::LogOpenFailure(const std::string& text)
+{
+    LogFailure(text);
+}
+
 void LoggingDialog::ShowAndLog(const std::string& text)
 {
     frame::ShowProblem(dialogs_, this, QString::fromUtf8(text));
     LogFailure(text);
+}
+
+void LoggingDialog::ShowAndLogOpenFailure(const std::string& text)
+{
+    frame::ShowProblem(dialogs_, this, QString::fromUtf8(text));
+    LogOpenFailure(text);
 }
 
 int LoggingDialog::OpenBootloaderPort()
@@ -99,7 +104,7 @@ int LoggingDialog::OpenBootloaderPort()
         CloseBootloaderPort();
     binding_.Register();
     if (Open_VANTOR(portName_.toLocal8Bit().constData(), 9600) == 0) {
-        ShowAndLog(frame::LastErrorText());
+        ShowAndLogOpenFailure(frame::LastErrorText());
         return 0;
     }
     FlushEventLog();
@@ -117,14 +122,12 @@ int LoggingDialog::UsePatchFile()
         return 1;
     }
     const std::string text = frame::LastErrorText();
-    if (patchFile_ == DefaultPatchFile() && !QFileInfo::exists(patchFile_)) {
-        // Nothing to hand over, which is normal: a target that needs the patch fails later with
-        // the library's own text.
+    if (frame::IsAbsentDefaultPatch(patchFile_)) {
         LogText("", 1);
         LogText(text, 1);
         return 1;
     }
-    ShowAndLog(text);
+    ShowAndLogOpenFailure(text);
     return 0;
 }
 
@@ -137,7 +140,7 @@ int LoggingDialog::ShowAdapterInfo()
     uint16_t version = 0;
     uint32_t serial = 0;
     GetAdapterInfo_VANTOR(&version, &serial);
-    adapterLine_ = AdapterLine(version, serial);
+    adapterLine_ = frame::AdapterLine(version, serial);
     LogText("", 1);
     LogText(adapterLine_.toStdString(), 0);
     return result;
@@ -152,12 +155,8 @@ void LoggingDialog::CloseBootloaderPort()
 
 void LoggingDialog::ShowLastError()
 {
-    if (IsOpen_VANTOR() == 0)
-        return;
-    const std::string text = frame::LastErrorText();
-    frame::ShowProblem(dialogs_, this, QString::fromUtf8(text));
-    LogText("", 1);
-    LogText(text, 0);
+    if (IsOpen_VANTOR() != 0)
+        ShowAndLog(frame::LastErrorText());
 }
 
 void LoggingDialog::OnPortChange()

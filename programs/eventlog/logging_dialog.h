@@ -38,18 +38,18 @@ public:
     // The port list's selection changed.
     void OnPortChange();
 
-    // The default patch file name; a missing file of this name is not an error (few targets need
-    // a patch, and none is installed).
-    static QString DefaultPatchFile() { return QStringLiteral("Patch.txt"); }
-
 protected:
     void OnLibraryNotify(int32_t kind, const void* record) override;
     // Writes the banner: the caption line with the library's version, the contact lines, a
     // blank line.
     void WriteBanner(const std::string& caption, const std::vector<std::string>& contactLines);
-    // How a failed open is logged: a line break, then the text.
-    virtual void LogFailure(const std::string& text);
+    // A failed call in the log: a line break, then the text.
+    void LogFailure(const std::string& text);
+    // How a failed port or patch file open is logged; LogFailure unless a program says otherwise.
+    virtual void LogOpenFailure(const std::string& text);
+    // The text in a box, then in the log.
     void ShowAndLog(const std::string& text);
+    void ShowAndLogOpenFailure(const std::string& text);
     void ClearLog();
 
     QPlainTextEdit* logView_ = nullptr;
@@ -66,8 +66,5 @@ private:
 
     std::unique_ptr<CCommLogFile> log_;
 };
-
-// "Adapter v%02d.%02d, serial %06ld" from the adapter's version word and serial number.
-QString AdapterLine(uint16_t version, uint32_t serialNumber);
 
 }  // namespace vantor

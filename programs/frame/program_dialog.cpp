@@ -66,6 +66,20 @@ void ProgramDialog::EnableCommands(int enable)
         control->setEnabled(enable != 0);
     if (enable == 1 && rememberedFocus)
         rememberedFocus->setFocus(Qt::OtherFocusReason);
+    OnCommandsEnabled(enable);
+}
+
+void ProgramDialog::OnPortSelected(QComboBox* list, const std::function<void()>& change)
+{
+    if (!guard_.Busy()) {
+        change();
+        return;
+    }
+    const QString chosen = list->currentText();
+    guard_.WhenIdle(QStringLiteral("port"), [list, chosen, change] {
+        list->setCurrentIndex(list->findText(chosen));
+        change();
+    });
 }
 
 void ProgramDialog::EndDialog()

@@ -62,6 +62,11 @@ protected:
     virtual void OnDestroy() {}
     // A close request: true to end the dialog.
     virtual bool CanClose() { return true; }
+    // Runs after EnableCommands has enabled or disabled the command controls.
+    virtual void OnCommandsEnabled(int /*enable*/) {}
+    // A port chosen in list: change runs now, or, while a library call runs, once it has returned,
+    // with the newest choice selected again (the call's own closing steps may show the old one).
+    void OnPortSelected(QComboBox* list, const std::function<void()>& change);
 
     void closeEvent(QCloseEvent* event) override;
 

@@ -1,11 +1,11 @@
 // Marlquin's About box: picture, version line, two contact lines, OK.
 #pragma once
 
-#include <QDialog>
+#include "about_box.h"
 
 namespace vantor {
 
-class CMarlquinAboutDlg final : public QDialog {
+class CMarlquinAboutDlg final : public frame::AboutBox {
     Q_OBJECT
 public:
     explicit CMarlquinAboutDlg(QWidget* parent);

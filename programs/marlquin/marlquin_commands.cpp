@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 
+#include "device_lines.h"
 #include "hex_text.h"
 #include "marlquin_dialog.h"
 #include "user_dialogs.h"
@@ -108,11 +109,7 @@ void CMarlquinDlg::FormatReceiveData()
 
 void CMarlquinDlg::ShowTargetInfo()
 {
-    uint8_t first = 0;
-    uint8_t second = 0;
-    GetBootloaderVersion_VANTOR(&first, &second);
-    const char* processor = GetProcessorType_VANTOR();
-    targetLine_ = QString::asprintf("Target %s, v %X.%X", processor != nullptr ? processor : "", first, second);
+    targetLine_ = frame::TargetLineFromLibrary();
     LogText(targetLine_.toStdString(), 0);
 }
 
@@ -190,7 +187,7 @@ void CMarlquinDlg::OnSeizeTarget()
     uint16_t version = 0;
     uint32_t serial = 0;
     GetAdapterInfo_VANTOR(&version, &serial);
-    adapterLine_ = AdapterLine(version, serial);
+    adapterLine_ = frame::AdapterLine(version, serial);
     ddx_.Show();
 }
 

@@ -1,5 +1,6 @@
 // The nine settings, read at start-up and written when the window goes, in the same order.
 #include "marlquin_dialog.h"
+#include "device_lines.h"
 #include "settings_store.h"
 
 namespace vantor {
@@ -14,7 +15,7 @@ const QString TxRx = QStringLiteral("TxRx");
 int CMarlquinDlg::LoadSettings()
 {
     portName_ = settings_.ReadString(Options, QStringLiteral("Port"), QStringLiteral("COM1"));
-    patchFile_ = settings_.ReadString(Options, QStringLiteral("PatchFile"), DefaultPatchFile());
+    patchFile_ = settings_.ReadString(Options, QStringLiteral("PatchFile"), frame::DefaultPatchFile());
     verify_ = settings_.ReadInt(Options, QStringLiteral("Verify"), 1);
     password0_ = settings_.ReadProtected(TxRx, QStringLiteral("Password0"), QString());
     password1_ = settings_.ReadProtected(TxRx, QStringLiteral("Password1"), QString());

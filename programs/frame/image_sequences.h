@@ -1,0 +1,52 @@
+// The two composite commands of the writer programs: Write File... (power cycle into the loader,
+// mass erase, erased-flash password, write, power off) and Verify File... (power cycle, the image's
+// own password, verify, power off). A step before the write or verify that fails ends the sequence
+// with the target as the library left it; once the write or verify has run, the target is powered
+// off whatever its result.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vantor::frame {
+
+class ImageSequences {
+public:
+    // How a program reports, for the parts where the programs differ.
+    struct Reports {
+        // A failed call's text in a box.
+        std::function<void(const std::string& text)> box;
+        // A failed step's text in the log, after its box (nothing for a program without a log).
+        std::function<void(const std::string& text)> logFailure;
+        // The target line, after a password step succeeded.
+        std::function<void()> showTargetInfo;
+        // After the write or verify call: its error text, empty on success.
+        std::function<void(const std::string& result)> afterCall;
+    };
+
+    explicit ImageSequences(Reports reports) : reports_(std::move(reports)) {}
+
+    void WriteImage(const QString& path, int32_t fileType, int32_t verify);
+    void VerifyImage(const QString& path, int32_t fileType);
+
+    // Each calls its export once; a failure is reported and gives 0.
+    int CheckedInitializeTarget();
+    int CheckedMassErase();
+    int CheckedSetErasedPassword();
+    int CheckedSetPasswordFile(const QString& path, int32_t fileType);
+    int CheckedResetTarget();
+    int CheckedPowerOff();
+
+private:
+    int Checked(int result) const;
+    void AfterCall(int result) const;
+
+    Reports reports_;
+    std::array<uint8_t, 32> password_{};
+};
+
+}  // namespace vantor::frame

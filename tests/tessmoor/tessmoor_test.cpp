@@ -1,0 +1,302 @@
+// Tessmoor against the simulated adapter and MSP430: its settings, the Write File... and
+// Verify File... sequences with their failure paths, the port list that stays usable, and a port
+// change asked for while a command runs.
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+
+#include "program_fixture.h"
+#include "tessmoor_dialog.h"
+
+namespace vantor {
+
+namespace {
+
+using Tessmoor = test::Started<CTessmoorDlg>;
+const QList<int> Commands = {1016, 1018, 1020, 1000, 1023, 1024};
+
+QString Box(const QString& text)
+{
+    return QStringLiteral("Tessmoor|%1|Exclamation|Ok").arg(text);
+}
+
+}  // namespace
+
+class TessmoorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { home_.InitTestCase(QStringLiteral("Tessmoor")); }
+    void init()
+    {
+        home_.Init();
+        board_ = test::Msp430Board();
+    }
+    void cleanup()
+    {
+        tessmoor_.reset();
+        home_.Cleanup();
+        board_.reset();
+    }
+
+    void firstRunStoresExactlyThreeValues()
+    {
+        Start();
+        QVERIFY(tessmoor_->Control<QCheckBox>(1024)->isChecked());
+        QCOMPARE(tessmoor_->Enabled(Commands).size(), Commands.size());
+        tessmoor_->dialog.close();
+        QSettings stored(home_.ConfigFile("Quorvane", "Tessmoor"), QSettings::IniFormat);
+        QCOMPARE(stored.childGroups(), QStringList{"Options"});
+        stored.beginGroup(QStringLiteral("Options"));
+        QCOMPARE(stored.childKeys(), (QStringList{"PatchFile", "Port", "Verify"}));
+        QCOMPARE(stored.value("Port").toString(), QStringLiteral("COM1"));  // the run's --port is not stored
+        QCOMPARE(stored.value("Verify").toInt(), 1);
+        QCOMPARE(stored.value("PatchFile").toString(), QStringLiteral("Patch.txt"));
+    }
+
+    void writeFileRunsTheWholeSequence()
+    {
+        const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
+        Start();
+        board_->ClearRecords();
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
+        tessmoor_->Click(1016);
+        QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
+        const QStringList calls = test::Calls(*board_);
+        QCOMPARE(board_->Commands().front(), "ADBSI");  // a power cycle first: supply off
+        QVERIFY(calls.contains(QStringLiteral("mass erase")));
+        QCOMPARE(calls.last(), QStringLiteral("off"));
+        QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 8),
+                 (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}));
+        QCOMPARE(tessmoor_->Control<QLabel>(1019)->text(), QStringLiteral("Target F149, v 1.30"));
+        // Password step, target line, the write's texts, a line break, the power-off texts.
+        const QString log = Log();
+        const auto target = log.indexOf(QStringLiteral("Target F149, v 1.30"));
+        const auto written = log.indexOf(QStringLiteral("Write (with verify) completed successfully"), target);
+        const auto off = log.indexOf(QStringLiteral("Powering down target"), written);
+        QVERIFY2(target > 0 && written > target && off > written, qPrintable(log));
+        QCOMPARE(tessmoor_->Enabled(Commands).size(), Commands.size());
+    }
+
+    void verifyFileUsesTheImagesOwnPasswordAndErasesNothing()
+    {
+        const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
+        Start();
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1) << test::Choose(image, 1);
+        tessmoor_->Click(1016);
+        board_->ClearRecords();
+        tessmoor_->Click(1018);
+        QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
+        const QStringList calls = test::Calls(*board_);
+        QVERIFY(!calls.contains(QStringLiteral("mass erase")));
+        QVERIFY(calls.contains(QStringLiteral("password")));
+        QCOMPARE(calls.last(), QStringLiteral("off"));
+    }
+
+    void storedVerifyZeroWritesWithoutReadingBack()
+    {
+        {
+            frame::SettingsStore earlier(QStringLiteral("Quorvane"), QStringLiteral("Tessmoor"));
+            earlier.WriteInt("Options", "Verify", 0);
+            QVERIFY(earlier.Sync());
+        }
+        const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
+        Start();
+        QVERIFY(!tessmoor_->Control<QCheckBox>(1024)->isChecked());
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
+        board_->ClearRecords();
+        tessmoor_->Click(1016);
+        const QStringList calls = test::Calls(*board_);
+        QCOMPARE(calls.mid(calls.indexOf(QStringLiteral("write"))).count(QStringLiteral("read")), 0);
+        QVERIFY(Log().contains(QStringLiteral("Write completed successfully")));
+    }
+
+    void theSecondFilterMeansIntelHexWhateverTheName()
+    {
+        const QString image = home_.WriteFile(QStringLiteral("named-like-text.txt"), test::SmallImageHex);
+        Start();
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 2);
+        tessmoor_->Click(1016);
+        QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
+        QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 2), (std::vector<uint8_t>{0x31, 0x40}));
+    }
+
+    void withoutAPortWriteFileShowsNothing()
+    {
+        Start();
+        Close_VANTOR();
+        tessmoor_->Click(1016);
+        tessmoor_->Click(1018);
+        QCOMPARE(tessmoor_->dialogs.fileDialogs, QStringList{});
+        QCOMPARE(tessmoor_->dialogs.boxes, QStringList{});
+    }
+
+    void aFailedMassEraseStopsWithoutPowerOff()
+    {
+        sim::BslFaults faults;
+        faults.refuseFrame = 1;
+        board_ = test::Msp430Board(faults);
+        const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
+        Start();
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
+        board_->ClearRecords();
+        tessmoor_->Click(1016);
+        QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), Box(QStringLiteral("Ack failed, returned A0")));
+        QVERIFY(Log().endsWith(QStringLiteral("\nAck failed, returned A0")));
+        const QStringList calls = test::Calls(*board_);
+        QVERIFY(!calls.contains(QStringLiteral("write")));
+        QVERIFY(!calls.contains(QStringLiteral("off")));  // left powered, as the library left it
+        QCOMPARE(tessmoor_->Enabled(Commands).size(), Commands.size());
+    }
+
+    void aFailedWriteShowsItsBoxThenPowersOff()
+    {
+        sim::BslFaults faults;
+        faults.refuseFrame = 4;  // mass erase, password, version read, then the first write
+        board_ = test::Msp430Board(faults);
+        const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
+        Start();
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
+        tessmoor_->Click(1016);
+        QCOMPARE(tessmoor_->dialogs.boxes.size(), 1);
+        const QString error = tessmoor_->dialogs.boxes[0].section(QLatin1Char('|'), 1, 1);
+        const QString log = Log();
+        QVERIFY2(log.indexOf(QStringLiteral("\n") + error) < log.lastIndexOf(QStringLiteral("Powering down target")),
+                 qPrintable(log));
+        QCOMPARE(test::Calls(*board_).last(), QStringLiteral("off"));
+    }
+
+    void failedPortChangeThenAWorkingOne()
+    {
+        const QString missing = home_.Work(QStringLiteral("unplugged"));
+        {
+            frame::SettingsStore earlier(QStringLiteral("Quorvane"), QStringLiteral("Tessmoor"));
+            earlier.WriteString("Options", "Port", missing);
+            QVERIFY(earlier.Sync());
+        }
+        // The start fails on the stored port, whose name the list keeps.
+        Tessmoor* tessmoor = Start(QString());
+        QCOMPARE(tessmoor->dialogs.boxes.size(), 1);
+        QVERIFY(Log().contains(QStringLiteral("Couldn't open")));
+        QCOMPARE(tessmoor->Enabled(Commands), QStringList{});
+        auto* list = tessmoor->Control<QComboBox>(1005);
+        QVERIFY(list->isEnabled());
+        QCOMPARE(list->currentText(), missing);
+
+        list->addItem(Port());
+        Choose(list, Port());
+        QCOMPARE(tessmoor->dialogs.boxes.size(), 1);
+        QCOMPARE(tessmoor->Enabled(Commands).size(), Commands.size());
+        QCOMPARE(tessmoor->Control<QLabel>(1021)->text(), QStringLiteral("Adapter v02.03, serial 12345678"));
+
+        Choose(list, missing);
+        QCOMPARE(tessmoor->dialogs.boxes.size(), 3);
+        QCOMPARE(tessmoor->dialogs.boxes[2], QStringLiteral("Comm Port Error|Failed to open bootloader port.  "
+                                                            "Reopen before attempting to use application|None|Ok"));
+        QCOMPARE(tessmoor->Enabled(Commands), QStringList{});
+    }
+
+    void aPortChangeDuringACommandWaitsForIt()
+    {
+        auto second = test::Msp430Board();
+        const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
+        Start();
+        auto* list = tessmoor_->Control<QComboBox>(1005);
+        const QString other = QString::fromStdString(second->Path());
+        list->addItem(other);
+        bool asked = false;
+        // The user picks another port while the write runs: the library dispatches events then.
+        const auto watch = connect(tessmoor_->Control<QPlainTextEdit>(1001), &QPlainTextEdit::textChanged, this, [&] {
+            if (!asked && Log().contains(QStringLiteral("Writing"))) {
+                asked = true;
+                Choose(list, other);
+            }
+        });
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
+        tessmoor_->Click(1016);
+        disconnect(watch);
+        QVERIFY(asked);
+        QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
+        QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 2), (std::vector<uint8_t>{0x31, 0x40}));
+        QTRY_VERIFY(Log().contains(QStringLiteral("Opened port ") + other));
+        QCOMPARE(list->currentText(), other);
+        QCOMPARE(IsOpen_VANTOR(), 1);
+    }
+
+    void aboutBoxAndAccessibleNames()
+    {
+        Start();
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget* about = QApplication::activeModalWidget()) {
+                shown = about->windowTitle() + QLatin1Char('|') + about->findChildren<QLabel*>().value(1)->text();
+                about->close();
+            }
+        });
+        QTest::keyClick(&tessmoor_->dialog, Qt::Key_F1);
+        QCOMPARE(shown, QStringLiteral("About Tessmoor|Tessmoor Version 1.2.0"));
+        auto name = [&](int id) {
+            return QAccessible::queryAccessibleInterface(tessmoor_->Control(id))->text(QAccessible::Name);
+        };
+        QCOMPARE(name(1001), QStringLiteral("Event log"));
+        QCOMPARE(name(1016), QStringLiteral("Write File..."));
+        QCOMPARE(name(1024), QStringLiteral("With Verify"));
+        QCOMPARE(tessmoor_->Control(1019)->accessibleName(), QString());
+    }
+
+    // Under Xvfb (ctest tessmoor_window): Write File... and Verify File... clicked in the real
+    // window on a real display server.
+    void realWindowWritesAndVerifies()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs the xcb platform (ctest runs this under Xvfb)");
+        const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
+        Start();
+        QVERIFY(tessmoor_->active);
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1) << test::Choose(image, 1);
+        tessmoor_->Click(1016);
+        QTest::qWait(50);
+        tessmoor_->Click(1018);
+        QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
+        QVERIFY(Log().contains(QStringLiteral("Verify completed successfully")) ||
+                Log().contains(QStringLiteral("Verify successful")));
+        QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 8),
+                 (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}));
+        const QString folder = qEnvironmentVariable("VANTOR_SCREENSHOT_DIR");
+        QTest::qWait(200);  // the re-enabled buttons reach the screen
+        if (!folder.isEmpty())
+            tessmoor_->dialog.screen()->grabWindow(tessmoor_->dialog.winId()).save(folder + "/tessmoor.png");
+    }
+
+private:
+    QString Port() const { return QString::fromStdString(board_->Path()); }
+    Tessmoor* Start(const QString& port)
+    {
+        tessmoor_ = std::make_unique<Tessmoor>(QStringLiteral("Quorvane"), QStringLiteral("Tessmoor"), port);
+        return tessmoor_.get();
+    }
+    void Start()
+    {
+        Start(Port());
+        QVERIFY(tessmoor_->active);
+        QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
+    }
+    QString Log() { return tessmoor_->Control<QPlainTextEdit>(1001)->toPlainText(); }
+    static void Choose(QComboBox* list, const QString& name)
+    {
+        list->setCurrentIndex(list->findText(name));
+        emit list->activated(list->currentIndex());
+    }
+
+    test::TestHome home_;
+    std::unique_ptr<test::SimulatedBoard> board_;
+    std::unique_ptr<Tessmoor> tessmoor_;
+};
+
+}  // namespace vantor
+
+QTEST_MAIN(vantor::TessmoorTest)
+#include "tessmoor_test.moc"
