@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -21,14 +20,6 @@ namespace vantor {
 namespace {
 
 const QString Options = QStringLiteral("Options");
-
-QIcon ProgramIcon()
-{
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1/drovelin.png").arg(size), QSize(size, size));
-    return icon;
-}
 
 }  // namespace
 
@@ -109,7 +100,6 @@ void CDrovelinDlg::BindFields()
 void CDrovelinDlg::OnInitDialog()
 {
     ddx_.Show();
-    setWindowIcon(ProgramIcon());
     libraryLine_ = QStringLiteral("DLL v. %1").arg(QString::fromUtf8(GetVersion_VANTOR()));
     LoadSettings();
     if (!portOverride_.isEmpty()) {
@@ -191,10 +181,7 @@ void CDrovelinDlg::OnPortChange()
     Close_VANTOR();
     EnableCommands(1);
     if (OpenBootloaderPort() == 0) {
-        dialogs_.MessageBox(this, QStringLiteral("Comm Port Error"),
-                            QStringLiteral("Failed to open bootloader port.  Reopen before attempting to use "
-                                           "application"),
-                            frame::BoxIcon::None, frame::BoxButtons::Ok);
+        ShowPortChangeFailure();
         EnableCommands(0);
     }
     ddx_.Show();
@@ -241,16 +228,13 @@ bool CDrovelinDlg::ChooseImage(ImageChoice& choice)
 {
     if (IsOpen_VANTOR() == 0)
         return false;
-    const frame::FileChoice file =
-        dialogs_.OpenFile(this, QStringLiteral("TI Text Files (*.txt);;Intel Hex Files (*.hex)"), imageFolder_);
-    if (!file.chosen)
+    const auto image = PromptForImage(false, imageFolder_);
+    if (!image)
         return false;
-    imageFolder_ = QFileInfo(file.path).absolutePath();
+    imageFolder_ = QFileInfo(image->path).absolutePath();
     ddx_.Take();
-    if (file.filterIndex != 1 && file.filterIndex != 2)
-        return false;
-    choice = {file.path, file.filterIndex};
-    return true;
+    choice = *image;
+    return choice.fileType != 0;
 }
 
 void CDrovelinDlg::OnWriteFile()

@@ -51,10 +51,6 @@ private:
     void BindFields();
     void ShowTargetInfo();
     void ShowError(const std::string& text);
-    struct ImageChoice {
-        QString path;
-        int32_t fileType = 0;
-    };
     bool ChooseImage(ImageChoice& choice);
     void SetStatus(const QString& text);
 

@@ -165,10 +165,7 @@ void LoggingDialog::OnPortChange()
     CloseBootloaderPort();
     EnableCommands(1);
     if (OpenBootloaderPort() == 0) {
-        dialogs_.MessageBox(this, QStringLiteral("Comm Port Error"),
-                            QStringLiteral("Failed to open bootloader port.  Reopen before attempting to use "
-                                           "application"),
-                            frame::BoxIcon::None, frame::BoxButtons::Ok);
+        ShowPortChangeFailure();
         EnableCommands(0);
     }
     ddx_.Show();

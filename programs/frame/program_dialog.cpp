@@ -69,6 +69,24 @@ void ProgramDialog::EnableCommands(int enable)
     OnCommandsEnabled(enable);
 }
 
+std::optional<ProgramDialog::ImageChoice> ProgramDialog::PromptForImage(bool newFile, const QString& folder)
+{
+    const QString filters = QStringLiteral("TI Text Files (*.txt);;Intel Hex Files (*.hex)");
+    const FileChoice choice =
+        newFile ? dialogs_.SaveFile(this, filters, folder) : dialogs_.OpenFile(this, filters, folder);
+    if (!choice.chosen)
+        return std::nullopt;
+    const int32_t type = choice.filterIndex == 1 || choice.filterIndex == 2 ? choice.filterIndex : 0;
+    return ImageChoice{choice.path, type};
+}
+
+void ProgramDialog::ShowPortChangeFailure()
+{
+    dialogs_.MessageBox(this, QStringLiteral("Comm Port Error"),
+                        QStringLiteral("Failed to open bootloader port.  Reopen before attempting to use application"),
+                        BoxIcon::None, BoxButtons::Ok);
+}
+
 void ProgramDialog::OnPortSelected(QComboBox* list, const std::function<void()>& change)
 {
     if (!guard_.Busy()) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,16 @@ protected:
     // "&About <Program>..." on F1 and in the dialog's context menu.
     void AddAboutEntry(const QString& text, std::function<void()> show);
     void SetCommandControls(std::vector<QWidget*> controls) { commands_ = std::move(controls); }
+
+    // The file dialog for an image: newFile allows a name that does not exist yet. Nothing when
+    // cancelled; a file type of 0 when the selected filter names none.
+    struct ImageChoice {
+        QString path;
+        int32_t fileType = 0;
+    };
+    std::optional<ImageChoice> PromptForImage(bool newFile, const QString& folder = {});
+    // After a port change whose open failed, the box that says the port must be chosen again.
+    void ShowPortChangeFailure();
 
     UserDialogs& dialogs_;
     DialogUnits units_;

@@ -12,12 +12,6 @@
 
 namespace vantor {
 
-namespace {
-
-const QString ImageFilters = QStringLiteral("TI Text Files (*.txt);;Intel Hex Files (*.hex)");
-
-}  // namespace
-
 void CMarlquinDlg::ConnectCommands()
 {
     const std::pair<int, void (CMarlquinDlg::*)()> commands[] = {
@@ -49,16 +43,6 @@ bool CMarlquinDlg::RequirePort()
         return true;
     frame::ShowProblem(dialogs_, this, QStringLiteral("No active bootloader port"));
     return false;
-}
-
-std::optional<CMarlquinDlg::ImageChoice> CMarlquinDlg::PromptForImage(bool newFile)
-{
-    const frame::FileChoice choice =
-        newFile ? dialogs_.SaveFile(this, ImageFilters, QString()) : dialogs_.OpenFile(this, ImageFilters, QString());
-    if (!choice.chosen)
-        return std::nullopt;
-    const int type = choice.filterIndex == 1 || choice.filterIndex == 2 ? choice.filterIndex : 0;
-    return ImageChoice{choice.path, type};
 }
 
 bool CMarlquinDlg::ParseStartAddress(uint16_t& address)
@@ -247,7 +231,7 @@ void CMarlquinDlg::OnWrite()
     ddx_.Show();
 }
 
-void CMarlquinDlg::OnLoadPc()
+void CMarlquinDlg::RunAddressCommand(const std::function<int(uint16_t)>& call)
 {
     frame::CommandGuard::Scope running(Guard());
     if (!RequirePort())
@@ -256,23 +240,19 @@ void CMarlquinDlg::OnLoadPc()
     uint16_t address = 0;
     if (!ParseStartAddress(address))
         return;
-    if (Call([address] { return LoadPC_VANTOR(address); }) == 0)
+    if (Call([&] { return call(address); }) == 0)
         ShowLastError();
     ddx_.Show();
 }
 
+void CMarlquinDlg::OnLoadPc()
+{
+    RunAddressCommand([](uint16_t address) { return LoadPC_VANTOR(address); });
+}
+
 void CMarlquinDlg::OnEraseSector()
 {
-    frame::CommandGuard::Scope running(Guard());
-    if (!RequirePort())
-        return;
-    ddx_.Take();
-    uint16_t address = 0;
-    if (!ParseStartAddress(address))
-        return;
-    if (Call([address] { return SectorErase_VANTOR(address); }) == 0)
-        ShowLastError();
-    ddx_.Show();
+    RunAddressCommand([](uint16_t address) { return SectorErase_VANTOR(address); });
 }
 
 void CMarlquinDlg::OnReadFile()
@@ -299,7 +279,7 @@ void CMarlquinDlg::OnReadFile()
     ddx_.Show();
 }
 
-void CMarlquinDlg::OnVerifyFile()
+void CMarlquinDlg::RunImageCommand(const std::function<int(const char* path, int32_t type)>& call)
 {
     frame::CommandGuard::Scope running(Guard());
     if (!RequirePort())
@@ -311,26 +291,19 @@ void CMarlquinDlg::OnVerifyFile()
     if (image->fileType == 0)
         return;
     const QByteArray path = image->path.toLocal8Bit();
-    if (Call([&] { return VerifyFile_VANTOR(path.constData(), image->fileType); }) == 0)
+    if (Call([&] { return call(path.constData(), image->fileType); }) == 0)
         ShowLastError();
     ddx_.Show();
 }
 
+void CMarlquinDlg::OnVerifyFile()
+{
+    RunImageCommand([](const char* path, int32_t type) { return VerifyFile_VANTOR(path, type); });
+}
+
 void CMarlquinDlg::OnWriteFile()
 {
-    frame::CommandGuard::Scope running(Guard());
-    if (!RequirePort())
-        return;
-    const auto image = PromptForImage(false);
-    if (!image)
-        return;
-    ddx_.Take();
-    if (image->fileType == 0)
-        return;
-    const QByteArray path = image->path.toLocal8Bit();
-    if (Call([&] { return WriteFile_VANTOR(path.constData(), image->fileType, verify_); }) == 0)
-        ShowLastError();
-    ddx_.Show();
+    RunImageCommand([this](const char* path, int32_t type) { return WriteFile_VANTOR(path, type, verify_); });
 }
 
 }  // namespace vantor

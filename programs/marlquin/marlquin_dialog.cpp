@@ -1,25 +1,11 @@
 #include "marlquin_dialog.h"
 
-#include <QIcon>
-
 #include "about_dialog.h"
 #include "marlquin_texts.h"
 #include "settings_store.h"
 #include "user_dialogs.h"
 
 namespace vantor {
-
-namespace {
-
-QIcon ProgramIcon()
-{
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1/marlquin.png").arg(size), QSize(size, size));
-    return icon;
-}
-
-}  // namespace
 
 CMarlquinDlg::CMarlquinDlg(frame::UserDialogs& dialogs, frame::SettingsStore& settings, QString portOverride)
     : LoggingDialog(dialogs), settings_(settings), portOverride_(std::move(portOverride))
@@ -42,7 +28,6 @@ CMarlquinDlg::~CMarlquinDlg()
 void CMarlquinDlg::OnInitDialog()
 {
     ddx_.Show();
-    setWindowIcon(ProgramIcon());
     LoadSettings();
     if (!portOverride_.isEmpty()) {
         storedPort_ = portName_;

@@ -64,12 +64,6 @@ private:
     void ConnectCommands();
 
     // Shared steps of the commands.
-    // The file dialog; newFile allows a name that does not exist yet. Empty when cancelled.
-    struct ImageChoice {
-        QString path;
-        int fileType = 0;  // 0: a filter that names no file type
-    };
-    std::optional<ImageChoice> PromptForImage(bool newFile);
     bool ParseStartAddress(uint16_t& address);
     bool ParseHexBytes(const QString& text, std::span<uint8_t> destination, const QString& tooFew);
     bool ParsePassword();
@@ -81,6 +75,10 @@ private:
     bool RequirePort();
     // Runs one library call with the commands disabled around it.
     int Call(const std::function<int()>& call);
+    // Load PC and Erase Sector: the port, the fields, the address, one call with it.
+    void RunAddressCommand(const std::function<int(uint16_t)>& call);
+    // Write File... and Verify File...: the port, an existing image, the fields, one call with it.
+    void RunImageCommand(const std::function<int(const char* path, int32_t type)>& call);
 
     frame::SettingsStore& settings_;
     QString portOverride_;

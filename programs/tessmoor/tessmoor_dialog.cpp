@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
@@ -25,14 +24,6 @@ const std::vector<std::string> BannerLines = {
     "Manual: man vantor (the command-line programmer shares the library)",
     "About: F1, or the window's context menu",
 };
-
-QIcon ProgramIcon()
-{
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1/tessmoor.png").arg(size), QSize(size, size));
-    return icon;
-}
 
 }  // namespace
 
@@ -98,7 +89,6 @@ void CTessmoorDlg::BindFields()
 void CTessmoorDlg::OnInitDialog()
 {
     ddx_.Show();
-    setWindowIcon(ProgramIcon());
     LoadSettings();
     if (!portOverride_.isEmpty()) {
         storedPort_ = portName_;
@@ -170,15 +160,12 @@ bool CTessmoorDlg::ChooseImage(ImageChoice& choice)
 {
     if (IsOpen_VANTOR() == 0)
         return false;
-    const frame::FileChoice file =
-        dialogs_.OpenFile(this, QStringLiteral("TI Text Files (*.txt);;Intel Hex Files (*.hex)"), QString());
-    if (!file.chosen)
+    const auto image = PromptForImage(false);
+    if (!image)
         return false;
     ddx_.Take();
-    if (file.filterIndex != 1 && file.filterIndex != 2)
-        return false;
-    choice = {file.path, file.filterIndex};
-    return true;
+    choice = *image;
+    return choice.fileType != 0;
 }
 
 void CTessmoorDlg::RunOnTarget(const std::function<void()>& steps)

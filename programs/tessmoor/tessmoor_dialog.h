@@ -41,11 +41,8 @@ private:
     void CreateControls();
     void BindFields();
     void ShowTargetInfo();
-    // The image chosen for a command, or nothing (no port, cancelled, a filter without a type).
-    struct ImageChoice {
-        QString path;
-        int32_t fileType = 0;
-    };
+    // The image chosen for a command; false with no port, when cancelled, or for a filter that
+    // names no file type.
     bool ChooseImage(ImageChoice& choice);
     void RunOnTarget(const std::function<void()>& steps);
 

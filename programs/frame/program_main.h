@@ -1,0 +1,56 @@
+// What every dialog program's main does: the application's names, the command line, the
+// per-user folder, the settings store, the dialog run modally, and termination signals that end
+// it as its close button does.
+#pragma once
+
+#include <QApplication>
+#include <QIcon>
+#include <QString>
+
+#include <cstdio>
+
+#include "program_options.h"
+#include "settings_store.h"
+#include "termination_signals.h"
+#include "user_dialogs.h"
+
+namespace vantor::frame {
+
+struct ProgramInfo {
+    QString name;         // "Marlquin": message-box captions, the settings file
+    QString company;      // the settings' company key
+    QString version;      // for --version
+    QString description;  // one line for --help
+};
+
+// The program's window icon from its resource PNGs (":/icons/<size>/<name>.png").
+QIcon ProgramIcon(const QString& name);
+
+// Dialog: constructed from (UserDialogs&, SettingsStore&, port for this run), with OnInitDialog()
+// and EndWhenIdle().
+template <typename Dialog>
+int RunDialogProgram(int argc, char* argv[], const ProgramInfo& info)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(info.name);
+    QApplication::setOrganizationName(info.company);
+    QApplication::setApplicationVersion(info.version);
+    QGuiApplication::setDesktopFileName(info.name.toLower());
+
+    const ProgramOptions options = ParseProgramOptions(QApplication::arguments(), info.description);
+    QString reason;
+    if (options.userFolder && !EnterUserFolder(info.company, info.name, reason)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(info.name.toLower()), qPrintable(reason));
+        return 1;
+    }
+    QtUserDialogs dialogs;
+    SettingsStore settings(info.company, info.name);
+    Dialog dialog(dialogs, settings, options.port);
+    OnTerminationSignal([&dialog] { dialog.EndWhenIdle(); });
+    dialog.setWindowIcon(ProgramIcon(info.name.toLower()));
+    dialog.OnInitDialog();
+    dialog.exec();
+    return 0;
+}
+
+}  // namespace vantor::frame
