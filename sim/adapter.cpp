@@ -1,17 +1,10 @@
 #include "vantor_sim/adapter.h"
 
-#include <algorithm>
 #include <string>
-
-#include "vantor_sim/silent_target.h"
 
 namespace vantor::sim {
 
 namespace {
-
-// Bytes per trace line for bytes that reach a target whose loader is not running; the loader's
-// own frames (at most 260 bytes) are traced whole.
-constexpr std::size_t UnheardTraceLine = 256;
 
 std::string MillisecondsText(std::chrono::milliseconds delay)
 {
@@ -20,72 +13,8 @@ std::string MillisecondsText(std::chrono::milliseconds delay)
 
 }  // namespace
 
-std::string_view ModeName(TargetMode mode)
-{
-    switch (mode) {
-    case TargetMode::Off: return "off";
-    case TargetMode::Reset: return "reset";
-    case TargetMode::Application: return "application";
-    case TargetMode::Bootloader: return "bootloader";
-    }
-    return "?";
-}
-
-// Collects what the target does with one byte, so that the host's frame is traced before the
-// answer it causes.
-class Adapter::Link final : public TargetLink {
-public:
-    Link(Adapter& adapter, TimePoint time) : adapter_(adapter), time_(time) {}
-
-    void Answer(std::span<const uint8_t> bytes, Duration processing, std::string_view description) override
-    {
-        AnswerLate(bytes, processing, Duration::zero(), description);
-    }
-
-    void AnswerLate(std::span<const uint8_t> bytes, Duration processing, Duration delay,
-                    std::string_view description) override
-    {
-        answers_.push_back(PendingAnswer{{bytes.begin(), bytes.end()}, processing, delay, std::string(description)});
-    }
-
-    void Note(std::string_view name, std::string_view detail) override
-    {
-        adapter_.record_.AddEvent(Event{EventKind::Target, std::string(name), std::string(detail), time_});
-        std::string& notes = adapter_.targetNotes_;
-        if (!notes.empty())
-            notes += "; ";
-        notes += name;
-        if (!detail.empty()) {
-            notes += ' ';
-            notes += detail;
-        }
-    }
-
-    bool Answered() const { return !answers_.empty(); }
-
-    void Deliver()
-    {
-        for (const PendingAnswer& answer : answers_)
-            adapter_.Queue(answer.bytes, time_ + adapter_.options_.timing.Processing(answer.processing) + answer.delay,
-                           "target<", answer.description);
-        answers_.clear();
-    }
-
-private:
-    struct PendingAnswer {
-        std::vector<uint8_t> bytes;
-        Duration processing;
-        Duration delay;
-        std::string description;
-    };
-
-    Adapter& adapter_;
-    TimePoint time_;
-    std::vector<PendingAnswer> answers_;
-};
-
 Adapter::Adapter(AdapterOptions options, std::unique_ptr<Target> target)
-    : options_(options), target_(target ? std::move(target) : std::make_unique<SilentTarget>()), record_(options.record)
+    : options_(options), line_(options.timing, std::move(target), options.record)
 {
 }
 
@@ -94,22 +23,18 @@ Adapter::~Adapter() = default;
 void Adapter::Receive(uint8_t byte, TimePoint arrival)
 {
     std::lock_guard lock(mutex_);
-    // A UART takes one character at a time: a byte cannot start before the previous one is complete
-    // and is complete one character time after it started.
-    const TimePoint complete =
-        options_.timing.IsRealTime() ? std::max(arrival, lastReceiveComplete_) + options_.timing.ByteTime() : arrival;
-    lastReceiveComplete_ = complete;
+    const TimePoint complete = line_.Complete(arrival);
     // A byte that would go to the target ends the command in progress first, and that command may
     // change where the byte goes ("ABEH" puts the bootstrap loader back into reset).
     if (RoutesToTarget(byte))
         FinishPendingCommand();
     const bool toTarget = RoutesToTarget(byte);
-    record_.AddByte(ReceivedByte{byte, arrival, complete, toTarget});
+    line_.Received(byte, arrival, complete, toTarget);
     if (toTarget) {
-        ForwardToTarget(byte, complete);
+        line_.ToTarget(byte, complete);
         return;
     }
-    FinishTargetTrace(complete);
+    line_.FinishTargetTrace(complete);
     std::vector<ParsedCommand> parsed;
     parser_.Feed(byte, complete, parsed);
     for (const ParsedCommand& command : parsed)
@@ -125,33 +50,25 @@ void Adapter::Receive(std::span<const uint8_t> bytes, TimePoint arrival)
 std::vector<uint8_t> Adapter::TakeDue(TimePoint now)
 {
     std::lock_guard lock(mutex_);
-    std::vector<uint8_t> due;
-    while (!outbox_.empty() && outbox_.front().due <= now) {
-        due.push_back(outbox_.front().value);
-        outbox_.pop_front();
-    }
-    bytesSent_ += due.size();
-    return due;
+    return line_.TakeDue(now);
 }
 
 uint64_t Adapter::BytesSent() const
 {
     std::lock_guard lock(mutex_);
-    return bytesSent_;
+    return line_.BytesSent();
 }
 
 std::optional<TimePoint> Adapter::NextDue() const
 {
     std::lock_guard lock(mutex_);
-    if (outbox_.empty())
-        return std::nullopt;
-    return outbox_.front().due;
+    return line_.NextDue();
 }
 
 std::vector<OutgoingByte> Adapter::Outbox() const
 {
     std::lock_guard lock(mutex_);
-    return {outbox_.begin(), outbox_.end()};
+    return line_.Outbox();
 }
 
 void Adapter::SetRts(bool level, TimePoint time)
@@ -163,9 +80,7 @@ void Adapter::SetRts(bool level, TimePoint time)
     // The interpreter loses the line: a command waiting for its next byte ends here.
     if (rtsRouting_ && level)
         FinishPendingCommand();
-    const std::string name = level ? "RTS high" : "RTS low";
-    record_.AddEvent(Event{EventKind::Rts, name, {}, time});
-    tracer_.Note(time, "host      " + name);
+    line_.LineChanged(EventKind::Rts, level ? "RTS high" : "RTS low", time);
 }
 
 bool Adapter::Rts() const
@@ -178,6 +93,33 @@ void Adapter::SetRtsRouting(bool enabled)
 {
     std::lock_guard lock(mutex_);
     rtsRouting_ = enabled;
+}
+
+void Adapter::SetDtr(bool level, TimePoint time)
+{
+    std::lock_guard lock(mutex_);
+    if (dtr_ == level)
+        return;
+    dtr_ = level;
+    line_.LineChanged(EventKind::Dtr, level ? "DTR high" : "DTR low", time);
+}
+
+bool Adapter::Dtr() const
+{
+    std::lock_guard lock(mutex_);
+    return dtr_;
+}
+
+void Adapter::SetLineSettings(const LineSettings& line, TimePoint time)
+{
+    std::lock_guard lock(mutex_);
+    line_.SetLine(line, time);
+}
+
+LineSettings Adapter::Line() const
+{
+    std::lock_guard lock(mutex_);
+    return line_.Timing().Line();
 }
 
 bool Adapter::Cts() const
@@ -201,7 +143,7 @@ bool Adapter::LinesHeld() const
 TargetMode Adapter::Mode() const
 {
     std::lock_guard lock(mutex_);
-    return mode_;
+    return line_.Mode();
 }
 
 std::vector<uint8_t> Adapter::PendingCommand() const
@@ -214,7 +156,9 @@ std::vector<uint8_t> Adapter::PendingCommand() const
 AdapterOptions Adapter::Options() const
 {
     std::lock_guard lock(mutex_);
-    return options_;
+    AdapterOptions options = options_;
+    options.timing = line_.Timing();
+    return options;
 }
 
 void Adapter::SetIdentity(const AdapterIdentity& identity)
@@ -244,16 +188,16 @@ void Adapter::SetTargetSignal(int signal)
 void Adapter::SetTrace(TraceSink sink)
 {
     std::lock_guard lock(mutex_);
-    tracer_.SetSink(std::move(sink));
+    line_.Trace().SetSink(std::move(sink));
 }
 
 void Adapter::WithTarget(const std::function<void(Target&)>& use)
 {
     std::lock_guard lock(mutex_);
-    use(*target_);
+    use(line_.Slot());
 }
 
-bool Adapter::RoutesToTarget(uint8_t byte) const
+bool Adapter::RoutesToTarget(uint8_t byte)
 {
     // A pseudo-terminal carries no RTS, so bootstrap-loader traffic is told from the adapter's own
     // letters by the protocol: the loader's sync byte and frame headers are 0x80 to 0x8F while every
@@ -261,33 +205,8 @@ bool Adapter::RoutesToTarget(uint8_t byte) const
     // carries RTS lets rts_ decide instead, as a hardware adapter switching its line does.
     if (rtsRouting_)
         return rts_;
-    return mode_ == TargetMode::Bootloader && (byte >= 0x80 || target_->InFrame());
-}
-
-void Adapter::ForwardToTarget(uint8_t byte, TimePoint complete)
-{
-    targetFrame_.push_back(byte);
     // With RTS high the line is the target's whatever it runs; only its bootstrap loader listens.
-    // Nothing ends such a stream of unheard bytes, so it is traced in lines of bounded length.
-    if (mode_ != TargetMode::Bootloader) {
-        if (targetFrame_.size() >= UnheardTraceLine)
-            FinishTargetTrace(complete);
-        return;
-    }
-    Link link(*this, complete);
-    target_->Receive(byte, complete, link);
-    if (!target_->InFrame() || link.Answered())
-        FinishTargetTrace(complete);
-    link.Deliver();
-}
-
-void Adapter::FinishTargetTrace(TimePoint time)
-{
-    if (targetFrame_.empty())
-        return;
-    tracer_.Bytes(time, "host>", targetFrame_, "to target", targetNotes_);
-    targetFrame_.clear();
-    targetNotes_.clear();
+    return line_.Mode() == TargetMode::Bootloader && (byte >= 0x80 || line_.Slot().InFrame());
 }
 
 void Adapter::FinishPendingCommand()
@@ -302,8 +221,8 @@ void Adapter::Execute(const ParsedCommand& parsed)
 {
     if (!parsed.command) {
         const std::string hex = HexBytes(parsed.bytes);
-        record_.AddEvent(Event{EventKind::Unknown, "unknown", hex, parsed.time});
-        tracer_.Bytes(parsed.time, "host>", parsed.bytes, "unknown", "");
+        line_.Recorded().AddEvent(Event{EventKind::Unknown, "unknown", hex, parsed.time});
+        line_.Trace().Bytes(parsed.time, "host>", parsed.bytes, "unknown", "");
         return;
     }
     const AdapterCommandInfo& info = Describe(*parsed.command);
@@ -312,8 +231,8 @@ void Adapter::Execute(const ParsedCommand& parsed)
     if (!note.empty())
         detail += " (" + note + ")";
     // The command is recorded and traced before what it causes.
-    record_.AddEvent(Event{EventKind::Command, std::string(info.text), detail, parsed.time});
-    tracer_.Bytes(parsed.time, "host>", parsed.bytes, info.text, detail);
+    line_.Recorded().AddEvent(Event{EventKind::Command, std::string(info.text), detail, parsed.time});
+    line_.Trace().Bytes(parsed.time, "host>", parsed.bytes, info.text, detail);
     Apply(*parsed.command, parsed.time);
 }
 
@@ -341,19 +260,19 @@ void Adapter::Apply(AdapterCommand command, TimePoint time)
         if (!supplyOn_)
             return;
         supplyOn_ = false;
-        target_->PowerOff(time);
-        SetMode(TargetMode::Off, time, "supply off");
+        line_.Slot().PowerOff(time);
+        line_.SetMode(TargetMode::Off, time, "supply off");
         return;
     case AdapterCommand::SupplyOn:
         if (supplyOn_)
             return;
         supplyOn_ = true;
-        target_->PowerOn(time);
+        line_.Slot().PowerOn(time);
         if (linesHeld_) {
-            SetMode(TargetMode::Reset, time, "power-up with reset held");
+            line_.SetMode(TargetMode::Reset, time, "power-up with reset held");
         } else {
-            target_->RunApplication(time);
-            SetMode(TargetMode::Application, time, "power-up with lines released");
+            line_.Slot().RunApplication(time);
+            line_.SetMode(TargetMode::Application, time, "power-up with lines released");
         }
         return;
     case AdapterCommand::Enable:
@@ -369,65 +288,48 @@ void Adapter::Apply(AdapterCommand command, TimePoint time)
             description += " (fault " + std::string(FaultName(options_.fault)) + ")";
         if (options_.answerDelay.count() > 0)
             description += " after " + MillisecondsText(options_.answerDelay);
-        Queue(answer, time + options_.answerDelay, "adapter<", description);
+        Queue(answer, time + options_.answerDelay, description);
         return;
     }
     case AdapterCommand::ReleaseLines:
         if (!linesHeld_)
             return;
         linesHeld_ = false;
-        if (supplyOn_ && mode_ == TargetMode::Reset) {
-            target_->RunApplication(time);
-            SetMode(TargetMode::Application, time, "reset released with test low");
+        if (supplyOn_ && line_.Mode() == TargetMode::Reset) {
+            line_.Slot().RunApplication(time);
+            line_.SetMode(TargetMode::Application, time, "reset released with test low");
         }
         return;
     case AdapterCommand::HoldForEntry:
     case AdapterCommand::HoldForReset:
         linesHeld_ = true;
         if (supplyOn_)
-            SetMode(TargetMode::Reset, time, "reset held");
+            line_.SetMode(TargetMode::Reset, time, "reset held");
         return;
     case AdapterCommand::EntrySequence:
         if (!linesHeld_ || !supplyOn_)
             return;
         // The pattern ends with reset high and test low: the lines rest as if released.
         linesHeld_ = false;
-        target_->EnterBootloader(time);
-        SetMode(TargetMode::Bootloader, time, "entry sequence");
+        line_.Slot().EnterBootloader(time);
+        line_.SetMode(TargetMode::Bootloader, time, "entry sequence");
         return;
     case AdapterCommand::ReleaseReset:
         if (!linesHeld_)
             return;
         linesHeld_ = false;
         if (supplyOn_) {
-            target_->RunApplication(time);
-            SetMode(TargetMode::Application, time, "reset released with test low");
+            line_.Slot().RunApplication(time);
+            line_.SetMode(TargetMode::Application, time, "reset released with test low");
         }
         return;
     case AdapterCommand::SampleSignal: cts_ = options_.targetSignal == 0; return;
     }
 }
 
-void Adapter::SetMode(TargetMode mode, TimePoint time, std::string_view cause)
+void Adapter::Queue(std::span<const uint8_t> bytes, TimePoint produced, std::string_view description)
 {
-    if (mode == mode_)
-        return;
-    mode_ = mode;
-    record_.AddEvent(Event{EventKind::Mode, std::string(ModeName(mode)), std::string(cause), time});
-    tracer_.Note(time, "target    " + std::string(ModeName(mode)) + " (" + std::string(cause) + ")");
-}
-
-void Adapter::Queue(std::span<const uint8_t> bytes, TimePoint produced, std::string_view who,
-                    std::string_view description)
-{
-    tracer_.Bytes(produced, who, bytes, description, "");
-    const Duration byteTime = options_.timing.ByteTime();
-    // One transmitter: an answer waits for the line to be free, then each byte takes a character time.
-    for (const uint8_t byte : bytes) {
-        const TimePoint due = std::max(produced, lastDue_) + byteTime;
-        outbox_.push_back(OutgoingByte{byte, due});
-        lastDue_ = due;
-    }
+    line_.Queue(bytes, produced, line_.Timing().ByteTime(), "adapter<", description);
 }
 
 }  // namespace vantor::sim

@@ -43,6 +43,11 @@ bool Msp430Profile::NeedsPatchByVersion() const
     return versionMajor <= 1 && versionMinor <= 0x10;
 }
 
+bool Msp430Profile::AccessesWords() const
+{
+    return (versionMajor << 8 | versionMinor) >= 0x0130;
+}
+
 namespace {
 
 // Every part of these families has its peripherals, boot ROM and information flash in the same place.
@@ -64,6 +69,38 @@ std::vector<uint8_t> CalibrationSegment()
     return bytes;
 }
 
+// Where each rule comes from. "SLAU319" is TI's MSP430 bootloader user's guide (MSP430 Flash
+// Devices Bootloader (BSL), revision AF), "SLAU320" its programming-via-JTAG guide.
+//
+// - Command set: password, write (RX data block), read (TX data block), segment and main/info
+//   erase, mass erase and load PC on every loader (SLAU319 2.2, Table 2-1). Erase check and TX BSL
+//   version from 1.50 on, the 2.x family excepted (Table 2-1, note 4: extendedCommands). Change baud
+//   rate from 1.60 on (Table 2-1, note 5; 2.4.4.8: changeBaudRate). Set memory offset is for parts
+//   beyond 64 KB, none of these. A frame whose command the loader lacks is answered DATA_NAK (A0),
+//   as are locked commands and bad frames (2.4.4.1).
+// - Change baud rate: D1 and D2 (the address field) set the clock, D3 (the length's low byte)
+//   selects 9600, 19200 or 38400 baud; DATA_ACK goes out at the old rate and the loader listens at
+//   the new one after it (2.4.4.8). No password needed (2.4.4.8).
+// - Byte or word access: below 1.30 every address is reached in bytes; from 1.30 on 0x0000-0x00FF
+//   in bytes and everything above in words (2.4.4.1), which is why write wants an even start
+//   address and an even length (2.4.4.2). A word at an odd address is the word at the even address
+//   below it (the CPU ignores the address's lowest bit; MSP430x1xx Family User's Guide, SLAU049,
+//   "Memory Organization"). Held to it with LoaderOptions::strictWordAccess. An odd length never
+//   reaches the loader's copy: a write's data cannot be framed with one (L1 is even), and a read
+//   sends the bytes of the words it reads.
+// - Online verification of writes from 1.40 on (2.4.4.2: verifiesWrites).
+// - Password: the default answers a wrong one with DATA_NAK. SLAU319 2.4.4.3 says the loader
+//   acknowledges any well-formed password frame and only the later refusals tell; that answer is
+//   LoaderOptions::ackWrongPassword. Likewise the default keeps TX BSL version behind the
+//   password, where SLAU319 2.4.4.12 has it open (LoaderOptions::openVersionCommand).
+// - 1.10: byte access only and the ROM bug that PATCH.TXT works around, loaded into RAM and started
+//   with load PC before each data block command (SLAU319 5, the 1.10 device table, comment 1, and
+//   2.5); the model accepts any patch loaded and started that way (see Msp430Target).
+// - Mass erase: one cycle of 5297 flash clocks on the 1xx and 4xx parts, 10593 on the 2xx (their
+//   data sheets, tMass Erase); the 1.10 loader's nominal 17.2 ms (SLAU319 5, the 1.10 table). The
+//   F41x data sheet also asks for a cumulative mass erase time of 200 ms (tCMErase), reached by
+//   repeating the erase: with the fastest flash clock 19 cycles of 11.1 ms (SLAU320 Table 2-10,
+//   implementation 1). Held to it with LoaderOptions::strictMassErase (cumulativeMassErase).
 std::vector<Msp430Profile> MakeProfiles()
 {
     std::vector<Msp430Profile> profiles;
@@ -95,11 +132,13 @@ std::vector<Msp430Profile> MakeProfiles()
     f413.regions = Map(0x02FF, 128, 0xE000);
     f413.verifiesWrites = true;
     f413.wordAccess = true;
+    f413.cumulativeMassErase = std::chrono::milliseconds(200);
     profiles.push_back(f413);
 
     Msp430Profile f169;
     f169.name = "F169";
-    f169.description = "F1xx, 60 KB flash, 2 KB RAM, loader 1.60: writes verified, erase check and version commands";
+    f169.description =
+        "F1xx, 60 KB flash, 2 KB RAM, loader 1.60: writes verified, erase check, version and baud rate commands";
     f169.typeBytes = {0xF1, 0x69, 0x00};
     f169.versionMajor = 0x01;
     f169.versionMinor = 0x60;
@@ -107,12 +146,14 @@ std::vector<Msp430Profile> MakeProfiles()
     f169.verifiesWrites = true;
     f169.wordAccess = true;
     f169.extendedCommands = true;
+    f169.changeBaudRate = true;
     profiles.push_back(f169);
 
     Msp430Profile f2274;
     f2274.name = "F2274";
     f2274.description =
-        "F2xx, 32 KB flash, 1 KB RAM, 64-byte info segments with A locked, loader 2.12: a wrong password erases";
+        "F2xx, 32 KB flash, 1 KB RAM, 64-byte info segments with A locked, loader 2.12: a wrong password erases, "
+        "baud rate command";
     f2274.typeBytes = {0xF2, 0x27, 0x40};
     f2274.versionMajor = 0x02;
     f2274.versionMinor = 0x12;
@@ -122,6 +163,7 @@ std::vector<Msp430Profile> MakeProfiles()
     f2274.verifiesWrites = true;
     f2274.wordAccess = true;
     f2274.loaderKeyAddress = 0xFFDE;
+    f2274.changeBaudRate = true;
     f2274.timing.writeCycles = 30;
     f2274.timing.massEraseCycles = 10593;
     profiles.push_back(f2274);

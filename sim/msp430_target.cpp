@@ -21,12 +21,8 @@ __attribute__((format(printf, 1, 2))) std::string Text(const char* format, ...)
     return text;
 }
 
-bool IsProtected(BslCommand command)
-{
-    // Only the password and the mass erase are open to a locked loader: the one way in is to know
-    // the password or to give up the flash's contents.
-    return command != BslCommand::Password && command != BslCommand::MassErase;
-}
+// The rates the change baud rate command's D3 selects.
+constexpr uint32_t LoaderRates[] = {9600, 19200, 38400};
 
 }  // namespace
 
@@ -58,6 +54,8 @@ void Msp430Target::PowerOff(TimePoint)
     receiver_.Reset();
     unlocked_ = false;
     patchArmed_ = false;
+    patchLoaded_ = false;
+    uartBaud_ = 0;
 }
 
 void Msp430Target::EnterBootloader(TimePoint)
@@ -78,6 +76,7 @@ void Msp430Target::RunApplication(TimePoint)
     receiver_.Reset();
     unlocked_ = false;
     patchArmed_ = false;
+    uartBaud_ = 0;
 }
 
 void Msp430Target::StartLoader()
@@ -87,6 +86,7 @@ void Msp430Target::StartLoader()
     receiver_.Reset();
     unlocked_ = false;
     patchArmed_ = false;
+    uartBaud_ = 0;
 }
 
 void Msp430Target::Receive(uint8_t byte, TimePoint, TargetLink& link)
@@ -213,13 +213,9 @@ void Msp430Target::HandleFrame(TargetLink& link)
 
     std::string detail;
     const auto command = static_cast<BslCommand>(frame.command);
-    const bool known =
-        command == BslCommand::Password || command == BslCommand::Write || command == BslCommand::Read ||
-        command == BslCommand::SegmentErase || command == BslCommand::MassErase || command == BslCommand::LoadPc ||
-        (profile_.extendedCommands && (command == BslCommand::EraseCheck || command == BslCommand::Version));
     if (!frame.checksumOk)
         detail = Refuse(link, "bad checksum");
-    else if (!known)
+    else if (!Known(command))
         detail = Refuse(link, "not a command of this loader");
     else if (IsProtected(command) && !unlocked_)
         detail = Refuse(link, "locked, the password comes first");
@@ -235,10 +231,41 @@ void Msp430Target::HandleFrame(TargetLink& link)
         case BslCommand::LoadPc: detail = OnLoadPc(frame, link); break;
         case BslCommand::EraseCheck: detail = OnEraseCheck(frame, link); break;
         case BslCommand::Version: detail = OnVersion(frame, link); break;
+        case BslCommand::ChangeBaudRate: detail = OnChangeBaudRate(frame, link); break;
         default: break;
         }
     }
     link.Note(name, where + ": " + detail);
+}
+
+bool Msp430Target::Known(BslCommand command) const
+{
+    switch (command) {
+    case BslCommand::Password:
+    case BslCommand::Write:
+    case BslCommand::Read:
+    case BslCommand::SegmentErase:
+    case BslCommand::MassErase:
+    case BslCommand::LoadPc: return true;
+    case BslCommand::EraseCheck:
+    case BslCommand::Version: return profile_.extendedCommands;
+    case BslCommand::ChangeBaudRate: return profile_.changeBaudRate;
+    case BslCommand::SetMemoryOffset: return false;
+    }
+    return false;
+}
+
+bool Msp430Target::IsProtected(BslCommand command) const
+{
+    // The one way in is to know the password or to give up the flash's contents. Changing the rate
+    // reveals nothing; the version is open where TI's answers are asked for.
+    switch (command) {
+    case BslCommand::Password:
+    case BslCommand::MassErase:
+    case BslCommand::ChangeBaudRate: return false;
+    case BslCommand::Version: return !profile_.options.openVersionCommand;
+    default: return true;
+    }
 }
 
 std::string Msp430Target::OnPassword(const BslFrame& frame, TargetLink& link)
@@ -252,11 +279,20 @@ std::string Msp430Target::OnPassword(const BslFrame& frame, TargetLink& link)
         return "accepted";
     }
     unlocked_ = false;
+    std::string what = "wrong password";
+    Duration erase{};
     // The 2.x loaders answer a wrong password by erasing what it protects, unless the key word
     // asks them not to.
-    if (profile_.loaderKeyAddress && KeyWord() != 0x0000)
-        return Refuse(link, "wrong password; flash mass-erased", EraseEverything());
-    return Refuse(link, "wrong password");
+    if (profile_.loaderKeyAddress && KeyWord() != 0x0000) {
+        const EraseCycle cycle = EraseEverything();
+        erase = cycle.time;
+        what += cycle.erased ? "; flash mass-erased" : "; one mass erase cycle, flash not yet erased";
+    }
+    if (profile_.options.ackWrongPassword) {
+        Ack(link, erase);
+        return what + "; acknowledged as TI documents, still locked";
+    }
+    return Refuse(link, what, erase);
 }
 
 std::string Msp430Target::OnWrite(const BslFrame& frame, bool patched, TargetLink& link)
@@ -264,11 +300,12 @@ std::string Msp430Target::OnWrite(const BslFrame& frame, bool patched, TargetLin
     if (frame.length != frame.data.size())
         return Refuse(link, Text("length parameter %04X for %zu data bytes", frame.length, frame.data.size()));
     const bool romBug = profile_.needsPatch && !patched;
+    const uint16_t start = BlockStart(frame.address);
     uint64_t flashBytes = 0;
     bool dropped = false;
     std::optional<uint16_t> difference;
     for (std::size_t i = 0; i < frame.data.size(); ++i) {
-        const auto address = static_cast<uint16_t>(frame.address + i);
+        const auto address = static_cast<uint16_t>(start + i);
         const bool flash = memory_.IsFlash(address);
         flashBytes += flash ? 1 : 0;
         bool holds = false;
@@ -285,11 +322,15 @@ std::string Msp430Target::OnWrite(const BslFrame& frame, bool patched, TargetLin
     const Duration programming = profile_.timing.Cycles(units * profile_.timing.writeCycles);
     statistics_.bytesProgrammed += flashBytes;
     statistics_.programTime += programming;
+    if (memory_.KindAt(SimPatchAddress) == MemoryKind::Ram && start <= SimPatchAddress &&
+        SimPatchAddress < start + frame.data.size())
+        patchLoaded_ = true;
 
+    const std::string access = BlockNote(frame.address, start);
     if (difference && profile_.verifiesWrites)
-        return Refuse(link, Text("byte at %04X does not read back as written", *difference), programming);
+        return Refuse(link, Text("byte at %04X does not read back as written", *difference), programming) + access;
     Ack(link, programming);
-    std::string detail = "acknowledged";
+    std::string detail = "acknowledged" + access;
     if (dropped)
         detail += "; flash left unprogrammed (loader without its patch)";
     else if (difference)
@@ -300,10 +341,11 @@ std::string Msp430Target::OnWrite(const BslFrame& frame, bool patched, TargetLin
 std::string Msp430Target::OnRead(const BslFrame& frame, bool patched, TargetLink& link)
 {
     const bool romBug = profile_.needsPatch && !patched;
+    const uint16_t start = BlockStart(frame.address);
     std::vector<uint8_t> data(frame.length);
     bool garbled = false;
     for (std::size_t i = 0; i < data.size(); ++i) {
-        const auto address = static_cast<uint16_t>(frame.address + i);
+        const auto address = static_cast<uint16_t>(start + i);
         data[i] = memory_.Read(address);
         if (romBug && memory_.IsFlash(address)) {
             data[i] = static_cast<uint8_t>(~data[i]);
@@ -313,7 +355,7 @@ std::string Msp430Target::OnRead(const BslFrame& frame, bool patched, TargetLink
     // The length bytes of the answer have 8 bits: a count above 255 shows only its low byte.
     std::vector<uint8_t> answer = DataAnswer(data, static_cast<uint8_t>(frame.length & 0xFF));
     const uint64_t number = ++statistics_.reads;
-    std::string detail = Text("answered %u bytes", frame.length);
+    std::string detail = Text("answered %u bytes", frame.length) + BlockNote(frame.address, start);
     if (garbled)
         detail += "; flash bytes garbled (loader without its patch)";
     if (faults_.readFault != ReadFault::None && (faults_.readFaultAt == 0 || faults_.readFaultAt == number)) {
@@ -359,18 +401,33 @@ std::string Msp430Target::OnMassErase(const BslFrame& frame, TargetLink& link)
 {
     if (frame.length != bsl::MassEraseKey)
         return Refuse(link, Text("mass erase key %04X is not A506", frame.length));
-    Ack(link, EraseEverything());
+    const EraseCycle cycle = EraseEverything();
+    Ack(link, cycle.time);
+    if (!cycle.erased)
+        return Text(
+            "one erase cycle; %lld of %lld ms cumulative mass erase time, flash not yet erased",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(massEraseSoFar_).count()),
+            static_cast<long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(profile_.cumulativeMassErase).count()));
     return "main and information flash erased";
 }
 
-Duration Msp430Target::EraseEverything()
+Msp430Target::EraseCycle Msp430Target::EraseEverything()
 {
-    memory_.EraseAll(MemoryKind::MainFlash);
-    memory_.EraseAll(MemoryKind::InfoFlash);
     const Duration erase = profile_.timing.Cycles(profile_.timing.massEraseCycles);
     ++statistics_.massErases;
     statistics_.eraseTime += erase;
-    return erase;
+    // A part whose data sheet asks for a cumulative mass erase time keeps what was programmed until
+    // the cycles add up to it.
+    if (profile_.options.strictMassErase && profile_.cumulativeMassErase > Duration::zero()) {
+        massEraseSoFar_ += erase;
+        if (massEraseSoFar_ < profile_.cumulativeMassErase)
+            return {erase, false};
+        massEraseSoFar_ = Duration::zero();
+    }
+    memory_.EraseAll(MemoryKind::MainFlash);
+    memory_.EraseAll(MemoryKind::InfoFlash);
+    return {erase, true};
 }
 
 std::string Msp430Target::OnLoadPc(const BslFrame& frame, TargetLink& link)
@@ -382,7 +439,7 @@ std::string Msp430Target::OnLoadPc(const BslFrame& frame, TargetLink& link)
         StartLoader();
         return "acknowledged; the loader starts over, locked";
     }
-    if (address == SimPatchAddress && HoldsSimPatch()) {
+    if (RunsAsPatch(address)) {
         patchArmed_ = true;
         return "acknowledged; the patch runs and returns to the loader for the next command";
     }
@@ -409,6 +466,42 @@ std::string Msp430Target::OnVersion(const BslFrame&, TargetLink& link)
     const std::vector<uint8_t> info = memory_.Dump(Msp430Memory::ProcessorInfo, 16);
     Reply(link, DataAnswer(info, 16), {}, "version answer", statistics_.frames);
     return "answered the processor information";
+}
+
+std::string Msp430Target::OnChangeBaudRate(const BslFrame& frame, TargetLink& link)
+{
+    // D1 and D2 (the address field) set the loader's clock; only D3 says what the host must do.
+    const auto d3 = static_cast<uint8_t>(frame.length & 0xFF);
+    if (d3 >= std::size(LoaderRates))
+        return Refuse(link, Text("D3 %02X selects no rate", d3));
+    // The acknowledge leaves at the old rate (the link takes the rate the byte came at).
+    Ack(link);
+    uartBaud_ = LoaderRates[d3];
+    return Text("acknowledged; the loader now runs at %u baud (D1 %02X, D2 %02X)", uartBaud_, frame.address & 0xFF,
+                frame.address >> 8);
+}
+
+uint16_t Msp430Target::BlockStart(uint16_t address) const
+{
+    // A word at an odd address is the word below it. An odd length never gets this far: a write's
+    // data cannot be framed with one, and a read sends the bytes of the words it reads.
+    if (!profile_.options.strictWordAccess || !profile_.AccessesWords() || address < 0x0100)
+        return address;
+    return static_cast<uint16_t>(address & ~1U);
+}
+
+std::string Msp430Target::BlockNote(uint16_t address, uint16_t start)
+{
+    return start == address ? std::string() : Text("; odd start address, reached as the word at %04X", start);
+}
+
+bool Msp430Target::RunsAsPatch(uint16_t address) const
+{
+    if (address != SimPatchAddress)
+        return false;
+    // The 1.10 loader takes whatever patch the host loaded through it and started at its entry, as
+    // TI documents the workaround; elsewhere only our sample is known to return to the loader.
+    return profile_.needsPatch ? patchLoaded_ : HoldsSimPatch();
 }
 
 bool Msp430Target::HoldsSimPatch() const

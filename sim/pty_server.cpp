@@ -39,6 +39,45 @@ bool MakeRaw(int fd)
     return ::tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
+// The termios speeds a pseudo-terminal keeps, and the rates they stand for.
+struct Speed {
+    speed_t code;
+    uint32_t baud;
+};
+constexpr Speed Speeds[] = {
+    {B50, 50},           {B75, 75},           {B110, 110},         {B134, 134},         {B150, 150},
+    {B200, 200},         {B300, 300},         {B600, 600},         {B1200, 1200},       {B1800, 1800},
+    {B2400, 2400},       {B4800, 4800},       {B9600, 9600},       {B19200, 19200},     {B38400, 38400},
+    {B57600, 57600},     {B115200, 115200},   {B230400, 230400},   {B460800, 460800},   {B500000, 500000},
+    {B576000, 576000},   {B921600, 921600},   {B1000000, 1000000}, {B1152000, 1152000}, {B1500000, 1500000},
+    {B2000000, 2000000}, {B2500000, 2500000}, {B3000000, 3000000}, {B3500000, 3500000}, {B4000000, 4000000},
+};
+
+uint32_t BaudOf(speed_t code)
+{
+    for (const Speed& speed : Speeds)
+        if (speed.code == code)
+            return speed.baud;
+    return 0;
+}
+
+// The device's line on the slave, as far as a pseudo-terminal keeps it: the rate, if termios has a
+// code for it, and the stop bits.
+bool SetSlaveLine(int fd, const LineSettings& line)
+{
+    termios settings{};
+    if (::tcgetattr(fd, &settings) != 0)
+        return false;
+    for (const Speed& speed : Speeds)
+        if (speed.baud == line.baud)
+            ::cfsetspeed(&settings, speed.code);
+    if (line.stopBits == StopBits::One)
+        settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+    else
+        settings.c_cflag |= CSTOPB;
+    return ::tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
 timespec Remaining(TimePoint until, TimePoint now)
 {
     if (until <= now)
@@ -49,7 +88,7 @@ timespec Remaining(TimePoint until, TimePoint now)
 
 }  // namespace
 
-PtyServer::PtyServer(Adapter& adapter) : adapter_(adapter) {}
+PtyServer::PtyServer(SerialDevice& device) : device_(device) {}
 
 PtyServer::~PtyServer()
 {
@@ -106,8 +145,13 @@ bool PtyServer::OpenTerminal()
     slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave_ < 0)
         return Fail("cannot open " + devicePath_, errno);
-    if (!MakeRaw(slave_) || !MakeRaw(master_))
+    if (!MakeRaw(slave_) || !MakeRaw(master_) || !SetSlaveLine(slave_, device_.Line()))
         return Fail("cannot make " + devicePath_ + " raw", errno);
+    // What the host changes from here on is its own setting.
+    termios settings{};
+    ::tcgetattr(slave_, &settings);
+    baud_ = BaudOf(::cfgetospeed(&settings));
+    twoStopBits_ = (settings.c_cflag & CSTOPB) != 0;
     const int flags = ::fcntl(master_, F_GETFL);
     if (flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0)
         return Fail("cannot make the pseudo-terminal non-blocking", errno);
@@ -159,7 +203,7 @@ void PtyServer::Serve()
     std::vector<uint8_t> unsent;
     std::array<uint8_t, ReadChunk> buffer{};
     while (!stopping_) {
-        const std::vector<uint8_t> due = adapter_.TakeDue(Clock::now());
+        const std::vector<uint8_t> due = device_.TakeDue(Clock::now());
         const std::size_t room = MaxUnsent - std::min(unsent.size(), MaxUnsent);
         unsent.insert(unsent.end(), due.begin(), due.begin() + static_cast<std::ptrdiff_t>(std::min(room, due.size())));
         if (!unsent.empty()) {
@@ -175,7 +219,7 @@ void PtyServer::Serve()
             fds[0].events |= POLLOUT;  // the host has not read enough for the rest to fit
         timespec timeout{};
         const timespec* wait = nullptr;
-        if (const std::optional<TimePoint> next = adapter_.NextDue(); next && unsent.empty()) {
+        if (const std::optional<TimePoint> next = device_.NextDue(); next && unsent.empty()) {
             timeout = Remaining(*next, Clock::now());
             wait = &timeout;
         }
@@ -191,8 +235,10 @@ void PtyServer::Serve()
         }
         if ((fds[0].revents & POLLIN) != 0) {
             const ssize_t got = ::read(master_, buffer.data(), buffer.size());
-            if (got > 0)
-                adapter_.Receive(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(got)), Clock::now());
+            if (got > 0) {
+                PassLine();
+                device_.Receive(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(got)), Clock::now());
+            }
         } else if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) {
             // Not expected while we hold the slave; wait for Stop rather than spin on it.
             pollfd wakeOnly{wake_, POLLIN, 0};
@@ -200,6 +246,24 @@ void PtyServer::Serve()
             ::ppoll(&wakeOnly, 1, &pause, nullptr);
         }
     }
+}
+
+void PtyServer::PassLine()
+{
+    termios settings{};
+    if (::tcgetattr(slave_, &settings) != 0)
+        return;
+    const uint32_t baud = BaudOf(::cfgetospeed(&settings));
+    const bool twoStopBits = (settings.c_cflag & CSTOPB) != 0;
+    if (baud == baud_ && twoStopBits == twoStopBits_)
+        return;
+    baud_ = baud;
+    twoStopBits_ = twoStopBits;
+    LineSettings line = device_.Line();
+    if (baud != 0)
+        line.baud = baud;
+    line.stopBits = twoStopBits ? StopBits::Two : StopBits::One;
+    device_.SetLineSettings(line, Clock::now());
 }
 
 }  // namespace vantor::sim

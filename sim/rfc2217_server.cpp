@@ -84,8 +84,14 @@ timespec Remaining(TimePoint until, TimePoint now)
 // the host has set them.
 class Rfc2217Server::Session {
 public:
-    Session(Rfc2217Server& server, int fd) : server_(server), adapter_(server.adapter_), fd_(fd)
+    Session(Rfc2217Server& server, int fd) : server_(server), device_(server.device_), fd_(fd)
     {
+        // The port is as the device's line stands until the host sets it.
+        const LineSettings line = device_.Line();
+        baud_ = line.baud;
+        dataSize_ = line.dataBits;
+        parity_ = static_cast<uint8_t>(static_cast<uint8_t>(line.parity) + 1);  // RFC 2217 counts from none = 1
+        stopSize_ = line.stopBits == StopBits::One ? 1 : line.stopBits == StopBits::Two ? 2 : 3;
         // We offer binary both ways and ask for the option at once, so that hosts that wait for
         // the server to speak first get going.
         Negotiate(Will, Binary, us_[Binary]);
@@ -115,8 +121,8 @@ public:
         return true;
     }
 
-    // Answers the adapter has let go of, on their way to the host.
-    void FromAdapter(const std::vector<uint8_t>& bytes)
+    // Answers the device has let go of, on their way to the host.
+    void FromDevice(const std::vector<uint8_t>& bytes)
     {
         const std::size_t room = MaxUnsent - std::min(unsent_.size(), MaxUnsent);
         unsent_.insert(unsent_.end(), bytes.begin(),
@@ -215,7 +221,7 @@ private:
     {
         if (data_.empty())
             return;
-        adapter_.Receive(data_, Clock::now());
+        device_.Receive(data_, Clock::now());
         data_.clear();
         NotifyModemChange();
     }
@@ -280,8 +286,20 @@ private:
         if (asked >= low && asked <= high) {
             setting = asked;
             server_.Note(name + " " + (text != nullptr ? text(asked) : std::to_string(asked)));
+            PassLine();
         }
         Answer(command, setting);
+    }
+
+    // The settings as they now stand time the device's bytes from here on.
+    void PassLine()
+    {
+        LineSettings line;
+        line.baud = baud_;
+        line.dataBits = dataSize_;
+        line.parity = static_cast<Parity>(parity_ - 1);
+        line.stopBits = stopSize_ == 1 ? StopBits::One : stopSize_ == 2 ? StopBits::Two : StopBits::OnePointFive;
+        device_.SetLineSettings(line, Clock::now());
     }
 
     void ComPortCommand(uint8_t command, std::span<const uint8_t> value)
@@ -305,10 +323,10 @@ private:
             if (value.size() == 4) {
                 const uint32_t asked =
                     uint32_t{value[0]} << 24 | uint32_t{value[1]} << 16 | uint32_t{value[2]} << 8 | value[3];
-                // The model's timing is fixed when it is made; the rate is kept and reported.
                 if (asked != 0) {
                     baud_ = asked;
                     server_.Note("baud " + std::to_string(asked));
+                    PassLine();
                 }
             }
             const uint8_t rate[4] = {static_cast<uint8_t>(baud_ >> 24), static_cast<uint8_t>(baud_ >> 16),
@@ -334,7 +352,7 @@ private:
         case PurgeData:
             if (first < 1 || first > 3)
                 return;
-            // Receive: the answers not yet sent to the host. Transmit: nothing waits, the adapter
+            // Receive: the answers not yet sent to the host. Transmit: nothing waits, the device
             // takes the host's bytes as they come.
             if (first != 2)
                 unsent_.clear();
@@ -361,12 +379,13 @@ private:
             std::lock_guard lock(server_.mutex_);
             server_.dtr_ = value == 8;
         }
+            device_.SetDtr(value == 8, Clock::now());
             server_.Note(value == 8 ? "DTR high" : "DTR low");
             break;
-        case 10: Answer(SetControl, adapter_.Rts() ? 11 : 12); return;
+        case 10: Answer(SetControl, device_.Rts() ? 11 : 12); return;
         case 11:
         case 12:
-            adapter_.SetRts(value == 11, Clock::now());
+            device_.SetRts(value == 11, Clock::now());
             server_.Note(value == 11 ? "RTS high" : "RTS low");
             break;
         case 13: Answer(SetControl, inboundFlow_); return;
@@ -390,13 +409,13 @@ private:
         Answer(SetControl, value);
     }
 
-    // The adapter drives CTS from its "V" command; a change goes to the host as soon as it is seen,
-    // ahead of any answer to a later command.
+    // The device drives CTS (the adapter from its "V" command); a change goes to the host as soon as
+    // it is seen, ahead of any answer to a later command.
     void NotifyModemChange()
     {
         if (him_[ComPort] != State::Yes)
             return;
-        const uint8_t lines = adapter_.Cts() ? ModemCts : 0;
+        const uint8_t lines = device_.Cts() ? ModemCts : 0;
         if (lastModem_ && *lastModem_ == lines)
             return;
         const uint8_t delta = lastModem_ && ((*lastModem_ ^ lines) & ModemCts) ? DeltaCts : 0;
@@ -406,7 +425,7 @@ private:
     }
 
     Rfc2217Server& server_;
-    Adapter& adapter_;
+    SerialDevice& device_;
     int fd_;
 
     Parse parse_ = Parse::Data;
@@ -417,8 +436,8 @@ private:
     std::array<State, 256> us_{};
     std::array<State, 256> him_{};
 
-    std::vector<uint8_t> data_;    // from the host, not yet handed to the adapter
-    std::vector<uint8_t> unsent_;  // from the adapter, not yet encoded for the host
+    std::vector<uint8_t> data_;    // from the host, not yet handed to the device
+    std::vector<uint8_t> unsent_;  // from the device, not yet encoded for the host
     std::vector<uint8_t> out_;     // encoded, not yet taken by the socket
     bool suspended_ = false;
 
@@ -434,8 +453,8 @@ private:
     std::optional<uint8_t> lastModem_;
 };
 
-Rfc2217Server::Rfc2217Server(Adapter& adapter, std::size_t lineRequestCapacity)
-    : adapter_(adapter), lineRequestCapacity_(lineRequestCapacity)
+Rfc2217Server::Rfc2217Server(SerialDevice& device, std::size_t lineRequestCapacity)
+    : device_(device), lineRequestCapacity_(lineRequestCapacity)
 {
 }
 
@@ -497,7 +516,7 @@ bool Rfc2217Server::Start(uint16_t port, const std::string& address)
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_ < 0)
         return Fail("cannot create an event descriptor", errno);
-    adapter_.SetRtsRouting(true);
+    device_.SetModemLinesCarried(true);
     stopping_ = false;
     thread_ = std::thread([this] { Serve(); });
     return true;
@@ -574,9 +593,9 @@ void Rfc2217Server::Serve()
         if (dropping_.exchange(false))
             session.reset();
         // Answers due with nobody connected are lost, as on a line with nobody listening.
-        const std::vector<uint8_t> due = adapter_.TakeDue(Clock::now());
+        const std::vector<uint8_t> due = device_.TakeDue(Clock::now());
         if (session) {
-            session->FromAdapter(due);
+            session->FromDevice(due);
             if (!session->WriteToHost())
                 session.reset();
         }
@@ -588,7 +607,7 @@ void Rfc2217Server::Serve()
                 static_cast<short>((session->WantsToRead() ? POLLIN : 0) | (session->WantsToWrite() ? POLLOUT : 0)), 0};
         timespec timeout{};
         const timespec* wait = nullptr;
-        if (const std::optional<TimePoint> next = adapter_.NextDue()) {
+        if (const std::optional<TimePoint> next = device_.NextDue()) {
             timeout = Remaining(*next, Clock::now());
             wait = &timeout;
         }

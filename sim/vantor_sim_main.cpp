@@ -1,5 +1,6 @@
-// vantor-sim: the bootloader adapter model, with a simulated MSP430 behind it, served on a
-// pseudo-terminal or as a network serial port (RFC 2217). Prints the device path or port name as its
+// vantor-sim: the bootloader adapter model with a simulated MSP430 behind it, or the MSP430 wired
+// straight to the host's port (--direct), served on a pseudo-terminal or as a network serial port
+// (RFC 2217). Prints the device path or port name as its
 // first line on stdout so that scripts can open it, then serves until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <CLI/CLI.hpp>
 
 #include "vantor_sim/adapter.h"
+#include "vantor_sim/direct_wiring.h"
+#include "vantor_sim/loader_options.h"
 #include "vantor_sim/msp430_target.h"
 #include "vantor_sim/pty_server.h"
 #include "vantor_sim/rfc2217_server.h"
@@ -141,15 +144,12 @@ std::string FaultNames()
     return names;
 }
 
-}  // namespace
-
-static int Run(int argc, char** argv)
-{
-    CLI::App app{"Simulated bootloader adapter with an MSP430 and its bootstrap loader behind it, on a\n"
-                 "pseudo-terminal or (--rfc2217) a network serial port. Prints the device path or port name on the\n"
-                 "first line of stdout and serves until SIGINT or SIGTERM. Frames and syncs are counted from 1\n"
-                 "over the run."};
+// Everything the command line says, as CLI11 fills it in.
+struct Settings {
     std::string link;
+    int rfc2217Port = -1;
+    std::string listen = "127.0.0.1";
+    bool fast = false;
     bool realTime = false;
     uint32_t baud = 9600;
     std::string version = "2.3";
@@ -158,41 +158,12 @@ static int Run(int argc, char** argv)
     uint32_t answerDelay = 0;
     int targetSignal = 1;
     bool verbose = false;
-
-    auto* linkOption =
-        app.add_option("--link", link, "Also make a symbolic link to the device at PATH (removed on exit)")
-            ->type_name("PATH");
-    int rfc2217Port = -1;
-    std::string listen = "127.0.0.1";
-    app.add_option("--rfc2217", rfc2217Port,
-                   "Serve as a network serial port (RFC 2217) on TCP PORT (0: any free one) instead of a\n"
-                   "pseudo-terminal; prints rfc2217://ADDRESS:PORT. RTS and CTS are carried")
-        ->type_name("PORT")
-        ->check(CLI::Range(0, 65535))
-        ->excludes(linkOption);
-    app.add_option("--listen", listen, "Address the RFC 2217 server listens on (default 127.0.0.1)")
-        ->type_name("ADDRESS");
-    bool fastMode = false;
-    auto* fast = app.add_flag("--fast", fastMode, "No wire or processing delays (default)");
-    auto* real = app.add_flag("--real-time", realTime, "Wire timing: 11 bit times per byte at the baud rate");
-    fast->excludes(real);
-    app.add_option("--baud", baud, "Baud rate for wire timing (default 9600)")->check(CLI::Range(1u, 4000000u));
-    app.add_option("--version", version, "Adapter version in the identification answer (default 2.3)")
-        ->type_name("MAJOR.MINOR");
-    app.add_option("--serial", serial, "Adapter serial number in the identification answer")->type_name("N");
-    app.add_option("--fault", fault, "Identification fault")
-        ->type_name(FaultNames())
-        ->check([](const std::string& name) {
-            return ParseFault(name) ? std::string() : "unknown fault '" + name + "'; expected one of " + FaultNames();
-        });
-    app.add_option("--answer-delay", answerDelay, "Delay before the identification answer in ms (default 0)")
-        ->type_name("MS");
-    app.add_option("--target-signal", targetSignal, "Target signal sampled by V: 1 = CTS inactive, 0 = active")
-        ->check(CLI::IsMember({0, 1}));
-    app.add_flag("-v,--verbose", verbose, "Trace every byte, decoded, to stderr");
-
+    bool direct = false;
+    bool startInLoader = false;
     std::string device = DefaultMsp430Profile().name;
     bool listDevices = false;
+    std::string strict;
+    std::string documented;
     std::string refuseFrame;
     std::string wrongSync;
     std::string readFault;
@@ -201,96 +172,206 @@ static int Run(int argc, char** argv)
     std::string bslDelay;
     std::vector<std::string> loads;
     std::string dumpPath;
-    app.add_option("--device", device, "Target profile (default " + device + "; see --list-devices)")
+};
+
+void AddServingOptions(CLI::App& app, Settings& settings)
+{
+    auto* linkOption =
+        app.add_option("--link", settings.link, "Also make a symbolic link to the device at PATH (removed on exit)")
+            ->type_name("PATH");
+    app.add_option("--rfc2217", settings.rfc2217Port,
+                   "Serve as a network serial port (RFC 2217) on TCP PORT (0: any free one) instead of a\n"
+                   "pseudo-terminal; prints rfc2217://ADDRESS:PORT. RTS, DTR, CTS and the line settings are\n"
+                   "carried")
+        ->type_name("PORT")
+        ->check(CLI::Range(0, 65535))
+        ->excludes(linkOption);
+    app.add_option("--listen", settings.listen, "Address the RFC 2217 server listens on (default 127.0.0.1)")
+        ->type_name("ADDRESS");
+    auto* fast = app.add_flag("--fast", settings.fast, "No wire or processing delays (default)");
+    auto* real = app.add_flag("--real-time", settings.realTime,
+                              "Wire timing: each byte costs the start, data, parity and stop bits of the line\n"
+                              "the host set (11 bit times for 8E1, 12 for 8E2) at its rate");
+    fast->excludes(real);
+    app.add_option("--baud", settings.baud, "Rate of the line until the host sets one (default 9600)")
+        ->check(CLI::Range(1u, 4000000u));
+    app.add_flag("-v,--verbose", settings.verbose, "Trace every byte, decoded, to stderr");
+}
+
+void AddWiringOptions(CLI::App& app, Settings& settings)
+{
+    auto* direct = app.add_flag("--direct", settings.direct,
+                                "No adapter: the target is wired straight to the port and powered from the start;\n"
+                                "every byte goes to it, DTR drives its reset line and RTS its TEST line (an\n"
+                                "asserted line pulls its pin low). Needs --rfc2217 or --start-in-loader");
+    app.add_flag("--start-in-loader", settings.startInLoader,
+                 "With --direct: the target comes up in its bootstrap loader (a pseudo-terminal has no\n"
+                 "modem lines to start it with)")
+        ->needs(direct);
+    app.add_option("--version", settings.version, "Adapter version in the identification answer (default 2.3)")
+        ->type_name("MAJOR.MINOR")
+        ->excludes(direct);
+    app.add_option("--serial", settings.serial, "Adapter serial number in the identification answer")
+        ->type_name("N")
+        ->excludes(direct);
+    app.add_option("--fault", settings.fault, "Identification fault")
+        ->type_name(FaultNames())
+        ->check([](const std::string& name) {
+            return ParseFault(name) ? std::string() : "unknown fault '" + name + "'; expected one of " + FaultNames();
+        })
+        ->excludes(direct);
+    app.add_option("--answer-delay", settings.answerDelay, "Delay before the identification answer in ms (default 0)")
+        ->type_name("MS")
+        ->excludes(direct);
+    app.add_option("--target-signal", settings.targetSignal, "Target signal sampled by V: 1 = CTS inactive, 0 = active")
+        ->check(CLI::IsMember({0, 1}))
+        ->excludes(direct);
+}
+
+void AddTargetOptions(CLI::App& app, Settings& settings)
+{
+    app.add_option("--device", settings.device, "Target profile (default " + settings.device + "; see --list-devices)")
         ->type_name(Msp430ProfileNames())
         ->check([](const std::string& name) {
             return FindMsp430Profile(name) ? std::string()
                                            : "unknown device '" + name + "'; expected one of " + Msp430ProfileNames();
         });
-    app.add_flag("--list-devices", listDevices, "List the target profiles and exit");
-    app.add_option("--refuse-frame", refuseFrame, "Answer the n-th frame with byte XX (default A0) instead of doing it")
+    app.add_flag("--list-devices", settings.listDevices, "List the target profiles and exit");
+    app.add_option("--strict", settings.strict,
+                   "Hold the loader to rules a real one keeps and the default model does not, names\n"
+                   "separated by commas: word-access (loaders from 1.30 reach 0x0100 and up in words, so an\n"
+                   "odd start address reaches the word below), mass-erase (mass erase repeated up to the\n"
+                   "data sheet's cumulative time), all")
+        ->type_name("LIST")
+        ->check([](const std::string& list) {
+            LoaderOptions options;
+            return ParseStrictness(list, options) ? std::string() : "expected names of " + StrictnessNames();
+        });
+    app.add_option("--as-documented", settings.documented,
+                   "Answer as TI's loader documents say where the default answers otherwise, names\n"
+                   "separated by commas: wrong-password-ack (a wrong password is acknowledged), open-version\n"
+                   "(the version command needs no password), all")
+        ->type_name("LIST")
+        ->check([](const std::string& list) {
+            LoaderOptions options;
+            return ParseDocumentedAnswers(list, options) ? std::string()
+                                                         : "expected names of " + DocumentedAnswerNames();
+        });
+    app.add_option("--load-bin", settings.loads,
+                   "Put the bytes of FILE into the target's memory at hexadecimal ADDR first")
+        ->type_name("ADDR:FILE");
+    app.add_option("--dump", settings.dumpPath, "Write the target's 64 KiB address space to FILE on exit")
+        ->type_name("FILE");
+}
+
+void AddFaultOptions(CLI::App& app, Settings& settings)
+{
+    app.add_option("--refuse-frame", settings.refuseFrame,
+                   "Answer the n-th frame with byte XX (default A0) instead of doing it")
         ->type_name("N[:XX]");
-    app.add_option("--wrong-sync", wrongSync, "Answer the n-th sync with byte XX (default FF) instead of 90")
+    app.add_option("--wrong-sync", settings.wrongSync, "Answer the n-th sync with byte XX (default FF) instead of 90")
         ->type_name("N[:XX]");
-    app.add_option("--read-fault", readFault, "Alter the n-th read answer (default: every one)")
+    app.add_option("--read-fault", settings.readFault, "Alter the n-th read answer (default: every one)")
         ->type_name("{" + ReadFaultNames() + "}[:N]");
-    auto* silentFlag = app.add_flag("--silent", silent, "The target answers nothing at all");
-    app.add_option("--silent-from", silentFrom, "The target answers nothing from the n-th frame on")
+    auto* silentFlag = app.add_flag("--silent", settings.silent, "The target answers nothing at all");
+    app.add_option("--silent-from", settings.silentFrom, "The target answers nothing from the n-th frame on")
         ->type_name("N")
         ->check(CLI::PositiveNumber)
         ->excludes(silentFlag);
-    app.add_option("--bsl-delay", bslDelay, "Delay the target's answers by MS ms (only the n-th frame's, if given)")
+    app.add_option("--bsl-delay", settings.bslDelay,
+                   "Delay the target's answers by MS ms (only the n-th frame's, if given)")
         ->type_name("MS[:N]");
-    app.add_option("--load-bin", loads, "Put the bytes of FILE into the target's memory at hexadecimal ADDR first")
-        ->type_name("ADDR:FILE");
-    app.add_option("--dump", dumpPath, "Write the target's 64 KiB address space to FILE on exit")->type_name("FILE");
-    CLI11_PARSE(app, argc, argv);
+}
 
-    if (listDevices) {
-        ListDevices();
-        return 0;
-    }
-    BslFaults faults;
-    faults.silent = silent;
-    faults.silentFromFrame = silentFrom;
+// The faults the options ask for; empty problem when they parse.
+std::string ParseFaults(const Settings& settings, BslFaults& faults)
+{
+    faults.silent = settings.silent;
+    faults.silentFromFrame = settings.silentFrom;
     std::string problem;
-    if (!refuseFrame.empty() && !(problem = ParseNthByte(refuseFrame, faults.refuseFrame, faults.refuseByte)).empty()) {
-        std::cerr << "--refuse-frame: " << problem << '\n';
-        return 2;
-    }
-    if (!wrongSync.empty() && !(problem = ParseNthByte(wrongSync, faults.wrongSync, faults.syncByte)).empty()) {
-        std::cerr << "--wrong-sync: " << problem << '\n';
-        return 2;
-    }
-    if (!readFault.empty()) {
-        const auto [name, at] = SplitAtColon(readFault);
+    if (!settings.refuseFrame.empty() &&
+        !(problem = ParseNthByte(settings.refuseFrame, faults.refuseFrame, faults.refuseByte)).empty())
+        return "--refuse-frame: " + problem;
+    if (!settings.wrongSync.empty() &&
+        !(problem = ParseNthByte(settings.wrongSync, faults.wrongSync, faults.syncByte)).empty())
+        return "--wrong-sync: " + problem;
+    if (!settings.readFault.empty()) {
+        const auto [name, at] = SplitAtColon(settings.readFault);
         const std::optional<ReadFault> parsed = ParseReadFault(name);
-        if (!parsed || *parsed == ReadFault::None || (!at.empty() && !ParseCount(at, faults.readFaultAt))) {
-            std::cerr << "--read-fault: expected {" << ReadFaultNames() << "}[:N] with N from 1, got '" << readFault
-                      << "'\n";
-            return 2;
-        }
+        if (!parsed || *parsed == ReadFault::None || (!at.empty() && !ParseCount(at, faults.readFaultAt)))
+            return "--read-fault: expected {" + ReadFaultNames() + "}[:N] with N from 1, got '" + settings.readFault +
+                   "'";
         faults.readFault = *parsed;
     }
-    if (!bslDelay.empty()) {
-        const auto [ms, at] = SplitAtColon(bslDelay);
+    if (!settings.bslDelay.empty()) {
+        const auto [ms, at] = SplitAtColon(settings.bslDelay);
         uint64_t delay = 0;
-        if (!ParseCount(ms, delay) || delay > 3'600'000 || (!at.empty() && !ParseCount(at, faults.delayFrame))) {
-            std::cerr << "--bsl-delay: expected MS[:N] with MS from 1 to 3600000 and N from 1, got '" << bslDelay
-                      << "'\n";
-            return 2;
-        }
+        if (!ParseCount(ms, delay) || delay > 3'600'000 || (!at.empty() && !ParseCount(at, faults.delayFrame)))
+            return "--bsl-delay: expected MS[:N] with MS from 1 to 3600000 and N from 1, got '" + settings.bslDelay +
+                   "'";
         faults.delay = std::chrono::milliseconds(delay);
     }
-    auto target = std::make_unique<Msp430Target>(*FindMsp430Profile(device), faults);
-    for (const std::string& text : loads) {
+    return {};
+}
+
+// The target the options describe, with its loads in place; empty problem when all went well.
+std::string MakeTarget(const Settings& settings, std::unique_ptr<Msp430Target>& target)
+{
+    BslFaults faults;
+    if (std::string problem = ParseFaults(settings, faults); !problem.empty())
+        return problem;
+    Msp430Profile profile = *FindMsp430Profile(settings.device);
+    ParseStrictness(settings.strict, profile.options);
+    ParseDocumentedAnswers(settings.documented, profile.options);
+    target = std::make_unique<Msp430Target>(profile, faults);
+    for (const std::string& text : settings.loads) {
         BinaryLoad load;
-        if (!(problem = ReadBinaryLoad(text, load)).empty()) {
-            std::cerr << "--load-bin: " << problem << '\n';
-            return 2;
-        }
-        if (!target->Load(load.address, load.bytes)) {
-            std::cerr << "--load-bin: '" << load.path << "' reaches memory that the " << target->Name()
-                      << " does not have\n";
-            return 2;
-        }
+        if (std::string problem = ReadBinaryLoad(text, load); !problem.empty())
+            return "--load-bin: " + problem;
+        if (!target->Load(load.address, load.bytes))
+            return "--load-bin: '" + load.path + "' reaches memory that the " + std::string(target->Name()) +
+                   " does not have";
     }
+    return {};
+}
 
+// The adapter with the target behind it, or the target wired directly; empty problem when made.
+std::string MakeDevice(const Settings& settings, std::unique_ptr<Msp430Target> target,
+                       std::unique_ptr<SerialDevice>& device)
+{
+    const WireTiming timing = settings.realTime ? WireTiming::RealTime(settings.baud) : WireTiming::Fast();
+    if (settings.direct) {
+        if (settings.rfc2217Port < 0 && !settings.startInLoader)
+            return "--direct: a pseudo-terminal has no modem lines to start the loader with; add --start-in-loader "
+                   "or serve with --rfc2217";
+        DirectOptions options;
+        options.timing = timing;
+        options.startInLoader = settings.startInLoader;
+        device = std::make_unique<DirectWiring>(options, std::move(target));
+        return {};
+    }
     AdapterOptions options;
-    if (!ParseVersion(version, options.identity)) {
-        std::cerr << "--version: expected MAJOR.MINOR with parts 0 to 255, got '" << version << "'\n";
-        return 2;
-    }
-    options.identity.serialNumber = serial;
-    options.fault = *ParseFault(fault);
-    options.answerDelay = std::chrono::milliseconds(answerDelay);
-    options.targetSignal = targetSignal;
-    options.timing = realTime ? WireTiming::RealTime(baud) : WireTiming::Fast();
+    if (!ParseVersion(settings.version, options.identity))
+        return "--version: expected MAJOR.MINOR with parts 0 to 255, got '" + settings.version + "'";
+    options.identity.serialNumber = settings.serial;
+    options.fault = *ParseFault(settings.fault);
+    options.answerDelay = std::chrono::milliseconds(settings.answerDelay);
+    options.targetSignal = settings.targetSignal;
+    options.timing = timing;
+    device = std::make_unique<Adapter>(options, std::move(target));
+    return {};
+}
 
-    Adapter adapter(options, std::move(target));
-    if (verbose)
-        adapter.SetTrace([](const std::string& line) { std::cerr << line << '\n'; });
+bool WriteTargetDump(SerialDevice& device, const std::string& path)
+{
+    std::vector<uint8_t> memory;
+    device.WithTarget([&](Target& t) { memory = static_cast<Msp430Target&>(t).Dump(0, Msp430Memory::Size); });
+    return WriteDump(path, memory);
+}
 
+// Serves the device until SIGINT or SIGTERM; the exit status.
+int Serve(const Settings& settings, SerialDevice& device)
+{
     // Blocked before the server's thread starts, so that it inherits the mask and the signals
     // reach sigwait below.
     sigset_t stopSignals;
@@ -299,16 +380,16 @@ static int Run(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    PtyServer server(adapter);
-    Rfc2217Server networkServer(adapter);
-    if (rfc2217Port >= 0) {
-        if (!networkServer.Start(static_cast<uint16_t>(rfc2217Port), listen)) {
+    PtyServer server(device);
+    Rfc2217Server networkServer(device);
+    if (settings.rfc2217Port >= 0) {
+        if (!networkServer.Start(static_cast<uint16_t>(settings.rfc2217Port), settings.listen)) {
             std::cerr << "vantor-sim: " << networkServer.ErrorText() << '\n';
             return 1;
         }
         std::cout << networkServer.PortName() << std::endl;
     } else {
-        if (!server.Start(link)) {
+        if (!server.Start(settings.link)) {
             std::cerr << "vantor-sim: " << server.ErrorText() << '\n';
             return 1;
         }
@@ -319,15 +400,44 @@ static int Run(int argc, char** argv)
     sigwait(&stopSignals, &signal);
     server.Stop();
     networkServer.Stop();
-    if (!dumpPath.empty()) {
-        std::vector<uint8_t> memory;
-        adapter.WithTarget([&](Target& t) { memory = static_cast<Msp430Target&>(t).Dump(0, Msp430Memory::Size); });
-        if (!WriteDump(dumpPath, memory)) {
-            std::cerr << "vantor-sim: cannot write '" << dumpPath << "'\n";
-            return 1;
-        }
+    if (!settings.dumpPath.empty() && !WriteTargetDump(device, settings.dumpPath)) {
+        std::cerr << "vantor-sim: cannot write '" << settings.dumpPath << "'\n";
+        return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+static int Run(int argc, char** argv)
+{
+    CLI::App app{"Simulated bootloader adapter with an MSP430 and its bootstrap loader behind it (or, with\n"
+                 "--direct, the MSP430 wired straight to the port), on a pseudo-terminal or (--rfc2217) a\n"
+                 "network serial port. Prints the device path or port name on the first line of stdout and\n"
+                 "serves until SIGINT or SIGTERM. Frames and syncs are counted from 1 over the run."};
+    Settings settings;
+    AddServingOptions(app, settings);
+    AddWiringOptions(app, settings);
+    AddTargetOptions(app, settings);
+    AddFaultOptions(app, settings);
+    CLI11_PARSE(app, argc, argv);
+
+    if (settings.listDevices) {
+        ListDevices();
+        return 0;
+    }
+    std::unique_ptr<Msp430Target> target;
+    std::unique_ptr<SerialDevice> device;
+    std::string problem = MakeTarget(settings, target);
+    if (problem.empty())
+        problem = MakeDevice(settings, std::move(target), device);
+    if (!problem.empty()) {
+        std::cerr << problem << '\n';
+        return 2;
+    }
+    if (settings.verbose)
+        device->SetTrace([](const std::string& line) { std::cerr << line << '\n'; });
+    return Serve(settings, *device);
 }
 
 // Nothing should throw this far; if something does (memory exhausted), say so rather than abort.

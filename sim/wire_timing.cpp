@@ -2,26 +2,45 @@
 
 namespace vantor::sim {
 
-namespace {
-// 8E1: start bit, 8 data bits, even parity, stop bit.
-constexpr int64_t BitsPerCharacter = 11;
-}  // namespace
-
 WireTiming WireTiming::Fast()
 {
-    return WireTiming(false, 9600);
+    return WireTiming(false, LineSettings{});
 }
 
 WireTiming WireTiming::RealTime(uint32_t baud)
 {
-    return WireTiming(true, baud == 0 ? 1 : baud);
+    LineSettings line;
+    line.baud = baud;
+    return RealTime(line);
+}
+
+WireTiming WireTiming::RealTime(const LineSettings& line)
+{
+    LineSettings kept = line;
+    if (kept.baud == 0)
+        kept.baud = 1;
+    return WireTiming(true, kept);
+}
+
+void WireTiming::SetLine(const LineSettings& line)
+{
+    const uint32_t baud = line.baud == 0 ? line_.baud : line.baud;
+    line_ = line;
+    line_.baud = baud;
 }
 
 Duration WireTiming::ByteTime() const
 {
+    return ByteTimeAt(line_.baud);
+}
+
+Duration WireTiming::ByteTimeAt(uint32_t baud) const
+{
     if (!realTime_)
         return Duration::zero();
-    const std::chrono::nanoseconds perCharacter(BitsPerCharacter * 1'000'000'000 / baud_);
+    const int64_t rate = baud == 0 ? line_.baud : baud;
+    const int64_t halfBits = line_.HalfBitsPerCharacter();
+    const std::chrono::nanoseconds perCharacter(halfBits * 1'000'000'000 / (2 * rate));
     return std::chrono::duration_cast<Duration>(perCharacter);
 }
 

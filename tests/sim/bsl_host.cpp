@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace vantor::sim::testing_support {
@@ -18,7 +19,7 @@ std::span<const uint8_t> Letters(std::string_view text)
 void BslHost::Enter()
 {
     for (const std::string_view command : {"ADBSI", "B", "B", "B", "B", "B", "ABEHP", "ABEH", "HDEDEDCEU"}) {
-        adapter_.Receive(Letters(command), now_);
+        device_.Receive(Letters(command), now_);
         now_ += std::chrono::milliseconds(100);
     }
     sequence_ = 0;
@@ -26,17 +27,19 @@ void BslHost::Enter()
 
 void BslHost::PowerOff()
 {
-    adapter_.Receive(Letters("ADBSI"), now_);
+    device_.Receive(Letters("ADBSI"), now_);
     now_ += std::chrono::milliseconds(100);
 }
 
 std::vector<OutgoingByte> BslHost::Exchange(std::span<const uint8_t> bytes)
 {
-    adapter_.Receive(bytes, now_);
-    std::vector<OutgoingByte> answer = adapter_.Outbox();
-    adapter_.TakeDue(TimePoint::max());
-    for (const OutgoingByte& byte : answer)
-        now_ = std::max(now_, byte.due);
+    device_.Receive(bytes, now_);
+    std::vector<OutgoingByte> answer;
+    while (const std::optional<TimePoint> due = device_.NextDue()) {
+        for (const uint8_t byte : device_.TakeDue(*due))
+            answer.push_back(OutgoingByte{byte, *due});
+        now_ = std::max(now_, *due);
+    }
     return answer;
 }
 
@@ -98,10 +101,10 @@ std::vector<uint8_t> BslHost::LoadPc(uint16_t address)
     return Command(BslCommand::LoadPc, address, 0);
 }
 
-Msp430Target& TargetOf(Adapter& adapter)
+Msp430Target& TargetOf(SerialDevice& device)
 {
     Msp430Target* target = nullptr;
-    adapter.WithTarget([&](Target& t) { target = &dynamic_cast<Msp430Target&>(t); });
+    device.WithTarget([&](Target& t) { target = &dynamic_cast<Msp430Target&>(t); });
     return *target;
 }
 

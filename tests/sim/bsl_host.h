@@ -1,6 +1,6 @@
-// Plays the host of the bootstrap loader against an Adapter directly, without a transport: enters
-// the loader with the adapter's letter commands, sends syncs and frames, and takes the answers with
-// the times the model gave them.
+// Plays the host of the bootstrap loader against a device directly, without a transport: enters
+// the loader with the adapter's letter commands (or leaves that to the test, for a target wired
+// directly), sends syncs and frames, and takes the answers with the times the model gave them.
 #pragma once
 
 #include <array>
@@ -12,6 +12,7 @@
 
 #include "vantor_sim/adapter.h"
 #include "vantor_sim/bsl_frame.h"
+#include "vantor_sim/serial_device.h"
 #include "vantor_sim/msp430_target.h"
 
 namespace vantor::sim::testing_support {
@@ -27,9 +28,9 @@ const std::array<uint8_t, 32> ErasedPassword = [] {
 
 class BslHost {
 public:
-    explicit BslHost(Adapter& adapter) : adapter_(adapter) {}
+    explicit BslHost(SerialDevice& device) : device_(device) {}
 
-    // Supply off, then the host's entry sequence into the bootstrap loader.
+    // Through the adapter: supply off, then the host's entry sequence into the bootstrap loader.
     void Enter();
     void PowerOff();
     // Sends the bytes at the current time; returns every answer byte the adapter queued for them,
@@ -61,14 +62,14 @@ public:
     void Wait(Duration time) { now_ += time; }
 
 private:
-    Adapter& adapter_;
+    SerialDevice& device_;
     TimePoint now_ = HostStart;
     uint8_t sequence_ = 0;
 };
 
-// The Msp430Target inside an adapter made with one. Only for tests that drive the adapter from one
-// thread: the reference outlives the adapter's lock.
-Msp430Target& TargetOf(Adapter& adapter);
+// The Msp430Target inside a device made with one. Only for tests that drive the device from one
+// thread: the reference outlives the device's lock.
+Msp430Target& TargetOf(SerialDevice& device);
 
 // An adapter with an MSP430 of the named profile behind it, its loader entered.
 struct Board {

@@ -1,5 +1,5 @@
 // The 1.10 loader's flaw and its patch, as a host meets them: flash reads and writes go wrong unless
-// the last load PC started our patch in RAM, and only for the one command after it.
+// the last load PC started a patch the host loaded into RAM, and only for the one command after it.
 #include "vantor_sim/sim_patch.h"
 
 #include <gtest/gtest.h>
@@ -96,29 +96,45 @@ TEST(BslPatch, PatchStartedBeforeEachReadAndWriteMakesThemRight)
     EXPECT_EQ(board.host.Read(0x1200, 2), (Bytes{0xED, 0xCB}));
 }
 
-TEST(BslPatch, WrongOrMissingPatchLeavesTheTargetRunningWildCode)
+// The loader cannot tell one patch from another: whatever the host loaded through it at the entry
+// and started there is the patch.
+TEST(BslPatch, AnyPatchLoadedAndStartedTheDocumentedWayRuns)
 {
-    Bytes wrong = Image;
-    wrong[10] ^= 0x20;
+    Bytes other = Image;
+    other[10] ^= 0x20;
+    other.resize(40);
+    Board board("F149-1.10");
+    LoadPatch(board.host, other);
+    EXPECT_EQ(board.host.LoadPc(SimPatchAddress), Ack);
+    EXPECT_TRUE(board.target.PatchArmed());
+    EXPECT_EQ(board.host.Write(0x1100, Bytes{0x55, 0xAA}), Ack);
+    EXPECT_EQ(board.target.Dump(0x1100, 2), (Bytes{0x55, 0xAA}));
+}
+
+TEST(BslPatch, NoPatchLoadedLeavesTheTargetRunningWildCode)
+{
     const struct {
         std::string name;
-        void (*prepare)(Board&, const Bytes&);
-        Bytes patch;
+        void (*prepare)(Board&);
     } cases[] = {
-        {"WrongPatch", [](Board& board, const Bytes& patch) { LoadPatch(board.host, patch); }, wrong},
-        {"PatchLostWithPower",
-         [](Board& board, const Bytes& patch) {
-             LoadPatch(board.host, patch);
+        {"LostWithPower",
+         [](Board& board) {
+             LoadPatch(board.host);
              board.host.Enter();
              ASSERT_EQ(board.host.Password(), Ack);
-         },
-         Image},
-        {"NeverLoaded", [](Board& board, const Bytes&) { ASSERT_EQ(board.host.Password(), Ack); }, Image},
+         }},
+        {"NeverLoaded", [](Board& board) { ASSERT_EQ(board.host.Password(), Ack); }},
+        // RAM holding the bytes is not enough: they must have come through the loader.
+        {"PutThereWithoutTheLoader",
+         [](Board& board) {
+             board.target.Load(SimPatchAddress, Image);
+             ASSERT_EQ(board.host.Password(), Ack);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Board board("F149-1.10");
-        c.prepare(board, c.patch);
+        c.prepare(board);
         EXPECT_EQ(board.host.LoadPc(SimPatchAddress), Ack);
         EXPECT_EQ(board.target.State(), Msp430State::Program);
         EXPECT_EQ(board.host.Sync(), Nothing);

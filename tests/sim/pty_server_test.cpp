@@ -1,6 +1,9 @@
 #include "vantor_sim/pty_server.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -84,6 +87,28 @@ TEST(PtyServer, PassesEveryByteValueUnchanged)
     ASSERT_TRUE(host.Write("L"));
     const std::vector<uint8_t> answer = host.Read(9);
     EXPECT_EQ(answer, IdentificationAnswer({0x11, 0x0D, 0x110D0A13}, IdentificationFault::None));
+}
+
+// A pseudo-terminal keeps the rate and the stop bits a host sets, but not parity or character size
+// (Linux forces 8 bits without parity): the device gets the first two and keeps its own framing.
+TEST(PtyServer, HandsTheDeviceTheRateAndStopBitsTheHostSet)
+{
+    Adapter adapter;
+    PtyServer server(adapter);
+    ASSERT_TRUE(server.Start()) << server.ErrorText();
+    const int fd = ::open(server.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    termios settings{};
+    ASSERT_EQ(::tcgetattr(fd, &settings), 0);
+    EXPECT_EQ(::cfgetospeed(&settings), static_cast<speed_t>(B9600)) << "the device's rate until the host sets one";
+    ::cfmakeraw(&settings);
+    ::cfsetspeed(&settings, B19200);
+    settings.c_cflag |= CSTOPB | PARENB;
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &settings), 0);
+    ASSERT_EQ(::write(fd, "L", 1), 1);
+    EXPECT_TRUE(adapter.Recorded().WaitForEvent(EventKind::Command, "L", 10s));
+    EXPECT_EQ(adapter.Line(), (LineSettings{19200, 8, Parity::Even, StopBits::Two}));
+    ::close(fd);
 }
 
 TEST(PtyServer, LinkPointsToTheDeviceUntilStopped)

@@ -181,6 +181,32 @@ TEST(VantorSimProgram, ServesTheChosenTargetWithItsFaultsLoadsAndDumps)
               (std::vector<uint8_t>{0xFF, 0xFF, 0x00, 0x00}));
 }
 
+// No adapter on the line: the loader answers at once, and the options for its answers reach it.
+TEST(VantorSimProgram, ServesADirectlyWiredTargetInItsLoader)
+{
+    SimProcess sim({"--direct", "--start-in-loader", "--device", "F169", "--as-documented", "all", "--strict",
+                    "word-access,mass-erase"});
+    const std::string path = sim.FirstLine();
+    ASSERT_FALSE(path.empty());
+    {
+        SerialHost host(path);
+        ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+        const std::vector<uint8_t> ack{bsl::Ack};
+        uint8_t sequence = 0;
+        auto command = [&](uint8_t code, uint16_t address, uint16_t length, const std::vector<uint8_t>& data,
+                           std::size_t answerSize) {
+            EXPECT_TRUE(host.Write(Text({bsl::Sync})));
+            EXPECT_EQ(host.Read(1), ack);
+            EXPECT_TRUE(host.Write(Text(CommandFrame(sequence++, code, address, length, data))));
+            return host.Read(answerSize);
+        };
+        EXPECT_EQ(command(0x1E, 0, 0, {}, 22).size(), 22u) << "the version needs no password";
+        EXPECT_EQ(command(0x10, 0xFFE0, 32, std::vector<uint8_t>(32, 0x00), 1), ack) << "a wrong one acknowledged";
+        EXPECT_EQ(command(0x14, 0x0FF0, 2, {}, 1), std::vector<uint8_t>{bsl::Nak}) << "and still locked";
+    }
+    EXPECT_EQ(sim.Stop(SIGTERM), 0);
+}
+
 TEST(VantorSimProgram, RefusesBadOptions)
 {
     const std::vector<std::vector<std::string>> cases{
@@ -200,6 +226,11 @@ TEST(VantorSimProgram, RefusesBadOptions)
         {"--load-bin", "1100:/nonexistent/image.bin"},
         {"--load-bin", "1100"},
         {"--load-bin", "0A00:/dev/null", "--load-bin", "0A00:" VANTOR_SIM_PATCH_FILE},
+        {"--direct"},  // a pseudo-terminal cannot start the loader
+        {"--start-in-loader"},
+        {"--direct", "--start-in-loader", "--fault", "no-answer"},
+        {"--strict", "word-access,bogus"},
+        {"--as-documented", "word-access"},
     };
     for (const auto& options : cases) {
         SCOPED_TRACE(options.front() + " " + options.back());

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +20,8 @@
 #include "vantor_sim/adapter_commands.h"
 #include "vantor_sim/identification.h"
 #include "vantor_sim/record.h"
+#include "vantor_sim/serial_device.h"
+#include "vantor_sim/serial_line.h"
 #include "vantor_sim/target.h"
 #include "vantor_sim/trace.h"
 #include "vantor_sim/wire_timing.h"
@@ -28,6 +29,7 @@
 namespace vantor::sim {
 
 struct AdapterOptions {
+    // The line as the model is made; a transport changes it to what the host sets.
     WireTiming timing = WireTiming::Fast();
     AdapterIdentity identity;
     IdentificationFault fault = IdentificationFault::None;
@@ -39,26 +41,11 @@ struct AdapterOptions {
     RecordCapacity record;
 };
 
-enum class TargetMode {
-    Off,          // no supply
-    Reset,        // supplied, held in reset by the adapter's lines
-    Application,  // running its own program
-    Bootloader,   // running the ROM bootstrap loader
-};
-
-// "off", "reset", "application", "bootloader".
-std::string_view ModeName(TargetMode mode);
-
-struct OutgoingByte {
-    uint8_t value = 0;
-    TimePoint due;  // when the byte has fully left the adapter and the host may read it
-};
-
-class Adapter {
+class Adapter : public SerialDevice {
 public:
     // target may be null: a SilentTarget is used.
     explicit Adapter(AdapterOptions options = {}, std::unique_ptr<Target> target = nullptr);
-    ~Adapter();
+    ~Adapter() override;
     Adapter(const Adapter&) = delete;
     Adapter& operator=(const Adapter&) = delete;
 
@@ -66,25 +53,33 @@ public:
     // that do not go back.
     void Receive(uint8_t byte, TimePoint arrival);
     // Several bytes that arrived together (one read of the transport).
-    void Receive(std::span<const uint8_t> bytes, TimePoint arrival);
+    void Receive(std::span<const uint8_t> bytes, TimePoint arrival) override;
 
     // Removes and returns the answer bytes due by now, in order.
-    std::vector<uint8_t> TakeDue(TimePoint now);
+    std::vector<uint8_t> TakeDue(TimePoint now) override;
     // Due time of the next answer byte, nothing when the outbox is empty.
-    std::optional<TimePoint> NextDue() const;
+    std::optional<TimePoint> NextDue() const override;
     // The outbox as it stands, without taking anything.
     std::vector<OutgoingByte> Outbox() const;
     // Answer bytes handed to the transport so far, for benchmarks that add up the wire's load.
     uint64_t BytesSent() const;
 
     // The host's RTS line, where a transport carries it (a pseudo-terminal does not).
-    void SetRts(bool level, TimePoint time);
-    bool Rts() const;
+    void SetRts(bool level, TimePoint time) override;
+    bool Rts() const override;
     // Set by a transport that carries RTS: from then on RTS switches the host's line as it does in
     // a real adapter, high to the target, low to the adapter's own interpreter.
     void SetRtsRouting(bool enabled);
+    void SetModemLinesCarried(bool carried) override { SetRtsRouting(carried); }
+    // DTR goes nowhere on the adapter; it is recorded (EventKind::Dtr) for tests.
+    void SetDtr(bool level, TimePoint time) override;
+    bool Dtr() const override;
     // The CTS line the adapter drives: true = active. Set by "V" from the target signal.
-    bool Cts() const;
+    bool Cts() const override;
+
+    // The host's framing and rate; in real time they time every byte both ways.
+    void SetLineSettings(const LineSettings& line, TimePoint time) override;
+    LineSettings Line() const override;
 
     bool SupplyOn() const;
     // Whether the adapter drives the target's reset and test lines (after "ABEH" or "TC").
@@ -100,50 +95,34 @@ public:
     void SetTargetSignal(int signal);
 
     // Thread-safe on its own; the adapter writes to it as it works.
-    Record& Recorded() { return record_; }
-    const Record& Recorded() const { return record_; }
+    Record& Recorded() { return line_.Recorded(); }
+    const Record& Recorded() const { return line_.Recorded(); }
 
     // Trace lines go to sink (empty: no trace). Set it before a transport starts.
-    void SetTrace(TraceSink sink);
+    void SetTrace(TraceSink sink) override;
 
     // Runs use with the target while the adapter is locked, for looking into the target model.
-    void WithTarget(const std::function<void(Target&)>& use);
+    void WithTarget(const std::function<void(Target&)>& use) override;
 
 private:
-    class Link;
-
-    bool RoutesToTarget(uint8_t byte) const;
-    void ForwardToTarget(uint8_t byte, TimePoint complete);
-    void FinishTargetTrace(TimePoint time);
+    bool RoutesToTarget(uint8_t byte);
     void FinishPendingCommand();
     void Execute(const ParsedCommand& parsed);
     std::string EffectNote(AdapterCommand command) const;
     void Apply(AdapterCommand command, TimePoint time);
-    void SetMode(TargetMode mode, TimePoint time, std::string_view cause);
-    void Queue(std::span<const uint8_t> bytes, TimePoint produced, std::string_view who, std::string_view description);
+    void Queue(std::span<const uint8_t> bytes, TimePoint produced, std::string_view description);
 
     mutable std::mutex mutex_;
-    uint64_t bytesSent_ = 0;
     AdapterOptions options_;
-    std::unique_ptr<Target> target_;
+    SerialLine line_;
     CommandParser parser_;
-    Record record_;
-    Tracer tracer_;
-
-    TimePoint lastReceiveComplete_{};
-    TimePoint lastDue_{};
-    std::deque<OutgoingByte> outbox_;
 
     bool supplyOn_ = false;
     bool linesHeld_ = false;
-    TargetMode mode_ = TargetMode::Off;
     bool rts_ = false;
     bool rtsRouting_ = false;
+    bool dtr_ = false;
     bool cts_ = false;
-
-    // Bytes of the frame the target is receiving and what it noted, traced as one line at its end.
-    std::vector<uint8_t> targetFrame_;
-    std::string targetNotes_;
 };
 
 }  // namespace vantor::sim

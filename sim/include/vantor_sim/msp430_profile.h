@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vantor_sim/loader_options.h"
 #include "vantor_sim/wire_timing.h"
 
 namespace vantor::sim {
@@ -72,15 +73,24 @@ struct Msp430Profile {
     bool wordAccess = false;
     // Erase check (0x1C) and version (0x1E): loaders from 1.50 on, except the 2.x family.
     bool extendedCommands = false;
+    // Change baud rate (0x20): loaders from 1.60 on, the 2.x family included.
+    bool changeBaudRate = false;
+    // The cumulative mass erase time the part's data sheet asks for; zero when one erase cycle is
+    // enough. Only LoaderOptions::strictMassErase makes the model hold the flash to it.
+    Duration cumulativeMassErase{};
     // 2.x: a wrong password mass-erases the flash, unless the key word holds 0x0000; 0xAA55 there
     // disables the loader altogether.
     std::optional<uint16_t> loaderKeyAddress;
 
     FlashTiming timing;
+    // TI's answers and stricter rules, all off unless asked for.
+    LoaderOptions options;
 
     const MemoryRegion* RegionAt(uint16_t address) const;
     MemoryKind KindAt(uint16_t address) const;
     bool NeedsPatchByVersion() const;  // the host's rule: major <= 1 and minor <= 0x10
+    // Loaders from 1.30 on reach 0x0100 and up in 16-bit words, below in bytes.
+    bool AccessesWords() const;
 };
 
 // The built-in profiles, the default first.

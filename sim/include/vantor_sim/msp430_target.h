@@ -58,6 +58,8 @@ public:
     void RunApplication(TimePoint time) override;
     void Receive(uint8_t byte, TimePoint time, TargetLink& link) override;
     bool InFrame() const override { return receiver_.Active(); }
+    // Set by the change baud rate command until the loader starts again.
+    uint32_t UartBaud() const override { return uartBaud_; }
 
     const Msp430Profile& Profile() const { return profile_; }
     Msp430State State() const { return state_; }
@@ -70,6 +72,9 @@ public:
 
     const BslFaults& Faults() const { return faults_; }
     void SetFaults(const BslFaults& faults) { faults_ = faults; }
+    // TI's answers and stricter rules (the profile's options), changeable between frames.
+    const LoaderOptions& Options() const { return profile_.options; }
+    void SetOptions(const LoaderOptions& options) { profile_.options = options; }
 
     // Test access, as a programmer at the factory would have it: bypasses the loader and the flash
     // rules (ROM included). Load returns false when some bytes fell into absent memory.
@@ -83,10 +88,18 @@ public:
 private:
     enum class LoaderPhase { WaitSync, WaitHeader };
 
+    // One mass erase cycle: its time, and whether the flash is now erased.
+    struct EraseCycle {
+        Duration time{};
+        bool erased = true;
+    };
+
     void StartLoader();
     void HandleSync(TargetLink& link);
     void HandleFrame(TargetLink& link);
     void HandleMalformed(TargetLink& link);
+    bool Known(BslCommand command) const;
+    bool IsProtected(BslCommand command) const;
     bool Silenced() const;
     // Ends a frame the faults take over (silence, refusal); false when the loader handles it.
     bool Intercepted(const std::string& what, TargetLink& link);
@@ -105,8 +118,14 @@ private:
     std::string OnLoadPc(const BslFrame& frame, TargetLink& link);
     std::string OnEraseCheck(const BslFrame& frame, TargetLink& link);
     std::string OnVersion(const BslFrame& frame, TargetLink& link);
+    std::string OnChangeBaudRate(const BslFrame& frame, TargetLink& link);
 
-    Duration EraseEverything();
+    // Where a write or read sent to address really starts: loaders that reach 0x0100 and up in words,
+    // held to it, ignore the address's lowest bit; otherwise every byte goes where it was sent.
+    uint16_t BlockStart(uint16_t address) const;
+    static std::string BlockNote(uint16_t address, uint16_t start);
+    EraseCycle EraseEverything();
+    bool RunsAsPatch(uint16_t address) const;
     bool HoldsSimPatch() const;
     bool LoaderDisabled() const;
     uint16_t KeyWord() const;
@@ -119,7 +138,11 @@ private:
     FrameReceiver receiver_;
     bool unlocked_ = false;
     bool patchArmed_ = false;
+    // The host wrote the patch entry (SimPatchAddress) through the loader since power-up.
+    bool patchLoaded_ = false;
     uint16_t programCounter_ = 0;
+    uint32_t uartBaud_ = 0;
+    Duration massEraseSoFar_{};  // erase cycles short of the cumulative time (strict mass erase)
     Msp430Statistics statistics_;
 };
 

@@ -1,20 +1,24 @@
-// Serves an Adapter on a pseudo-terminal: the host opens the slave side like any serial device,
-// a background thread feeds what it writes to the adapter and writes the adapter's answers back
-// when they are due.
+// Serves a device (the adapter, or a target wired directly) on a pseudo-terminal: the host opens the
+// slave side like any serial device, a background thread feeds what it writes to the device and
+// writes the device's answers back when they are due. The rate and stop bits the host sets on the
+// slave reach the device; a pseudo-terminal keeps no parity or character size (Linux forces 8 bits
+// without parity), so those stay the device's (the loader's 8E1 unless it was made otherwise).
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 
-#include "vantor_sim/adapter.h"
+#include "vantor_sim/adapter.h"  // the device served most often, for the servers' users
+#include "vantor_sim/serial_device.h"
 
 namespace vantor::sim {
 
 class PtyServer {
 public:
-    // The adapter must outlive the server.
-    explicit PtyServer(Adapter& adapter);
+    // The device must outlive the server.
+    explicit PtyServer(SerialDevice& device);
     ~PtyServer();  // stops
     PtyServer(const PtyServer&) = delete;
     PtyServer& operator=(const PtyServer&) = delete;
@@ -37,8 +41,12 @@ private:
     bool MakeLink(const std::string& linkPath);
     void CloseTerminal();
     void Serve();
+    // Hands the device the slave's rate and stop bits when the host changed them.
+    void PassLine();
 
-    Adapter& adapter_;
+    SerialDevice& device_;
+    uint32_t baud_ = 0;  // the slave's settings as last seen
+    bool twoStopBits_ = false;
     int master_ = -1;
     int slave_ = -1;  // held so that the host's closing and reopening never hangs up the master
     int wake_ = -1;   // eventfd that interrupts the thread's poll for Stop

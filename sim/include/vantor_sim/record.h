@@ -26,7 +26,7 @@ struct ReceivedByte {
     uint8_t value = 0;
     TimePoint arrived;      // when the transport handed it over
     TimePoint complete;     // when its last bit was in (equal to arrived when fast)
-    bool toTarget = false;  // forwarded to the target's bootstrap loader rather than to the adapter
+    bool toTarget = false;  // forwarded to the target rather than to the adapter's interpreter
 };
 
 enum class EventKind {
@@ -34,6 +34,8 @@ enum class EventKind {
     Unknown,  // bytes that start no command: name "unknown", detail the bytes in hex
     Mode,     // the target changed mode: name "off", "reset", "application" or "bootloader"
     Rts,      // the RTS line changed: name "RTS high" or "RTS low"
+    Dtr,      // the DTR line changed: name "DTR high" or "DTR low"
+    Line,     // the host set its line anew: name "line", detail as "19200 8E2"
     Target,   // something the target reported: name and detail are the target's
 };
 

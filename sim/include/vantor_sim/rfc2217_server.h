@@ -1,8 +1,10 @@
-// Serves an Adapter as a network serial port: Telnet with the COM Port Control Option (RFC 2217)
-// on a TCP port, as a serial device server in front of the adapter would. Unlike a pseudo-terminal
-// this carries the modem lines: the host's RTS reaches the adapter (which then routes by it, as the
-// hardware does) and the adapter's CTS goes back as a modem-state notification. DTR goes nowhere
-// on the adapter but is kept, so that tests can see what the host did with it.
+// Serves a device (the adapter, or a target wired directly) as a network serial port: Telnet with
+// the COM Port Control Option (RFC 2217) on a TCP port, as a serial device server in front of it
+// would. Unlike a pseudo-terminal this carries the modem lines and the line settings: the host's
+// RTS and DTR reach the device (the adapter routes by RTS, as the hardware does; a direct wiring
+// drives the target's reset and TEST pins with them), its CTS goes back as a modem-state
+// notification, and the baud rate, data size, parity and stop size the host sets time its bytes.
+// The line requests are kept too, so that tests can see what the host did.
 //
 // One host at a time, as on a serial port: a second connection is closed at once.
 #pragma once
@@ -16,15 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "vantor_sim/adapter.h"
+#include "vantor_sim/adapter.h"  // the device served most often, for the servers' users
+#include "vantor_sim/serial_device.h"
 
 namespace vantor::sim {
 
 class Rfc2217Server {
 public:
-    // The adapter must outlive the server. It keeps the lineRequestCapacity most recent line
+    // The device must outlive the server. It keeps the lineRequestCapacity most recent line
     // requests (LineRequests), so that a server left running does not grow with every job.
-    explicit Rfc2217Server(Adapter& adapter, std::size_t lineRequestCapacity = 1024);
+    explicit Rfc2217Server(SerialDevice& device, std::size_t lineRequestCapacity = 1024);
     ~Rfc2217Server();  // stops
     Rfc2217Server(const Rfc2217Server&) = delete;
     Rfc2217Server& operator=(const Rfc2217Server&) = delete;
@@ -59,7 +62,7 @@ private:
     void Serve();
     void Note(std::string request);
 
-    Adapter& adapter_;
+    SerialDevice& device_;
     const std::size_t lineRequestCapacity_;
     int listener_ = -1;
     int wake_ = -1;  // eventfd that interrupts the thread's poll for Stop and DropConnection

@@ -1,5 +1,6 @@
-// The bootstrap loader patch that the simulated 1.10 loader accepts. It is ours and serves the
-// simulator only: placeholder code that the model never executes, recognised by its bytes. A real
+// Our sample bootstrap loader patch for the simulated 1.10 loader, which takes any patch loaded and
+// started at SimPatchAddress; the other profiles know these bytes and return from them to the
+// loader. It serves the simulator only: placeholder code that the model never executes. A real
 // device needs the patch its maker publishes; this one must never be installed or offered for one.
 // The same bytes are in sim/patch/sim-patch.txt as a TI-TXT file for hosts under test.
 #pragma once

@@ -41,6 +41,9 @@ public:
     virtual void Receive(uint8_t byte, TimePoint time, TargetLink& link) = 0;
     // True between the first and the last byte of a frame: the adapter then forwards letters too.
     virtual bool InFrame() const = 0;
+    // The rate the target's own UART runs at, once it has set one (a loader's change baud rate
+    // command); 0 while it takes the rate the host sends at.
+    virtual uint32_t UartBaud() const { return 0; }
 };
 
 }  // namespace vantor::sim

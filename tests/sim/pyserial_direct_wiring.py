@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""An outside client against vantor-sim --direct, as a firmware engineer's script would be: pyserial
+on the RFC 2217 port, the loader started by the entry sequence on DTR (reset) and RTS (TEST), a block
+written and read back, the rate changed with the loader's change baud rate command, and the plain
+reset that runs the program. The dump vantor-sim writes on exit must hold the block.
+
+    pyserial_direct_wiring.py VANTOR_SIM
+"""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+
+import serial
+
+SYNC, ACK, NAK = 0x80, 0x90, 0xA0
+PASSWORD, WRITE, READ, CHANGE_BAUD_RATE = 0x10, 0x12, 0x14, 0x20
+BLOCK_ADDRESS = 0x1100
+BLOCK = bytes([0x3C, 0x80, 0xA0, 0x90, 0xFF, 0x0D, 0x0A, 0x11])
+
+
+def fail(message):
+    print("FAIL:", message)
+    sys.exit(1)
+
+
+def checksum(data):
+    low = high = 0
+    for i, byte in enumerate(data):
+        if i % 2 == 0:
+            low ^= byte
+        else:
+            high ^= byte
+    return bytes([low ^ 0xFF, high ^ 0xFF])
+
+
+def frame(sequence, command, address, length, data=b""):
+    size = len(data) + 4
+    head = bytes([0x80 | (sequence & 0x0F), command, size, size,
+                  address & 0xFF, address >> 8, length & 0xFF, length >> 8])
+    return head + data + checksum(head + data)
+
+
+class Loader:
+    def __init__(self, port):
+        self.port = port
+        self.sequence = 0
+
+    def sync(self):
+        self.port.write(bytes([SYNC]))
+        return self.port.read(1)
+
+    def command(self, command, address, length, data=b"", answer=1):
+        if self.sync() != bytes([ACK]):
+            fail("no acknowledge to the sync before command %02X" % command)
+        self.port.write(frame(self.sequence, command, address, length, data))
+        self.sequence += 1
+        return self.port.read(answer)
+
+    def read(self, address, count):
+        answer = self.command(READ, address, count, answer=count + 6)
+        if len(answer) != count + 6 or answer[0] != 0x80 or checksum(answer[:-2]) != answer[-2:]:
+            fail("malformed read answer %s" % answer.hex(" "))
+        return answer[4:-2]
+
+
+def lines(port, steps):
+    """Sets DTR ("D") and RTS ("R"): "+" asserts (pyserial's True), "-" releases."""
+    for step in steps.split():
+        asserted = step[1] == "+"
+        if step[0] == "D":
+            port.dtr = asserted
+        else:
+            port.rts = asserted
+
+
+# TEST (RTS) rises twice while reset (DTR) is low, reset rises while TEST is high, then TEST falls.
+ENTRY = "D+ R+ R- R+ R- D- R+"
+PLAIN_RESET = "R+ D+ D-"
+
+
+def main():
+    simulator = sys.argv[1]
+    with tempfile.TemporaryDirectory(prefix="vantor-pyserial-") as scratch:
+        dump = os.path.join(scratch, "memory.bin")
+        trace = open(os.path.join(scratch, "trace.log"), "w+")
+        sim = subprocess.Popen([simulator, "--direct", "--rfc2217", "0", "--device", "F169", "-v",
+                                "--dump", dump], stdout=subprocess.PIPE, stderr=trace, text=True)
+        try:
+            url = sim.stdout.readline().strip()
+            if not url.startswith("rfc2217://"):
+                fail("vantor-sim printed %r" % url)
+            run(url)
+        finally:
+            sim.send_signal(signal.SIGTERM)
+            status = sim.wait(timeout=30)
+        if status != 0:
+            fail("vantor-sim ended with %d" % status)
+        trace.seek(0)
+        traced = trace.read()
+        for expected in ("bootloader (entry sequence on RST and TEST)", "line 38400 8E1",
+                         "application (reset released without the entry sequence)"):
+            if expected not in traced:
+                fail("the trace lacks %r:\n%s" % (expected, traced[-4000:]))
+        with open(dump, "rb") as memory:
+            memory.seek(BLOCK_ADDRESS)
+            if memory.read(len(BLOCK)) != BLOCK:
+                fail("the dump does not hold the block at %04X" % BLOCK_ADDRESS)
+    print("ok")
+
+
+def run(url):
+    port = serial.serial_for_url(url, baudrate=9600, parity=serial.PARITY_EVEN, timeout=2)
+    loader = Loader(port)
+    # Opening asserts both lines: the target is held in reset and hears nothing.
+    port.timeout = 0.5
+    if loader.sync() != b"":
+        fail("a sync was answered before the entry sequence")
+    port.timeout = 2
+
+    lines(port, ENTRY)
+    if loader.command(PASSWORD, 0xFFE0, 32, bytes([0xFF] * 32)) != bytes([ACK]):
+        fail("the erased device's password was refused")
+    if loader.command(WRITE, BLOCK_ADDRESS, len(BLOCK), BLOCK) != bytes([ACK]):
+        fail("the write was refused")
+    if loader.read(BLOCK_ADDRESS, len(BLOCK)) != BLOCK:
+        fail("the block did not read back")
+
+    # D3 = 2 selects 38400; the acknowledge still comes at 9600, then both sides change.
+    if loader.command(CHANGE_BAUD_RATE, 0x8E87, 2) != bytes([ACK]):
+        fail("the change baud rate command was refused")
+    port.baudrate = 38400
+    if loader.read(BLOCK_ADDRESS, len(BLOCK)) != BLOCK:
+        fail("the block did not read back at 38400 baud")
+
+    lines(port, PLAIN_RESET)
+    port.timeout = 0.5
+    if loader.sync() != b"":
+        fail("a sync was answered after the plain reset, which runs the program")
+    port.close()
+
+
+if __name__ == "__main__":
+    main()
