@@ -1,81 +1,67 @@
 // How close programming comes to what the wire allows. At 9600 baud with even parity a byte costs
-// 11 bit times; the floor is every byte exchanged in both directions at that cost, plus the
-// simulated flash programming and erase times, plus the adapter's fixed pauses. The simulator runs
-// at real wire timing in this process; the host is either `vantor program` as a separate process
-// (the whole production job) or the port object here (one 128-byte write with verify).
+// 11 bit times. Two floors, each with the simulated flash programming and erase times and the
+// adapter's fixed pauses added:
+//   frame floor     every byte the job exchanged in both directions: the best any host could do
+//                   with frames of this size, since each frame carries its syncs, header,
+//                   checksum, acknowledge and read-answer framing;
+//   absolute floor  each image byte crossing the wire twice (written, read back) and nothing
+//                   else: the protocol's limit whatever the frame size.
+// The simulator runs at real wire timing in this process; the host is either `vantor program` as a
+// separate process (the whole production job) or the port object here (one write with verify).
 //
-//   bench_programming_speed            whole job, 60 000-byte image plus vectors
-//   bench_programming_speed frame      one 128-byte write with verify
-#include <sys/wait.h>
-#include <unistd.h>
-
+//   bench_programming_speed                whole job, 60 000-byte image plus vectors, default frames (248)
+//   bench_programming_speed job SIZE       the same with --frame-size SIZE (128: the library's file write)
+//   bench_programming_speed frame [SIZE]   one write of SIZE bytes (default 128) with verify
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "bootload_port.h"
-#include "vantor_sim/adapter.h"
-#include "vantor_sim/msp430_target.h"
-#include "vantor_sim/pty_server.h"
+#include "image_frames.h"
+#include "realtime_board.h"
 
 namespace {
 
+using vantor::bench::ByteSeconds;
+using vantor::bench::RealTimeBoard;
 using Clock = std::chrono::steady_clock;
-constexpr int Baud = 9600;
-constexpr double ByteSeconds = 11.0 / Baud;
 
-vantor::sim::AdapterOptions RealTimeOptions()
-{
-    vantor::sim::AdapterOptions options;
-    options.timing = vantor::sim::WireTiming::RealTime(Baud);
-    return options;
-}
-
-struct Board {
-    Board()
-        : target(new vantor::sim::Msp430Target()),
-          adapter(RealTimeOptions(), std::unique_ptr<vantor::sim::Target>(target)), server(adapter)
-    {
-        server.Start();
-    }
-    double FlashSeconds()
-    {
-        double seconds = 0;
-        adapter.WithTarget([&](vantor::sim::Target&) {
-            seconds = std::chrono::duration<double>(target->Statistics().FlashTime()).count();
-        });
-        return seconds;
-    }
-    uint64_t WireBytes() const { return adapter.Recorded().Counts().bytes + adapter.BytesSent(); }
-
-    vantor::sim::Msp430Target* target;  // owned by the adapter
-    vantor::sim::Adapter adapter;
-    vantor::sim::PtyServer server;
+struct Measured {
+    double seconds = 0;
+    uint64_t wireBytes = 0;  // both directions
+    uint64_t imageBytes = 0;
+    double flashSeconds = 0;
+    double pauseSeconds = 0;
 };
 
-void Report(const char* what, double measured, double wireSeconds, double flashSeconds, double pauseSeconds,
-            uint64_t bytes)
+void Report(const char* what, const Measured& m)
 {
-    const double floor = wireSeconds + flashSeconds + pauseSeconds;
+    const double wire = static_cast<double>(m.wireBytes) * ByteSeconds;
+    const double fixed = m.flashSeconds + m.pauseSeconds;
+    const double frameFloor = wire + fixed;
+    const double absoluteFloor = 2.0 * static_cast<double>(m.imageBytes) * ByteSeconds + fixed;
     std::printf("%s\n", what);
-    std::printf("  bytes on the wire      %8llu (both directions)\n", static_cast<unsigned long long>(bytes));
-    std::printf("  wire time              %8.3f s (11 bits a byte at %d baud)\n", wireSeconds, Baud);
-    std::printf("  simulated flash time   %8.3f s\n", flashSeconds);
-    std::printf("  fixed adapter pauses   %8.3f s\n", pauseSeconds);
-    std::printf("  floor                  %8.3f s\n", floor);
-    std::printf("  measured               %8.3f s\n", measured);
-    std::printf("  ratio                  %8.4f\n", measured / floor);
-    std::printf("  rest                   %8.3f s (%.3f ms per KB of wire traffic)\n", measured - floor,
-                (measured - floor) * 1000.0 / (static_cast<double>(bytes) / 1024.0));
+    std::printf("  image bytes            %8llu\n", static_cast<unsigned long long>(m.imageBytes));
+    std::printf("  bytes on the wire      %8llu (both directions)\n", static_cast<unsigned long long>(m.wireBytes));
+    std::printf("  wire time              %8.3f s (11 bits a byte at %d baud)\n", wire, vantor::bench::Baud);
+    std::printf("  simulated flash time   %8.3f s\n", m.flashSeconds);
+    std::printf("  fixed adapter pauses   %8.3f s\n", m.pauseSeconds);
+    std::printf("  frame floor            %8.3f s (every byte exchanged, flash, pauses)\n", frameFloor);
+    std::printf("  absolute floor         %8.3f s (each image byte twice, flash, pauses)\n", absoluteFloor);
+    std::printf("  measured               %8.3f s\n", m.seconds);
+    std::printf("  measured/frame floor   %8.4f\n", m.seconds / frameFloor);
+    std::printf("  measured/absolute      %8.4f\n", m.seconds / absoluteFloor);
+    std::printf("  rest                   %8.3f s (%.3f ms per KB of wire traffic)\n", m.seconds - frameFloor,
+                (m.seconds - frameFloor) * 1000.0 / (static_cast<double>(m.wireBytes) / 1024.0));
 }
 
-int OneFrame()
+int OneFrame(uint32_t size)
 {
-    Board board;
+    RealTimeBoard board;
     vantor::CBootloadPort port;
-    if (!port.Open(board.server.DevicePath(), Baud) || !port.InitializeTarget(1) || !port.MassErase()) {
+    if (!port.Open(board.Path(), vantor::bench::Baud) || !port.InitializeTarget(1) || !port.MassErase()) {
         std::fprintf(stderr, "%s\n", port.ErrorText().c_str());
         return 1;
     }
@@ -85,69 +71,52 @@ int OneFrame()
         std::fprintf(stderr, "%s\n", port.ErrorText().c_str());
         return 1;
     }
-    uint8_t data[128];
-    for (int i = 0; i < 128; ++i)
+    uint8_t data[256];
+    for (uint32_t i = 0; i < size; ++i)
         data[i] = static_cast<uint8_t>(i * 3);
     constexpr int Rounds = 20;
     const uint64_t bytesBefore = board.WireBytes();
     const double flashBefore = board.FlashSeconds();
     const auto start = Clock::now();
-    for (int round = 0; round < Rounds; ++round)
-        if (!port.TxData(0x2000u + static_cast<uint32_t>(round) * 128u, data, 128, 1)) {
+    for (uint32_t round = 0; round < Rounds; ++round)
+        if (!port.TxData(0x2000u + round * size, data, size, 1)) {
             std::fprintf(stderr, "%s\n", port.ErrorText().c_str());
             return 1;
         }
-    const double measured = std::chrono::duration<double>(Clock::now() - start).count() / Rounds;
-    const uint64_t bytes = (board.WireBytes() - bytesBefore) / Rounds;
-    Report("One 128-byte write with verify (mean of 20)", measured, static_cast<double>(bytes) * ByteSeconds,
-           (board.FlashSeconds() - flashBefore) / Rounds, 0.0, bytes);
+    Measured m;
+    m.seconds = std::chrono::duration<double>(Clock::now() - start).count() / Rounds;
+    m.wireBytes = (board.WireBytes() - bytesBefore) / Rounds;
+    m.imageBytes = size;
+    m.flashSeconds = (board.FlashSeconds() - flashBefore) / Rounds;
+    const std::string what = "One " + std::to_string(size) + "-byte write with verify (mean of 20)";
+    Report(what.c_str(), m);
     return 0;
 }
 
-int WholeJob()
+int WholeJob(const std::string& frameSize)
 {
-    namespace fs = std::filesystem;
-    const fs::path image = fs::temp_directory_path() / ("vantor-bench-" + std::to_string(::getpid()) + ".txt");
-    {
-        std::ofstream out(image);
-        constexpr uint32_t Start = 0x1100;
-        constexpr uint32_t Size = 60000;
-        auto run = [&](uint32_t address, uint32_t count) {
-            char line[16];
-            std::snprintf(line, sizeof line, "@%04X\n", address);
-            out << line;
-            for (uint32_t i = 0; i < count; ++i) {
-                std::snprintf(line, sizeof line, "%02X%c", (address + i * 13) & 0xFF,
-                              (i % 16 == 15 || i + 1 == count) ? '\n' : ' ');
-                out << line;
-            }
-        };
-        run(Start, Size);
-        run(0xFFE0, 32);
-        out << "q\n";
-    }
-    Board board;
-    const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl(VANTOR_PROGRAM, "vantor", "--port", board.server.DevicePath().c_str(), "program", image.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double measured = std::chrono::duration<double>(Clock::now() - start).count();
-    fs::remove(image);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    constexpr uint32_t Size = 60000;
+    const std::string image = vantor::bench::WriteTestImage(Size);
+    RealTimeBoard board;
+    std::vector<std::string> arguments{"--port", board.Path(), "program", image};
+    if (!frameSize.empty())
+        arguments.insert(arguments.end(), {"--frame-size", frameSize});
+    const vantor::bench::VantorRun run = vantor::bench::RunVantor(arguments);
+    std::filesystem::remove(image);
+    if (!run.ok) {
         std::fprintf(stderr, "vantor program failed\n");
         return 1;
     }
-    // Opening powers down (200 ms), identifying the adapter (500 ms), starting the bootloader with
-    // a power cycle (1300 ms), powering down at the end (200 ms).
-    const double pauses = 2.2;
-    const uint64_t bytes = board.WireBytes();
-    Report("vantor program: 60 000-byte image plus vectors, write with verify", measured,
-           static_cast<double>(bytes) * ByteSeconds, board.FlashSeconds(), pauses, bytes);
+    Measured m;
+    m.seconds = run.seconds;
+    m.wireBytes = board.WireBytes();
+    m.imageBytes = Size + vantor::bench::VectorBytes;
+    m.flashSeconds = board.FlashSeconds();
+    m.pauseSeconds = vantor::bench::ProgramPauseSeconds;
+    const std::string frames = frameSize.empty() ? std::to_string(vantor::cli::DefaultFrameSize) : frameSize;
+    const std::string what = "vantor program: 60 000-byte image plus vectors, write with verify, " + frames +
+                             "-byte frames" + (frameSize.empty() ? " (default)" : "");
+    Report(what.c_str(), m);
     return 0;
 }
 
@@ -155,7 +124,18 @@ int WholeJob()
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::string(argv[1]) == "frame")
-        return OneFrame();
-    return WholeJob();
+    const std::string mode = argc > 1 ? argv[1] : "job";
+    const std::string size = argc > 2 ? argv[2] : "";
+    if (mode == "frame") {
+        const unsigned long bytes = size.empty() ? 128 : std::strtoul(size.c_str(), nullptr, 10);
+        if (bytes == 0 || bytes > 250 || bytes % 2 != 0) {
+            std::fprintf(stderr, "frame size: an even count up to 250\n");
+            return 2;
+        }
+        return OneFrame(static_cast<uint32_t>(bytes));
+    }
+    if (mode == "job")
+        return WholeJob(size);
+    std::fprintf(stderr, "usage: bench_programming_speed [job [SIZE] | frame [SIZE]]\n");
+    return 2;
 }

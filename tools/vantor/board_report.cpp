@@ -135,6 +135,8 @@ std::string ReportJson(const BoardReport& r)
     if (!r.image.empty())
         json += ",\"image\":{\"path\":" + JsonString(r.image) + ",\"sha256\":" + JsonString(r.imageSha256) +
                 ",\"bytes\":" + std::to_string(r.imageBytes) + "}";
+    if (r.haveTransfer)
+        json += ",\"transfer\":" + TransferJson(r.transfer);
     json += ",\"seconds\":" + std::string(seconds);
     return json + "}";
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "transfer_figures.h"
+
 namespace vantor::cli {
 
 struct BoardReport {
@@ -26,6 +28,9 @@ struct BoardReport {
     uint32_t readAddress = 0;
     uint32_t readSize = 0;
     std::vector<uint8_t> readBytes;
+    // The image transfer (write or verify) that completed: its rate against the wire floor.
+    bool haveTransfer = false;
+    TransferFigures transfer;
     int exitCode = 0;
     std::string error;  // the library's text when it failed
     double seconds = 0;

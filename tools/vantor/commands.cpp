@@ -222,11 +222,15 @@ int RunLoadPC(const RunOptions& options, const Password& password, uint32_t addr
     return board.Finish();
 }
 
-int RunWriteFile(const RunOptions& options, const Password& password, const LoadedImage& image, bool verify)
+int RunWriteFile(const RunOptions& options, const Password& password, const LoadedImage& image, bool verify,
+                 uint32_t frameSize)
 {
     Board board(options, "write");
     NoteImage(board, image);
-    if (OpenIntoBootloader(board, &password) && WriteImage(board, image.memory, DisplayName(image.path), verify))
+    // Without an erase nothing is known of the memory under a frame of 0xFF (RAM, for one, takes
+    // what is written), so every frame is sent.
+    const TransferOptions transfer{frameSize, verify, false};
+    if (OpenIntoBootloader(board, &password) && WriteImage(board, image.memory, DisplayName(image.path), transfer))
         board.Result(verify ? "Image written and verified" : "Image written");
     return board.Finish();
 }
@@ -255,14 +259,18 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments)
     const LoadedImage& image = *arguments.image;
     NoteImage(board, image);
     std::vector<uint8_t> info;
-    const bool done = board.Open() && board.Identify() && board.StartBootloader() &&
-                      // Calibration data lives in the information memory, which the mass erase clears too.
-                      (!arguments.keepInfo || (board.Unlock(arguments.currentPassword) &&
-                                               ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))) &&
-                      board.Check(MassErase_VANTOR(), Step::Erase, "mass erase") && board.Unlock(ErasedPassword()) &&
-                      (!arguments.keepInfo || WriteMemory(board, InfoMemoryStart, info)) &&
-                      WriteImage(board, image.memory, DisplayName(image.path), arguments.verify) &&
-                      board.Check(PowerOff_VANTOR(), Step::Adapter, "power off");
+    // The image is written only once the erase has succeeded (the && below), so its blank frames
+    // need not be sent.
+    const TransferOptions transfer{arguments.frameSize, arguments.verify, true};
+    const bool done =
+        board.Open() && board.Identify() && board.StartBootloader() &&
+        // Calibration data lives in the information memory, which the mass erase clears too.
+        (!arguments.keepInfo ||
+         (board.Unlock(arguments.currentPassword) && ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))) &&
+        board.Check(MassErase_VANTOR(), Step::Erase, "mass erase") && board.Unlock(ErasedPassword()) &&
+        (!arguments.keepInfo || WriteMemory(board, InfoMemoryStart, info, arguments.frameSize, transfer.erased)) &&
+        WriteImage(board, image.memory, DisplayName(image.path), transfer) &&
+        board.Check(PowerOff_VANTOR(), Step::Adapter, "power off");
     if (done) {
         board.KeepTargetPowered();  // already powered down: no second power-off on closing
         board.Result(arguments.keepInfo ? "Board programmed, information memory kept" : "Board programmed");
@@ -270,11 +278,11 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments)
     return board.Finish();
 }
 
-int RunVerify(const RunOptions& options, const LoadedImage& image, const Password& password)
+int RunVerify(const RunOptions& options, const LoadedImage& image, const Password& password, uint32_t frameSize)
 {
     Board board(options, "verify");
     NoteImage(board, image);
-    if (OpenIntoBootloader(board, &password) && VerifyImage(board, image.memory, DisplayName(image.path)))
+    if (OpenIntoBootloader(board, &password) && VerifyImage(board, image.memory, DisplayName(image.path), frameSize))
         board.Result("Target matches the image");
     return board.Finish();
 }

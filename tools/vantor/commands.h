@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board.h"
+#include "image_frames.h"
 #include "image_input.h"
 
 namespace vantor::cli {
@@ -38,13 +39,15 @@ int RunWriteBytes(const RunOptions& options, const Password& password, uint32_t 
                   const std::vector<uint8_t>& bytes);
 int RunLoadPC(const RunOptions& options, const Password& password, uint32_t address);
 
-int RunWriteFile(const RunOptions& options, const Password& password, const LoadedImage& image, bool verify);
+int RunWriteFile(const RunOptions& options, const Password& password, const LoadedImage& image, bool verify,
+                 uint32_t frameSize);
 int RunReadFile(const RunOptions& options, const Password& password, const ImageArguments& image, uint32_t address,
                 uint32_t size);
 
 struct ProgramArguments {
     const LoadedImage* image = nullptr;
     bool verify = true;
+    uint32_t frameSize = DefaultFrameSize;
     bool keepInfo = false;
     Password currentPassword = ErasedPassword();  // unlocks the old contents for --keep-info
 };
@@ -52,7 +55,7 @@ struct ProgramArguments {
 // write (with verify), power off. The image was read and checked before.
 int RunProgram(const RunOptions& options, const ProgramArguments& arguments);
 // Unlocks with the password given (by default the image's own vectors) and compares the target with the image.
-int RunVerify(const RunOptions& options, const LoadedImage& image, const Password& password);
+int RunVerify(const RunOptions& options, const LoadedImage& image, const Password& password, uint32_t frameSize);
 
 // A command whose image (or patch) file was refused: reported like a failed run on each port,
 // with nothing sent to any, so that the production log and --json show it too. Returns 7.

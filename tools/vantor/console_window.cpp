@@ -52,11 +52,11 @@ void ConsoleWindow::Deliver(void* user, uint32_t /*message*/, int32_t kind, cons
     }
 }
 
-void ConsoleWindow::Progress(int operation, int position, uint32_t bytes)
+void ConsoleWindow::Progress(int operation, int position, uint32_t bytes, double floorSeconds)
 {
     if (quiet_)
         return;
-    progress_.SetTotalBytes(bytes);
+    progress_.SetTotals(bytes, floorSeconds);
     progress_.Update(operation, position);
 }
 

@@ -25,8 +25,9 @@ public:
     void Line(const std::string& text);
     // Takes the progress bar off the line before something else is printed.
     void ClearProgress() { progress_.Clear(); }
-    // Progress of a transfer the tool runs itself; bytes is what it moves in all (for the rate).
-    void Progress(int operation, int position, uint32_t bytes);
+    // Progress of a transfer the tool runs itself; bytes is what it moves in all (for the rate),
+    // floorSeconds the least time the line needs for them (for the share of the wire floor).
+    void Progress(int operation, int position, uint32_t bytes, double floorSeconds);
     // While muted the library's per-call status texts are dropped: a transfer made of many small
     // calls reports as one operation.
     void MuteLibraryStatus(bool muted) { muted_ = muted; }

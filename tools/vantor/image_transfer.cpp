@@ -1,9 +1,10 @@
 #include "image_transfer.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <chrono>
 
 #include "hex_text.h"
+#include "transfer_figures.h"
 #include "vantor.h"
 
 namespace vantor::cli {
@@ -12,12 +13,39 @@ namespace {
 
 constexpr uint32_t ReadChunk = 128;
 
-std::vector<uint8_t> FrameBytes(const MemoryImage& image, const Frame& frame)
+// What the wire carries for one frame.
+struct FramePlan {
+    Frame frame;
+    std::vector<uint8_t> bytes;
+    bool write;
+    bool readBack;
+};
+
+// A transfer decided in full before the first byte is sent, so that its progress can be measured
+// against its own wire floor.
+struct TransferPlan {
+    std::vector<FramePlan> frames;
+    TransferFigures figures;
+};
+
+TransferPlan Plan(const MemoryImage& image, const TransferOptions& options, bool writes, int baud)
 {
-    std::vector<uint8_t> bytes(frame.length);
-    for (uint32_t i = 0; i < frame.length; ++i)
-        bytes[i] = image.Has(frame.address + i) ? image.At(frame.address + i) : 0xFF;
-    return bytes;
+    TransferPlan plan;
+    TransferFigures& figures = plan.figures;
+    figures.frameSize = options.frameSize;
+    figures.imageBytes = image.ByteCount();
+    figures.baud = baud;
+    for (const Frame& frame : ImageFrames(image, options.frameSize)) {
+        std::vector<uint8_t> bytes = FrameBytes(image, frame);
+        const bool write = writes && !(options.erased && IsBlank(bytes));
+        const uint32_t own = ImageBytesIn(image, frame);
+        ++figures.frames;
+        figures.framesSkipped += writes && !write ? 1u : 0u;
+        figures.bytesWritten += write ? own : 0;
+        figures.bytesRead += options.verify ? own : 0;
+        plan.frames.push_back({frame, std::move(bytes), write, options.verify});
+    }
+    return plan;
 }
 
 // Reads a frame back and compares the bytes the image holds; fill bytes are not the image's.
@@ -37,21 +65,33 @@ bool CompareFrame(Board& board, const MemoryImage& image, const Frame& frame, St
     return true;
 }
 
-// Runs one transfer over every frame with the library's own status texts muted and our progress.
-template <typename PerFrame>
-bool EachFrame(Board& board, const MemoryImage& image, int operation, PerFrame perFrame)
+// Runs the plan with the library's own status texts muted and our progress instead; times it.
+bool Run(Board& board, const MemoryImage& image, int operation, TransferPlan& plan, Step step, const char* what)
 {
-    const std::vector<Frame> frames = ImageFrames(image);
     ConsoleWindow& window = board.Window();
+    const TransferFigures& figures = plan.figures;
     window.MuteLibraryStatus(true);
-    window.Progress(operation, 0, image.ByteCount());
+    window.Progress(operation, 0, figures.imageBytes, figures.FloorSeconds());
+    const auto started = std::chrono::steady_clock::now();
     bool ok = true;
-    for (size_t i = 0; ok && i < frames.size(); ++i) {
-        ok = perFrame(frames[i]);
-        window.Progress(operation, static_cast<int>((i + 1) * 100 / frames.size()), image.ByteCount());
+    for (size_t i = 0; ok && i < plan.frames.size(); ++i) {
+        const FramePlan& p = plan.frames[i];
+        ok = (!p.write || board.Check(TxData_VANTOR(p.frame.address, p.bytes.data(), p.frame.length, 0), step, what)) &&
+             (!p.readBack || CompareFrame(board, image, p.frame, step, what));
+        window.Progress(operation, static_cast<int>((i + 1) * 100 / plan.frames.size()), figures.imageBytes,
+                        figures.FloorSeconds());
     }
+    plan.figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     window.MuteLibraryStatus(false);
     return ok;
+}
+
+// A transfer cut short has no rate worth reporting.
+void Record(Board& board, const TransferFigures& figures)
+{
+    board.Report().transfer = figures;
+    board.Report().haveTransfer = true;
+    board.Window().Line(TransferSummary(figures));
 }
 
 MemoryImage ImageOf(uint32_t address, const std::vector<uint8_t>& bytes)
@@ -64,47 +104,28 @@ MemoryImage ImageOf(uint32_t address, const std::vector<uint8_t>& bytes)
 
 }  // namespace
 
-std::vector<Frame> ImageFrames(const MemoryImage& image, uint32_t frameSize)
+bool WriteImage(Board& board, const MemoryImage& image, const std::string& name, const TransferOptions& options)
 {
-    // Word-aligned stretches first; two that touch after alignment become one.
-    std::vector<Frame> stretches;
-    for (const auto& run : image.Runs()) {
-        const uint32_t start = run.address & ~1u;
-        const uint32_t end = (run.address + run.length + 1) & ~1u;
-        if (!stretches.empty() && stretches.back().address + stretches.back().length >= start)
-            stretches.back().length = end - stretches.back().address;
-        else
-            stretches.push_back({start, end - start});
-    }
-    std::vector<Frame> frames;
-    for (const auto& stretch : stretches)
-        for (uint32_t offset = 0; offset < stretch.length; offset += frameSize)
-            frames.push_back({stretch.address + offset, std::min(frameSize, stretch.length - offset)});
-    return frames;
+    board.Window().Line((options.verify ? "Writing (with verify) " : "Writing ") + name + " to target");
+    TransferPlan plan = Plan(image, options, true, board.Options().baud);
+    const bool ok = Run(board, image, ProgressWriteFile, plan, Step::Write, "write");
+    if (!ok)
+        return false;
+    board.Window().Line(options.verify ? "Write (with verify) completed successfully" : "Write completed successfully");
+    Record(board, plan.figures);
+    return true;
 }
 
-bool WriteImage(Board& board, const MemoryImage& image, const std::string& name, bool verify)
-{
-    board.Window().Line((verify ? "Writing (with verify) " : "Writing ") + name + " to target");
-    const bool ok = EachFrame(board, image, ProgressWriteFile, [&](const Frame& frame) {
-        const std::vector<uint8_t> bytes = FrameBytes(image, frame);
-        return board.Check(TxData_VANTOR(frame.address, bytes.data(), frame.length, 0), Step::Write, "write") &&
-               (!verify || CompareFrame(board, image, frame, Step::Write, "write"));
-    });
-    if (ok)
-        board.Window().Line(verify ? "Write (with verify) completed successfully" : "Write completed successfully");
-    return ok;
-}
-
-bool VerifyImage(Board& board, const MemoryImage& image, const std::string& name)
+bool VerifyImage(Board& board, const MemoryImage& image, const std::string& name, uint32_t frameSize)
 {
     board.Window().Line("Verifying target with " + name);
-    const bool ok = EachFrame(board, image, ProgressVerifyFile, [&](const Frame& frame) {
-        return CompareFrame(board, image, frame, Step::Verify, "verify");
-    });
-    if (ok)
-        board.Window().Line("Verify completed successfully");
-    return ok;
+    TransferPlan plan = Plan(image, {frameSize, true, false}, false, board.Options().baud);
+    const bool ok = Run(board, image, ProgressVerifyFile, plan, Step::Verify, "verify");
+    if (!ok)
+        return false;
+    board.Window().Line("Verify completed successfully");
+    Record(board, plan.figures);
+    return true;
 }
 
 bool ReadMemory(Board& board, uint32_t address, uint32_t size, std::vector<uint8_t>& bytes)
@@ -121,15 +142,11 @@ bool ReadMemory(Board& board, uint32_t address, uint32_t size, std::vector<uint8
     return true;
 }
 
-bool WriteMemory(Board& board, uint32_t address, const std::vector<uint8_t>& bytes)
+bool WriteMemory(Board& board, uint32_t address, const std::vector<uint8_t>& bytes, uint32_t frameSize, bool erased)
 {
     const MemoryImage image = ImageOf(address, bytes);
-    return EachFrame(board, image, ProgressWriteFile, [&](const Frame& frame) {
-        const std::vector<uint8_t> data = FrameBytes(image, frame);
-        return board.Check(TxData_VANTOR(frame.address, data.data(), frame.length, 0), Step::Write,
-                           "restore information memory") &&
-               CompareFrame(board, image, frame, Step::Write, "restore information memory");
-    });
+    TransferPlan plan = Plan(image, {frameSize, true, erased}, true, board.Options().baud);
+    return Run(board, image, ProgressWriteFile, plan, Step::Write, "restore information memory");
 }
 
 }  // namespace vantor::cli

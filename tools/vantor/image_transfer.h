@@ -7,33 +7,31 @@
 #include <vector>
 
 #include "board.h"
+#include "image_frames.h"
 #include "memory_image.h"
 
 namespace vantor::cli {
 
-// The bootloader moves whole words: frames start at even addresses and hold an even count,
-// the odd byte at either end filled with 0xFF (which changes no flash bit).
-constexpr uint32_t DefaultFrameSize = 128;
-
-struct Frame {
-    uint32_t address;
-    uint32_t length;
+struct TransferOptions {
+    uint32_t frameSize = DefaultFrameSize;
+    // Every frame is read back at once and the image's own bytes compared (a fill byte may sit
+    // over data that a write without erase leaves in place).
+    bool verify = true;
+    // A mass erase has just succeeded: a frame of only 0xFF would change nothing and is not sent.
+    // It is still read back when verifying, which is what shows that the erase worked.
+    bool erased = false;
 };
 
-// The frames that carry every byte of the image, in address order.
-std::vector<Frame> ImageFrames(const MemoryImage& image, uint32_t frameSize = DefaultFrameSize);
+// Writes the image; the figures of the transfer go into the board's report.
+bool WriteImage(Board& board, const MemoryImage& image, const std::string& name, const TransferOptions& options);
 
-// Writes the image; with verify every frame is read back at once and the image's own bytes are
-// compared (a fill byte may sit over data that a write without erase leaves in place).
-bool WriteImage(Board& board, const MemoryImage& image, const std::string& name, bool verify);
-
-// Compares the target with the image's bytes.
-bool VerifyImage(Board& board, const MemoryImage& image, const std::string& name);
+// Compares the target with the image's bytes; the figures go into the board's report.
+bool VerifyImage(Board& board, const MemoryImage& image, const std::string& name, uint32_t frameSize);
 
 // Reads size bytes at address in pieces the bootloader answers.
 bool ReadMemory(Board& board, uint32_t address, uint32_t size, std::vector<uint8_t>& bytes);
 
-// Writes bytes at address (even address and count) with verify.
-bool WriteMemory(Board& board, uint32_t address, const std::vector<uint8_t>& bytes);
+// Writes bytes at address (even address and count) and reads every frame back; erased as above.
+bool WriteMemory(Board& board, uint32_t address, const std::vector<uint8_t>& bytes, uint32_t frameSize, bool erased);
 
 }  // namespace vantor::cli

@@ -73,6 +73,28 @@ CLI::Validator Size()
         "SIZE");
 }
 
+CLI::Validator FrameSize()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            uint32_t value = 0;
+            if (!ParseNumber(text, 10, value) || !IsValidFrameSize(value))
+                return "expected an even frame size from 2 to " + std::to_string(MaxFrameSize) + ", got " + text;
+            text = std::to_string(value);
+            return std::string();
+        },
+        "BYTES");
+}
+
+void AddFrameSizeOption(CLI::App* command, uint32_t& frameSize)
+{
+    command
+        ->add_option("--frame-size", frameSize,
+                     "data bytes a frame, even, up to " + std::to_string(MaxFrameSize) + " (default " +
+                         std::to_string(DefaultFrameSize) + "; 128 for a target that needs smaller frames)")
+        ->transform(FrameSize());
+}
+
 struct PasswordOptions {
     std::string hex;
     std::string file;
@@ -222,9 +244,11 @@ static int Run(int argc, char** argv)
 
     ImageArguments image;
     bool noVerify = false;
+    uint32_t frameSize = DefaultFrameSize;
     auto* write = app.add_subcommand("write", "Write an image file into the unlocked target (without erasing).");
     write->add_option("file", image.path, "TI-TXT or Intel HEX image")->required();
     write->add_flag("--no-verify", noVerify, "do not read every frame back");
+    AddFrameSizeOption(write, frameSize);
     AddPasswordOptions(write, password);
     auto* read = app.add_subcommand("read", "Read SIZE bytes at ADDRESS into a new image FILE.");
     read->add_option("file", image.path, "image file to create")->required();
@@ -236,6 +260,7 @@ static int Run(int argc, char** argv)
         "program", "Production sequence: power cycle, mass erase, unlock, write with verify, power off.");
     programCommand->add_option("file", image.path, "TI-TXT or Intel HEX image")->required();
     programCommand->add_flag("--no-verify", noVerify, "do not read every frame back");
+    AddFrameSizeOption(programCommand, frameSize);
     programCommand->add_flag("--keep-info", program.keepInfo,
                              "keep the information memory (1000-10FF, calibration data) across the erase");
     AddPasswordOptions(programCommand, password);
@@ -244,6 +269,7 @@ static int Run(int argc, char** argv)
     auto* verify =
         app.add_subcommand("verify", "Compare the target with an image file, unlocked with its own password.");
     verify->add_option("file", image.path, "TI-TXT or Intel HEX image")->required();
+    AddFrameSizeOption(verify, frameSize);
     AddPasswordOptions(verify, password);
 
     try {
@@ -339,7 +365,7 @@ static int Run(int argc, char** argv)
     if (*loadPc)
         return RunLoadPC(single, unlock, address);
     if (*write)
-        return RunWriteFile(single, unlock, *loaded, !noVerify);
+        return RunWriteFile(single, unlock, *loaded, !noVerify, frameSize);
     if (*read)
         return RunReadFile(single, unlock, image, address, size);
 
@@ -347,12 +373,13 @@ static int Run(int argc, char** argv)
     if (*programCommand) {
         program.image = loaded.get();
         program.verify = !noVerify;
+        program.frameSize = frameSize;
         program.currentPassword = unlock;
         job = [&](const std::string& port) { return RunProgram(forPort(port), program); };
     } else {
         // Unless told otherwise, the image's own vectors are the password of a target that holds it.
         const Password own = givenPassword.value_or(loaded->memory.VectorPassword());
-        job = [&, own](const std::string& port) { return RunVerify(forPort(port), *loaded, own); };
+        job = [&, own](const std::string& port) { return RunVerify(forPort(port), *loaded, own, frameSize); };
     }
     if (ports.size() == 1)
         return job(ports.front());

@@ -41,43 +41,56 @@ void ProgressBar::Update(int operation, int position)
     Draw(position);
 }
 
+// Positions run ahead of the wire by up to a frame's worth of blocks, so the rate and the time left
+// are refreshed once a second rather than at every step.
+void ProgressBar::Estimate(int position)
+{
+    if (position >= 100 || position == 0) {
+        rate_.clear();
+        left_.clear();
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double>(now - started_).count();
+    if (elapsed <= 1.0 || now - lastEstimate_ < std::chrono::seconds(1))
+        return;
+    lastEstimate_ = now;
+    rate_ = RateText(position / 100.0, elapsed);
+    left_ = "  " + FormatDuration(elapsed * (100 - position) / position) + " left";
+}
+
+std::string ProgressBar::RateText(double done, double elapsed) const
+{
+    const bool transfer =
+        operation_ == ProgressWriteFile || operation_ == ProgressReadFile || operation_ == ProgressVerifyFile;
+    if (totalBytes_ == 0 || !transfer)
+        return "";
+    char text[80];
+    const int length = std::snprintf(text, sizeof text, "  %.0f B/s", totalBytes_ * done / elapsed);
+    if (floorSeconds_ > 0 && length > 0)
+        std::snprintf(text + length, sizeof text - static_cast<size_t>(length), ", %.0f%% of wire floor",
+                      std::floor(floorSeconds_ * done / elapsed * 100.0));
+    return text;
+}
+
 void ProgressBar::Draw(int position)
 {
     const char* name = OperationName(operation_);
+    Estimate(position);
     if (!terminal_) {
         const int step = position / 10;
         if (step != lastPlainStep_) {
             lastPlainStep_ = step;
-            std::fprintf(out_, "%s %d%%\n", name, position);
+            std::fprintf(out_, "%s %d%%%s\n", name, position, rate_.c_str());
             std::fflush(out_);
         }
         return;
     }
     constexpr int Width = 30;
     const int filled = position * Width / 100;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(Width - filled), '.');
-    // Positions run ahead of the wire by up to a frame's worth of blocks, so the rate and the time
-    // left are refreshed once a second rather than at every step.
-    const auto now = std::chrono::steady_clock::now();
-    if (position >= 100 || position == 0) {
-        rate_.clear();
-        left_.clear();
-    } else if (elapsed > 1.0 && now - lastEstimate_ >= std::chrono::seconds(1)) {
-        lastEstimate_ = now;
-        rate_.clear();
-        if (totalBytes_ > 0 &&
-            (operation_ == ProgressWriteFile || operation_ == ProgressReadFile || operation_ == ProgressVerifyFile)) {
-            char text[64];
-            std::snprintf(text, sizeof text, "  %.0f B/s", totalBytes_ * (position / 100.0) / elapsed);
-            rate_ = text;
-        }
-        left_ = "  " + FormatDuration(elapsed * (100 - position) / position) + " left";
-    }
-    const std::string& rate = rate_;
-    const std::string& left = left_;
-    std::fprintf(out_, "\r%-12s [%s] %3d%%%s%s\033[K", name, bar.c_str(), position, rate.c_str(), left.c_str());
+    std::fprintf(out_, "\r%-12s [%s] %3d%%%s%s\033[K", name, bar.c_str(), position, rate_.c_str(), left_.c_str());
     std::fflush(out_);
     visible_ = true;
     if (position >= 100)
