@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format clang-tidy
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  qt6-base-dev xvfb xauth libsodium-dev libsecret-1-dev gnome-keyring dbus imagemagick desktop-file-utils
+  qt6-base-dev xvfb xauth libsodium-dev libsecret-1-dev gnome-keyring dbus imagemagick desktop-file-utils fonts-dejavu-core
   srecord python3 python3-serial ser2net libssl-dev
 )
 
