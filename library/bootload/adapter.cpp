@@ -29,20 +29,17 @@ int CBootloadPort::InitializeAdapter()
     ClearTargetInfo();
     ClearRTS();
     FlushComm();
-    Pause(100);
-    if (!SwitchSupplyQuietly(false))
+    if (!Pause(100) || !SwitchSupplyQuietly(false))
         return 0;
-    if (!WriteText(EnableCommand))
+    if (!WriteText(EnableCommand) || !Pause(100))
         return 0;
-    Pause(100);
     FlushComm();
     if (!WriteText(IdentifyCommand))
         return 0;
     if (!ReadAdapterInfo())
         return 0;
-    if (!WriteText(IdentifyDoneCommand))
+    if (!WriteText(IdentifyDoneCommand) || !Pause(100))
         return 0;
-    Pause(100);
     SendLine("Adapter ready");
     return 1;
 }
@@ -82,7 +79,8 @@ int CBootloadPort::InitializeTarget(int powerOffFirst)
     SendProgress(ProgressInitializeTarget, 5);
     ClearRTS();
     FlushComm();
-    Pause(100);
+    if (!Pause(100))
+        return 0;
     SendProgress(ProgressInitializeTarget, 10);
     if (powerOffFirst == 1 && !SwitchSupplyQuietly(false))
         return 0;
@@ -90,16 +88,15 @@ int CBootloadPort::InitializeTarget(int powerOffFirst)
     if (!ReleaseTarget(ProgressInitializeTarget, {20, 30, 40, 50, 60}) || !SwitchSupplyQuietly(true))
         return 0;
     SendProgress(ProgressInitializeTarget, 70);
-    if (!WriteText(PrepareEntryCommand))
+    if (!WriteText(PrepareEntryCommand) || !Pause(100))
         return 0;
-    Pause(100);
     FlushComm();
     SendProgress(ProgressInitializeTarget, 75);
-    if (!WriteText(EntrySequence))
+    if (!WriteText(EntrySequence) || !Pause(100))
         return 0;
-    Pause(100);
     SendProgress(ProgressInitializeTarget, 85);
-    EndTargetStart(ProgressInitializeTarget);
+    if (!EndTargetStart(ProgressInitializeTarget))
+        return 0;
     SendLine("Target initialized");
     return 1;
 }
@@ -113,26 +110,28 @@ int CBootloadPort::ResetTarget()
     ClearRTS();
     SendProgress(ProgressResetTarget, 10);
     FlushComm();
-    Pause(100);
+    if (!Pause(100))
+        return 0;
     SendProgress(ProgressResetTarget, 20);
     if (!SwitchSupplyQuietly(false))
         return 0;
     SendProgress(ProgressResetTarget, 30);
     if (!ReleaseTarget(ProgressResetTarget, {40, 45, 50, 55, 60}) || !SwitchSupplyQuietly(true))
         return 0;
-    Pause(500);
+    if (!Pause(500))
+        return 0;
     SendProgress(ProgressResetTarget, 70);
-    Pause(500);
+    if (!Pause(500))
+        return 0;
     SendProgress(ProgressResetTarget, 75);
-    if (!WriteText(TestClockCommand))
+    if (!WriteText(TestClockCommand) || !Pause(250))
         return 0;
-    Pause(250);
     SendProgress(ProgressResetTarget, 80);
-    if (!WriteText(RunCommand))
+    if (!WriteText(RunCommand) || !Pause(100))
         return 0;
-    Pause(100);
     SendProgress(ProgressResetTarget, 85);
-    EndTargetStart(ProgressResetTarget);
+    if (!EndTargetStart(ProgressResetTarget))
+        return 0;
     SendLine("Target reset");
     return 1;
 }
@@ -146,23 +145,24 @@ int CBootloadPort::SwitchSupplyQuietly(bool on)
 int CBootloadPort::ReleaseTarget(int32_t operation, std::initializer_list<int> positions)
 {
     for (const int position : positions) {
-        if (!WriteText(ReleaseCommand))
+        if (!WriteText(ReleaseCommand) || !Pause(100))
             return 0;
-        Pause(100);
         FlushComm();
         SendProgress(operation, position);
     }
     return 1;
 }
 
-void CBootloadPort::EndTargetStart(int32_t operation)
+int CBootloadPort::EndTargetStart(int32_t operation)
 {
     SetRTS();
     SendProgress(operation, 90);
-    Pause(100);
+    if (!Pause(100))
+        return 0;
     SendProgress(operation, 95);
     sequenceNumber_ = 0;
     SendProgress(operation, 100);
+    return 1;
 }
 
 int CBootloadPort::PollBLTGTSIG(int32_t& signal)
@@ -174,14 +174,13 @@ int CBootloadPort::PollBLTGTSIG(int32_t& signal)
     if (!quiet_)
         SendLine("Polling target signal");
     ClearRTS();
-    Pause(10);
-    if (!WriteText(SampleSignalCommand))
+    if (!Pause(10) || !WriteText(SampleSignalCommand) || !Pause(10))
         return 0;
-    Pause(10);
     FlushComm();
     if (rtsWasHigh == 1) {
         SetRTS();
-        Pause(10);
+        if (!Pause(10))
+            return 0;
     }
     uint32_t modem = 0;
     if (!commPort_->GetCommModemStatus(modem))

@@ -28,6 +28,8 @@ uint16_t BslChecksum(std::span<const uint8_t> frame);
 class CBootloadPort {
 public:
     static constexpr const char* ClassName = "CBootloadPort";
+    // The last-error text of an operation a stop request ended (file transfers say more).
+    static constexpr const char* StoppedText = "Stopped on request";
     // The bootstrap loader's addresses have 16 bits: it reaches 0x0000 to 0xFFFF.
     static constexpr uint32_t AddressLimit = 0x10000;
     // The password is the interrupt vector area: the 32 bytes from here to 0xFFFF.
@@ -102,6 +104,14 @@ public:
     int SetPasswordFromImage(CHexImageFile* image);
     bool HasPatchImage() const { return patchImage_ != nullptr; }
 
+    // Runs operation as one that a stop request (platform::RequestStop) may end. A request
+    // pending at the start ends it before it does anything; one made while it runs ends it at
+    // its next stop point: before a frame, in a pause, while waiting for input. A stopped
+    // operation sends nothing further and returns 0 with a text that says it was stopped. The
+    // operation's nested steps belong to it; outside such a run nothing takes a request.
+    template <typename Operation>
+    int RunStoppable(Operation operation);
+
     // A log text on the notification channel, for the image loader's report.
     void ReportLog(int32_t source, const std::string& text) { SendLog(source, text); }
 
@@ -117,6 +127,18 @@ public:
     int PatchActive() const { return patchActive_; }
 
 private:
+    // Marks a stoppable operation while it runs; afterwards nothing is stopped.
+    class StoppableRun {
+    public:
+        explicit StoppableRun(CBootloadPort& port);
+        ~StoppableRun();
+        StoppableRun(const StoppableRun&) = delete;
+        StoppableRun& operator=(const StoppableRun&) = delete;
+
+    private:
+        CBootloadPort& port_;
+    };
+
     // Runs a nested step without its own status texts, restoring the quiet flag afterwards.
     class QuietStep {
     public:
@@ -135,6 +157,11 @@ private:
 
     int Fail(std::string text);
     int FailWithCommError();
+    // A stop point: true when the running operation is to end here. The first time it takes the
+    // pending request and sets the stop text; later failures on the way out keep that text.
+    bool StopHere();
+    // Replaces the stop text with one that says how far the operation came.
+    int FailStopped(std::string text);
     void SendText(int32_t endOfLine, const std::string& text);
     // The usual report line: a blank line, then the text.
     void SendLine(const std::string& text, int32_t endOfLine = 0);
@@ -150,15 +177,19 @@ private:
     // position; and the end, which raises RTS, lets the target settle and starts the frame
     // sequence numbers of a new session.
     int ReleaseTarget(int32_t operation, std::initializer_list<int> positions);
-    void EndTargetStart(int32_t operation);
+    int EndTargetStart(int32_t operation);
     int WriteText(const char* text);
-    void Pause(uint32_t milliseconds);
+    // The adapter's fixed pauses. The registered window handles its events during them; a stop
+    // ends them early and returns 0.
+    [[nodiscard]] int Pause(uint32_t milliseconds);
 
     // What a write or a verify does with a frame once it is gathered.
     enum class StageUse { Write, Verify };
     int StageBlock(const CHexBlock* block, int verify, StageUse use);
     int FlushStage(int verify, StageUse use);
     int TransferImage(CHexImageFile* image, int verify, StageUse use);
+    // The failure of a transfer step: when a stop ended it, the text says how far it came.
+    int FailTransfer(const CHexImageFile& image, StageUse use);
     // The bootloader reaches 16-bit addresses only; image bytes above would land in low memory.
     int RefuseUnreachableImage(const CHexImageFile& image);
     // Refuses an address (size none) or a range of size bytes from address that does not lie
@@ -188,7 +219,22 @@ private:
     uint32_t frameStart_ = 0;
     uint32_t frameNext_ = 0;
     uint32_t frameCount_ = 0;
+    uint32_t transferredImageBytes_ = 0;  // image bytes of the transfer's completed frames
     std::unique_ptr<CHexImageFile> patchImage_;
+    bool stoppable_ = false;  // a stoppable operation runs
+    bool stopped_ = false;    // and a stop request has ended it
 };
+
+template <typename Operation>
+int CBootloadPort::RunStoppable(Operation operation)
+{
+    if (stoppable_)
+        return operation();
+    StoppableRun run(*this);
+    if (StopHere())
+        return 0;
+    const int result = operation();
+    return stopped_ ? 0 : result;
+}
 
 }  // namespace vantor

@@ -36,6 +36,7 @@ int CBootloadPort::FlushStage(int verify, StageUse use)
 {
     if (frameCount_ == 0)
         return 1;
+    const uint32_t imageBytes = frameCount_;
     if (frameCount_ % 2 != 0)
         frameBuffer_[frameCount_++] = 0xFF;
     int result = 0;
@@ -45,6 +46,8 @@ int CBootloadPort::FlushStage(int verify, StageUse use)
                                         : VerifyData(frameStart_, frameBuffer_.data(), frameCount_);
     }
     ResetStage();
+    if (result != 0)
+        transferredImageBytes_ += imageBytes;
     return result;
 }
 
@@ -108,6 +111,7 @@ int CBootloadPort::TransferImage(CHexImageFile* image, int verify, StageUse use)
 
     SendProgress(progress, 0);
     ResetStage();
+    transferredImageBytes_ = 0;
     const std::string& name = image->GetFileName();
     if (!writing)
         SendLine(Format("Verifying target with %s", name.c_str()), 1);
@@ -120,11 +124,11 @@ int CBootloadPort::TransferImage(CHexImageFile* image, int verify, StageUse use)
         if (block == nullptr)
             return Fail(Format("NULL hex block CBootloadPort::%s", method));
         if (!StageBlock(block, verify, use))
-            return 0;
+            return FailTransfer(*image, use);
         SendProgress(progress, static_cast<int32_t>(static_cast<int64_t>(i) * 100 / count));
     }
     if (!StageBlock(nullptr, verify, use))
-        return 0;
+        return FailTransfer(*image, use);
     SendProgress(progress, 100);
 
     if (!writing)
@@ -132,6 +136,21 @@ int CBootloadPort::TransferImage(CHexImageFile* image, int verify, StageUse use)
     else if (!quiet_)
         SendLine(verify != 0 ? "Write (with verify) completed successfully" : "Write completed successfully", 1);
     return 1;
+}
+
+int CBootloadPort::FailTransfer(const CHexImageFile& image, StageUse use)
+{
+    // The patch is written inside the password step, which has its own stop text.
+    if (!stopped_ || quiet_)
+        return 0;
+    uint64_t total = 0;
+    for (int32_t i = 0; i < image.GetBlockCount(); ++i) {
+        if (const CHexBlock* block = image.GetBlock(i))
+            total += block->GetLength();
+    }
+    return FailStopped(Format("%s stopped on request after %04lX of %04lX bytes",
+                              use == StageUse::Write ? "Write" : "Verify", Hex(transferredImageBytes_),
+                              static_cast<unsigned long>(total)));
 }
 
 int CBootloadPort::WriteFile(CHexImageFile* image, int verify)
@@ -157,6 +176,12 @@ int CBootloadPort::ReadFile(CHexImageFile* image, uint32_t address, uint32_t siz
         1);
     uint32_t remaining = size;
     uint8_t chunk[ReadChunk];
+    uint32_t stored = 0;
+    const auto failReading = [&] {
+        if (!stopped_)
+            return 0;
+        return FailStopped(Format("Read stopped on request after %04lX of %04lX bytes", Hex(stored), Hex(size)));
+    };
     while (remaining > 0) {
         const uint32_t length = std::min(remaining, ReadChunk);
         remaining -= length;
@@ -164,14 +189,16 @@ int CBootloadPort::ReadFile(CHexImageFile* image, uint32_t address, uint32_t siz
         {
             QuietStep quiet(*this);
             if (!RxData(address, chunk, length, received))
-                return 0;
+                return failReading();
         }
         if (!image->AddBlock(chunk, address, received)) {
             std::string text;
             image->GetErrorText(text);
             return Fail(text);
         }
-        Pause(ReadChunkPauseMs);
+        stored += received;
+        if (!Pause(ReadChunkPauseMs))
+            return failReading();
         SendProgress(ProgressReadFile, static_cast<int32_t>(static_cast<uint64_t>(size - remaining) * 100 / size));
         address += length;
     }

@@ -49,6 +49,10 @@ int CBootloadPort::SendCommand(uint8_t command, uint16_t address, uint16_t lengt
 {
     if (!CheckDataLength(dataLength))
         return 0;
+    // A stop is taken before a frame, never within one: a loader left with half a frame would
+    // take the next sync for part of it.
+    if (StopHere())
+        return 0;
     if (!Sync())
         return 0;
 

@@ -161,7 +161,8 @@ int CBootloadPort::LoadPC(uint32_t address)
     if (!quiet_)
         SendLine(Format("PC loaded at %04lX", Hex(address)));
     // The target's program may greet us on the line; that is not for us.
-    Pause(100);
+    if (!Pause(100))
+        return 0;
     FlushComm();
     return 1;
 }

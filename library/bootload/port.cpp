@@ -1,9 +1,10 @@
-// The port object itself: opening and closing, raw writes and timed reads, RTS, flushing, the
-// supply switch and the notification channel.
+// The port object itself: opening and closing, raw writes and timed reads, pauses, RTS, flushing,
+// the supply switch, the notification channel and the stop points of stoppable operations.
 #include <algorithm>
 
 #include "bootload_port.h"
 #include "format.h"
+#include "stop_request.h"
 
 namespace vantor {
 
@@ -11,7 +12,9 @@ namespace {
 constexpr const char* PowerOffCommand = "ADBSI";
 constexpr const char* PowerOnCommand = "ABEHP";
 constexpr int MaxEventsPerPass = 100;
-constexpr int PollIntervalMs = 50;
+// How often the window gets its events while we wait or pause: often enough that it repaints and
+// answers its close button without a visible lag.
+constexpr int DispatchIntervalMs = 10;
 }  // namespace
 
 CBootloadPort::CBootloadPort()
@@ -23,8 +26,40 @@ CBootloadPort::~CBootloadPort() = default;
 
 int CBootloadPort::Fail(std::string text)
 {
+    // Once stopped, every step on the way out fails; the stop is what the caller must read.
+    if (!stopped_)
+        lastError_ = std::move(text);
+    return 0;
+}
+
+bool CBootloadPort::StopHere()
+{
+    if (stopped_)
+        return true;
+    if (!stoppable_ || !platform::TakeStopRequest())
+        return false;
+    stopped_ = true;
+    lastError_ = StoppedText;
+    return true;
+}
+
+int CBootloadPort::FailStopped(std::string text)
+{
     lastError_ = std::move(text);
     return 0;
+}
+
+CBootloadPort::StoppableRun::StoppableRun(CBootloadPort& port) : port_(port)
+{
+    port_.stoppable_ = true;
+    port_.stopped_ = false;
+}
+
+CBootloadPort::StoppableRun::~StoppableRun()
+{
+    // What runs next (PowerOff to leave the target safe) is not part of the stopped operation.
+    port_.stoppable_ = false;
+    port_.stopped_ = false;
 }
 
 int CBootloadPort::FailWithCommError()
@@ -74,9 +109,32 @@ void CBootloadPort::CriticalError(const std::string& what, const std::string& wh
     platform::ShowClassCriticalError(ClassName, what, where);
 }
 
-void CBootloadPort::Pause(uint32_t milliseconds)
+int CBootloadPort::Pause(uint32_t milliseconds)
 {
-    platform::SleepFor(std::chrono::milliseconds(milliseconds));
+    if (StopHere())
+        return 0;
+    const std::chrono::milliseconds length(milliseconds);
+    if (!platform::CanDispatch(registration_.window)) {
+        platform::SleepFor(length);
+        return StopHere() ? 0 : 1;
+    }
+    // The adapter's pauses add up to more than a second at every target start: the window runs
+    // during them as it does while we wait for the target, and a stop can end them. The pause
+    // asks the clock for exactly its length in slices and ends at its deadline; a slow dispatch
+    // makes it end early by the clock rather than late.
+    const auto deadline = platform::Now() + length;
+    auto unslept = length;
+    while (unslept.count() > 0 && platform::Now() < deadline) {
+        platform::DispatchPendingEvents(registration_.window, MaxEventsPerPass);
+        if (StopHere())
+            return 0;
+        if (platform::Now() >= deadline)
+            break;
+        const auto slice = std::min(unslept, std::chrono::milliseconds(DispatchIntervalMs));
+        platform::SleepFor(slice);
+        unslept -= slice;
+    }
+    return 1;
 }
 
 int CBootloadPort::Open(const std::string& portName, int32_t baudRate)
@@ -117,6 +175,9 @@ int CBootloadPort::WritePort(const uint8_t* data, uint32_t count)
 {
     if (count == 0)
         return 1;
+    // A stopped operation sends nothing further, whichever step would go on.
+    if (stopped_)
+        return 0;
     if (commPort_ == nullptr)
         return Fail("CCommPort::WritePort\nPort not open, write failed");
     uint32_t written = 0;
@@ -167,8 +228,10 @@ int CBootloadPort::WaitForBytes(uint32_t count, uint32_t timeoutMs)
         if (now >= deadline)
             return 0;
         platform::DispatchPendingEvents(registration_.window, MaxEventsPerPass);
+        if (StopHere())
+            return 0;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-        const int slice = static_cast<int>(std::min<long long>(PollIntervalMs, left + 1));
+        const int slice = static_cast<int>(std::min<long long>(DispatchIntervalMs, left + 1));
         // Wakes as soon as more of the reply arrives instead of sleeping a whole interval blindly.
         commPort_->WaitForMoreInput(slice);
     }
@@ -221,11 +284,13 @@ int CBootloadPort::SwitchSupply(const char* command, const char* name, const cha
     ClearTargetInfo();
     ClearRTS();
     FlushComm();
-    Pause(100);
+    if (!Pause(100))
+        return 0;
     // The adapter never acknowledges, but a write the system refuses means it is not there.
     if (!WriteText(command))
         return 0;
-    Pause(100);
+    if (!Pause(100))
+        return 0;
     FlushComm();
     if (!quiet_)
         SendLine(doneText);

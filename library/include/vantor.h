@@ -74,9 +74,10 @@ typedef struct NotifyProgressRecord {
  * deliver      called synchronously on the calling thread before the library goes on; the record
  *              and its text are valid only during the call (copy what you keep). May be NULL:
  *              notifications are then dropped.
- * dispatch     called while the library waits for serial input, about every 50 ms: handle at most
- *              maxEvents pending user-interface events and return how many were handled. May be
- *              NULL. Code run from here must not call back into the library.
+ * dispatch     called while the library waits for serial input and during the adapter's pauses,
+ *              about every 10 ms: handle at most maxEvents pending user-interface events and
+ *              return how many were handled. May be NULL. Code run from here must not call back
+ *              into the library (the stop functions of vantor_additions.h excepted).
  * message_box  shows a modal error box (caption, text). NULL: the text goes to stderr.
  * user         passed back unchanged as the first argument of every callback.
  */

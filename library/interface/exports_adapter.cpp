@@ -4,12 +4,13 @@
 
 using vantor::CBootloadPort;
 using vantor::Guarded;
+using vantor::GuardedStoppable;
 
 extern "C" {
 
 VANTOR_API int InitializeAdapter_VANTOR(void)
 {
-    return Guarded("InitializeAdapter_VANTOR", [](CBootloadPort& port) { return port.InitializeAdapter(); });
+    return GuardedStoppable("InitializeAdapter_VANTOR", [](CBootloadPort& port) { return port.InitializeAdapter(); });
 }
 
 VANTOR_API int GetAdapterInfo_VANTOR(uint16_t* version, uint32_t* serialNumber)
@@ -24,21 +25,21 @@ VANTOR_API int GetAdapterInfo_VANTOR(uint16_t* version, uint32_t* serialNumber)
 
 VANTOR_API int InitializeTarget_VANTOR(int32_t powerOffFirst)
 {
-    return Guarded("InitializeTarget_VANTOR",
-                   [&](CBootloadPort& port) { return port.InitializeTarget(powerOffFirst); });
+    return GuardedStoppable("InitializeTarget_VANTOR",
+                            [&](CBootloadPort& port) { return port.InitializeTarget(powerOffFirst); });
 }
 
 VANTOR_API int ResetTarget_VANTOR(void)
 {
-    return Guarded("ResetTarget_VANTOR", [](CBootloadPort& port) { return port.ResetTarget(); });
+    return GuardedStoppable("ResetTarget_VANTOR", [](CBootloadPort& port) { return port.ResetTarget(); });
 }
 
 VANTOR_API int PollTargetSignal_VANTOR(int32_t* signal)
 {
     if (signal != nullptr)
         *signal = 0;
-    return Guarded("PollTargetSignal_VANTOR", {{signal, "signal"}},
-                   [&](CBootloadPort& port) { return port.PollBLTGTSIG(*signal); });
+    return GuardedStoppable("PollTargetSignal_VANTOR", {{signal, "signal"}},
+                            [&](CBootloadPort& port) { return port.PollBLTGTSIG(*signal); });
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 using vantor::CBootloadPort;
 using vantor::CHexImageFile;
 using vantor::Guarded;
+using vantor::GuardedStoppable;
 using vantor::LibraryState;
 
 namespace {
@@ -25,13 +26,14 @@ std::unique_ptr<CHexImageFile> LoadImage(CBootloadPort& port, const char* path, 
 }
 
 // The file-export frame: the guard, the image, the operation, and the image closed afterwards.
+// Every file export talks to the target, so a stop request may end each of them.
 // A failed load returns 0 without copying the port object's text over the loader's.
 template <typename Operation>
 int WithImage(const char* exportName, const char* path, int32_t fileType, int32_t reportFlag, int32_t readFlag,
               Operation operation)
 {
     bool loaded = true;
-    const int result = Guarded(exportName, {{path, "path"}}, [&](CBootloadPort& port) {
+    const int result = GuardedStoppable(exportName, {{path, "path"}}, [&](CBootloadPort& port) {
         auto image = LoadImage(port, path, fileType, reportFlag, readFlag);
         if (image == nullptr) {
             loaded = false;
@@ -90,7 +92,7 @@ VANTOR_API int IsPatchRequired_VANTOR(void)
 
 VANTOR_API int SetPasswordData_VANTOR(const uint8_t* password)
 {
-    return Guarded("SetPasswordData_VANTOR", {{password, "password"}}, [&](CBootloadPort& port) {
+    return GuardedStoppable("SetPasswordData_VANTOR", {{password, "password"}}, [&](CBootloadPort& port) {
         vantor::Password bytes;
         std::copy_n(password, bytes.size(), bytes.begin());
         return port.SetPassword(bytes);

@@ -5,13 +5,14 @@
 
 using vantor::CBootloadPort;
 using vantor::Guarded;
+using vantor::GuardedStoppable;
 using vantor::LibraryState;
 
 extern "C" {
 
 VANTOR_API int MassErase_VANTOR(void)
 {
-    return Guarded("MassErase_VANTOR", [](CBootloadPort& port) { return port.MassErase(); });
+    return GuardedStoppable("MassErase_VANTOR", [](CBootloadPort& port) { return port.MassErase(); });
 }
 
 VANTOR_API int GetPasswordData_VANTOR(uint8_t* buffer, uint32_t size, int32_t* count)
@@ -32,7 +33,7 @@ VANTOR_API int RxData_VANTOR(uint32_t address, uint8_t* buffer, uint32_t size, u
 {
     if (received != nullptr)
         *received = 0;
-    return Guarded("RxData_VANTOR", {{buffer, "buffer"}}, [&](CBootloadPort& port) {
+    return GuardedStoppable("RxData_VANTOR", {{buffer, "buffer"}}, [&](CBootloadPort& port) {
         uint32_t count = 0;
         const int result = port.RxData(address, buffer, size, count);
         if (received != nullptr)
@@ -43,24 +44,24 @@ VANTOR_API int RxData_VANTOR(uint32_t address, uint8_t* buffer, uint32_t size, u
 
 VANTOR_API int TxData_VANTOR(uint32_t address, const uint8_t* data, uint32_t size, int32_t verify)
 {
-    return Guarded("TxData_VANTOR", {{data, "data buffer"}},
-                   [&](CBootloadPort& port) { return port.TxData(address, data, size, verify); });
+    return GuardedStoppable("TxData_VANTOR", {{data, "data buffer"}},
+                            [&](CBootloadPort& port) { return port.TxData(address, data, size, verify); });
 }
 
 VANTOR_API int VerifyData_VANTOR(uint32_t address, const uint8_t* data, uint32_t size)
 {
-    return Guarded("VerifyData_VANTOR", {{data, "data buffer"}},
-                   [&](CBootloadPort& port) { return port.VerifyData(address, data, size); });
+    return GuardedStoppable("VerifyData_VANTOR", {{data, "data buffer"}},
+                            [&](CBootloadPort& port) { return port.VerifyData(address, data, size); });
 }
 
 VANTOR_API int SectorErase_VANTOR(uint32_t address)
 {
-    return Guarded("SectorErase_VANTOR", [&](CBootloadPort& port) { return port.SectorErase(address); });
+    return GuardedStoppable("SectorErase_VANTOR", [&](CBootloadPort& port) { return port.SectorErase(address); });
 }
 
 VANTOR_API int LoadPC_VANTOR(uint32_t address)
 {
-    return Guarded("LoadPC_VANTOR", [&](CBootloadPort& port) { return port.LoadPC(address); });
+    return GuardedStoppable("LoadPC_VANTOR", [&](CBootloadPort& port) { return port.LoadPC(address); });
 }
 
 VANTOR_API int GetBootloaderVersion_VANTOR(uint8_t* major, uint8_t* minor)

@@ -87,4 +87,19 @@ int Guarded(const char* exportName, Method method) noexcept
     return Guarded(exportName, {}, method);
 }
 
+// As Guarded, for an export that talks to the target and that a stop request may therefore end
+// (CBootloadPort::RunStoppable). A call refused before it runs leaves a pending request alone.
+template <typename Method>
+int GuardedStoppable(const char* exportName, std::initializer_list<RequiredArgument> required, Method method) noexcept
+{
+    return Guarded(exportName, required,
+                   [&](CBootloadPort& port) { return port.RunStoppable([&] { return method(port); }); });
+}
+
+template <typename Method>
+int GuardedStoppable(const char* exportName, Method method) noexcept
+{
+    return GuardedStoppable(exportName, {}, method);
+}
+
 }  // namespace vantor

@@ -10,8 +10,13 @@ void Deliver(const VantorWindow* window, uint32_t message, int32_t kind, const v
 
 void DispatchPendingEvents(const VantorWindow* window, int maxEvents)
 {
-    if (window != nullptr && window->dispatch != nullptr)
+    if (CanDispatch(window))
         window->dispatch(window->user, maxEvents);
+}
+
+bool CanDispatch(const VantorWindow* window)
+{
+    return window != nullptr && window->dispatch != nullptr;
 }
 
 }  // namespace vantor::platform

@@ -23,6 +23,8 @@ void Deliver(const VantorWindow* window, uint32_t message, int32_t kind, const v
 
 // Lets the window handle up to maxEvents pending user-interface events.
 void DispatchPendingEvents(const VantorWindow* window, int maxEvents);
+// True when the window has events to handle, that is when it has a dispatch callback.
+bool CanDispatch(const VantorWindow* window);
 
 // The window whose message-box callback shows critical errors; stderr when none has one.
 void SetMessageBoxWindow(const VantorWindow* window);

@@ -2,6 +2,9 @@
 // pseudo-terminal, and both the bytes the adapter took and the notifications are checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "../serial/manual_clock.h"
 #include "board_test.h"
 #include "vantor_sim/identification.h"
 
@@ -27,6 +30,8 @@ using AdapterControl = BoardTest;
 
 TEST_F(AdapterControl, InitializeAdapterIdentifiesTheAdapter)
 {
+    // Without events to dispatch each pause is one sleep, recorded whole.
+    window.window.dispatch = nullptr;
     ASSERT_EQ(port.InitializeAdapter(), 1) << port.ErrorText();
     EXPECT_EQ(Wire(11), Concat({"ADBSI", "ABEN", "L", "O"}));
     const std::vector<std::string> expected = {
@@ -105,6 +110,62 @@ TEST_P(InitializeTargetFlags, StartTheBootloaderWithOrWithoutPowerCycle)
 INSTANTIATE_TEST_SUITE_P(Flags, InitializeTargetFlags,
                          ::testing::Values(InitializeCase{1, true}, InitializeCase{0, false},
                                            InitializeCase{2, false}));
+
+// A window whose event handling takes its time on the library's clock.
+struct TimedWindow {
+    VantorWindow window{};
+    test::ManualClock* clock = nullptr;
+    std::chrono::milliseconds cost{};
+    int calls = 0;
+};
+
+int DispatchTakingTime(void* user, int /*maxEvents*/)
+{
+    auto* self = static_cast<TimedWindow*>(user);
+    ++self->calls;
+    self->clock->Advance(self->cost);
+    return 0;
+}
+
+struct DispatchCost {
+    const char* name;
+    int milliseconds;
+};
+
+class PausesLetTheWindowRun : public BoardTest, public ::testing::WithParamInterface<DispatchCost> {};
+
+TEST_P(PausesLetTheWindowRun, DuringATargetStartWhichStillTakesItsTime)
+{
+    using namespace std::chrono_literals;
+    const std::chrono::milliseconds cost(GetParam().milliseconds);
+    test::ManualClock clock;
+    TimedWindow timed;
+    timed.window.dispatch = DispatchTakingTime;
+    timed.window.user = &timed;
+    timed.clock = &clock;
+    timed.cost = cost;
+    port.RegisterWindow(&timed.window, 1124, -1);
+
+    const auto start = clock.Now();
+    ASSERT_EQ(port.InitializeTarget(1), 1) << port.ErrorText();
+    const auto elapsed = clock.Now() - start;
+
+    // Thirteen pauses of 100 ms, in slices of at most 10 ms with the window's turn before each.
+    constexpr int pauses = 13;
+    EXPECT_GE(elapsed, pauses * 100ms) << "no pause ends before its time";
+    EXPECT_LE(elapsed, pauses * (100ms + std::max(10ms, cost))) << "a pause ends a slice or a dispatch after its time";
+    EXPECT_GE(timed.calls, pauses);
+    EXPECT_TRUE(std::all_of(clock.sleeps.begin(), clock.sleeps.end(), [](auto sleep) { return sleep <= 10ms; }));
+    if (cost == 0ms) {
+        EXPECT_EQ(timed.calls, pauses * 10) << "one turn every 10 ms";
+        EXPECT_EQ(elapsed, pauses * 100ms) << "the slices add up to the pauses";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, PausesLetTheWindowRun,
+                         ::testing::Values(DispatchCost{"InstantWindow", 0}, DispatchCost{"SlowWindow", 7},
+                                           DispatchCost{"WindowSlowerThanASlice", 30}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(AdapterControl, ResetTargetPowerCyclesIntoTheApplication)
 {

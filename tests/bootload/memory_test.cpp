@@ -122,6 +122,8 @@ TEST_F(MemoryCommands, ProtectedCommandsNeedThePassword)
 TEST_F(MemoryCommands, LoadPCAndSegmentEraseReport)
 {
     EraseAndUnlock();
+    // Without events to dispatch each pause is one sleep, recorded whole.
+    window.window.dispatch = nullptr;
     ASSERT_EQ(port.SectorErase(0x1080), 1);
     ASSERT_EQ(port.LoadPC(0x0C00), 1) << port.ErrorText();
     EXPECT_EQ(window.Only("text:"),

@@ -91,6 +91,8 @@ TEST_F(PortObject, ZeroByteReadsAndWritesDoNothing)
 
 TEST_F(PortObject, PowerOffReportsItsLinesAndOneDotPerWrite)
 {
+    // Without events to dispatch each pause is one sleep, recorded whole.
+    window.window.dispatch = nullptr;
     ASSERT_EQ(port.PowerOff(), 1);
     const std::vector<std::string> loud = {
         Text(1, ""), Text(0, "Powering down target"), Dot, Text(1, ""), Text(0, "Target powered down"),

@@ -1,4 +1,4 @@
-/* A plain C client of the library: proves the header is C and the library works without C++. */
+/* A plain C client of the library: proves the headers are C and the library works without C++. */
 #define _XOPEN_SOURCE 600
 #include <fcntl.h>
 #include <stdio.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "vantor.h"
+#include "vantor_additions.h"
 
 static int failures = 0;
 
@@ -70,6 +71,13 @@ int main(void)
     CHECK(PowerOn_VANTOR() == 1);
     CHECK(strcmp(counts.lastText, "Target powered up") == 0);
     CHECK(counts.dots == 2);
+    /* A pending stop request ends the next operation that talks to the target before it writes. */
+    RequestStop_VANTOR();
+    CHECK(InitializeTarget_VANTOR(1) == 0);
+    CHECK(GetLastError_VANTOR(error, sizeof error) > 0 && strcmp(error, "Stopped on request") == 0);
+    CHECK(counts.dots == 2);
+    RequestStop_VANTOR();
+    ClearStop_VANTOR();
     Close_VANTOR();
     CHECK(IsOpen_VANTOR() == 0);
     close(master);
