@@ -1,26 +1,17 @@
-// Numbers as the tool shows them: upper-case hexadecimal, addresses with at least four digits.
+// Numbers as the tool shows them: upper-case hexadecimal, addresses with at least four digits,
+// formatted as the image checker formats them in its refusals.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "display_text.h"
+
 namespace vantor::cli {
 
-inline std::string Hex2(uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
-    return text;
-}
-
-inline std::string Hex4(uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
-    return text;
-}
+using imagecheck::Hex2;
+using imagecheck::Hex4;
 
 // "DEADBEEF" for the bytes DE AD BE EF.
 inline std::string HexBytes(const std::vector<uint8_t>& bytes)

@@ -9,6 +9,8 @@
 
 namespace vantor::cli {
 
+using imagecheck::MemoryImage;
+
 // Each frame costs about 31 bytes of protocol (two syncs, headers, checksums, the acknowledge and
 // the read answer's framing) whatever it carries, so the fewer the better. The loader's length
 // byte allows 250 data bytes; 248, a multiple of 8, keeps the frames of a long stretch on 8-byte

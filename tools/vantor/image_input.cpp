@@ -1,117 +1,33 @@
 #include "image_input.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-
 #include "image_digest.h"
-#include "image_parser.h"
-#include "terminal_text.h"
 
 namespace vantor::cli {
 
-namespace {
-
-const char* FileKind(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a directory";
-    if (S_ISFIFO(mode))
-        return "a pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
-}
-
-std::string TooLarge(size_t limit)
-{
-    return "larger than " + std::to_string(limit >> 20) + " MiB, not an MSP430 image";
-}
-
-std::string ReadAll(int fd, std::string& bytes, size_t limit)
-{
-    bytes.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::strerror(errno);
-        if (n == 0)
-            return {};
-        if (bytes.size() + static_cast<size_t>(n) > limit)
-            return TooLarge(limit);
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-}
-
-}  // namespace
-
 std::string DisplayName(const std::string& path)
 {
-    return path == "-" ? "standard input" : EscapeForTerminal(path);
-}
-
-std::string ReadWholeFile(const std::string& path, std::string& bytes, size_t limit)
-{
-    if (path == "-")
-        return ReadAll(STDIN_FILENO, bytes, limit);
-    // Non-blocking, so that a FIFO without a writer is refused rather than waited for.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return std::strerror(errno);
-    struct stat info {};
-    std::string error;
-    if (::fstat(fd, &info) != 0)
-        error = std::strerror(errno);
-    else if (!S_ISREG(info.st_mode))
-        error = std::string(FileKind(info.st_mode)) + ", not an image file";
-    else if (static_cast<unsigned long long>(info.st_size) > limit)
-        error = TooLarge(limit);
-    else
-        error = ReadAll(fd, bytes, limit);
-    ::close(fd);
-    return error;
-}
-
-std::string CheckOutputFile(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        return std::string(FileKind(info.st_mode)) + ", not an image file";
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
-        return "cannot create a file there: " + std::string(std::strerror(errno));
-    return {};
+    return imagecheck::DisplayName(path, imagecheck::Dash::StandardInput);
 }
 
 std::unique_ptr<LoadedImage> LoadImage(const std::string& path, int fileType, bool allowTruncated, std::string& error)
 {
+    imagecheck::CheckedImage checked;
+    error = imagecheck::ReadImageFile(path, fileType, {allowTruncated, imagecheck::Dash::StandardInput}, checked);
+    if (error.ends_with(imagecheck::CutShortText)) {
+        // The way out that only this program's command line offers.
+        error += " (--allow-truncated accepts it)";
+    }
+    if (!error.empty())
+        return nullptr;
+    for (std::string& warning : checked.warnings)
+        if (warning.ends_with("; accepted as asked"))
+            warning += " (--allow-truncated)";
     auto image = std::make_unique<LoadedImage>();
     image->path = path;
     image->fileType = fileType;
-    const std::string name = "image file " + DisplayName(path) + ": ";
-    std::string bytes;
-    error = ReadWholeFile(path, bytes);
-    if (!error.empty()) {
-        error = name + error;
-        return nullptr;
-    }
-    image->sha256 = Sha256(bytes);
-    const ImageParse parse = ParseImageText(bytes, fileType, allowTruncated, image->memory);
-    if (!parse.ok()) {
-        error = name + parse.error;
-        return nullptr;
-    }
-    for (const auto& warning : parse.warnings)
-        image->warnings.push_back(name + warning);
+    image->sha256 = Sha256(checked.text);
+    image->memory = std::move(checked.memory);
+    image->warnings = std::move(checked.warnings);
     return image;
 }
 

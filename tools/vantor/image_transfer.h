@@ -12,6 +12,8 @@
 
 namespace vantor::cli {
 
+using imagecheck::MemoryImage;
+
 struct TransferOptions {
     uint32_t frameSize = DefaultFrameSize;
     // Every frame is read back at once and the image's own bytes compared (a fill byte may sit

@@ -1,17 +1,12 @@
-// Text from files and devices made safe for a terminal and a log: control characters could move
-// the cursor, clear the screen or forge lines, so they are shown as escapes.
+// Text from files and devices made safe for a terminal and a log. The escapes are the image
+// checker's, so that the tool's own messages show a file's text exactly as its refusals do.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "display_text.h"
 
 namespace vantor::cli {
 
-// Control characters and bytes from 0x7F up as \xNN; more than maxLength characters are cut and
-// end in "...". Line breaks are escaped too.
-std::string EscapeForTerminal(std::string_view text, size_t maxLength = std::string::npos);
-
-// As EscapeForTerminal, but line breaks and tabs stay: for multi-line messages.
-std::string EscapeKeepingLines(std::string_view text);
+using imagecheck::EscapeForTerminal;
+using imagecheck::EscapeKeepingLines;
 
 }  // namespace vantor::cli

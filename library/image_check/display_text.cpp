@@ -1,10 +1,11 @@
-#include "terminal_text.h"
+#include "display_text.h"
 
 #include <cstdio>
 
-namespace vantor::cli {
+namespace vantor::imagecheck {
 
 namespace {
+
 std::string Escape(std::string_view text, size_t maxLength, bool keepLines)
 {
     std::string out;
@@ -23,7 +24,25 @@ std::string Escape(std::string_view text, size_t maxLength, bool keepLines)
     }
     return out;
 }
+
+std::string Hex(const char* format, uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, format, static_cast<unsigned>(value));
+    return text;
+}
+
 }  // namespace
+
+std::string Hex2(uint32_t value)
+{
+    return Hex("%02X", value);
+}
+
+std::string Hex4(uint32_t value)
+{
+    return Hex("%04X", value);
+}
 
 std::string EscapeForTerminal(std::string_view text, size_t maxLength)
 {
@@ -35,4 +54,4 @@ std::string EscapeKeepingLines(std::string_view text)
     return Escape(text, std::string::npos, true);
 }
 
-}  // namespace vantor::cli
+}  // namespace vantor::imagecheck

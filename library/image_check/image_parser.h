@@ -2,6 +2,7 @@
 // meaning is beyond doubt, and refuses what lenient readers pass over in silence (lines that look
 // like records but are skipped, text after an end mark, a file cut short, two values for one
 // address, data out of the bootloader's reach), so that a damaged file never reaches a board.
+// It also refuses every line the library's own readers fail on: a file it accepts, they read.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@
 
 #include "memory_image.h"
 
-namespace vantor::cli {
+namespace vantor::imagecheck {
 
 struct ImageParse {
     std::string error;                  // empty when the image can be used
@@ -22,4 +23,4 @@ struct ImageParse {
 // accepts a file without its end record or "q", with a warning.
 ImageParse ParseImageText(std::string_view text, int fileType, bool allowTruncated, MemoryImage& image);
 
-}  // namespace vantor::cli
+}  // namespace vantor::imagecheck

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vantor::cli {
+namespace vantor::imagecheck {
 
 class MemoryImage {
 public:
@@ -39,4 +39,4 @@ private:
     uint32_t count_ = 0;
 };
 
-}  // namespace vantor::cli
+}  // namespace vantor::imagecheck

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "hex_text.h"
-#include "terminal_text.h"
+#include "display_text.h"
+#include "image_check.h"
 #include "vantor.h"
 
-namespace vantor::cli {
+namespace vantor::imagecheck {
 
 namespace {
 
@@ -50,8 +50,9 @@ class SourceLines {
 public:
     explicit SourceLines(std::string_view text) : text_(text) {}
 
-    // The next line, without its end and trailing blanks (leading blanks mean something to one
-    // format and nothing to the other); false at the end or on an error.
+    // The next line, without its end but with its blanks (a tab at the start of a TI-TXT line
+    // fails the library's reader even on a line that is otherwise blank); false at the end or on
+    // an error.
     bool Next(std::string_view& line)
     {
         if (done_ || position_ >= text_.size())
@@ -61,7 +62,11 @@ public:
         const size_t end = std::min(text_.find('\n', start), text_.size());
         std::string_view raw = text_.substr(start, end - start);
         position_ = end + 1;
-        if (!raw.empty() && raw.back() == '\r')
+        // Only CR LF ends a line: a CR at the end of the file, with no LF after it, stays part of
+        // the last line for other readers, and a TI-TXT reader refuses that line when only
+        // spaces stand before the CR.
+        const bool lineFeed = end < text_.size();
+        if (lineFeed && !raw.empty() && raw.back() == '\r')
             raw.remove_suffix(1);
         const size_t ctrlZ = raw.find(CtrlZ);
         if (ctrlZ != std::string_view::npos) {
@@ -72,14 +77,14 @@ public:
         }
         for (const char c : raw) {
             const auto byte = static_cast<unsigned char>(c);
+            if (c == '\r' && !lineFeed && &c == &raw.back())
+                return Fail("a carriage return without a line feed at the end of the file");
             if (c == '\r')
                 return Fail("a carriage return without a line feed: other tools read such a file as one line");
             if ((byte < 0x20 && c != '\t') || byte >= 0x7F)
                 return Fail("unexpected byte 0x" + Hex2(byte) + ", this does not look like a text file: \"" +
                             EscapeForTerminal(raw, 60) + "\"");
         }
-        while (!raw.empty() && IsBlank(raw.back()))
-            raw.remove_suffix(1);
         line = raw;
         return true;
     }
@@ -133,6 +138,11 @@ public:
 
     std::string Line(std::string_view line, uint32_t number)
     {
+        // Readers of this format pass over leading spaces only: a tab they meet first makes the
+        // line unrecognised and fails the whole file, even when nothing follows it.
+        if (const size_t first = line.find_first_not_of(' '); first != std::string_view::npos && line[first] == '\t')
+            return LineError(number, "a tab at the start of the line: TI-TXT readers refuse it (spaces are allowed)",
+                             line);
         line = TrimBlanks(line);
         if (line.empty())
             return {};
@@ -198,7 +208,10 @@ public:
 
     std::string Line(std::string_view line, uint32_t number)
     {
-        if (TrimBlanks(line).empty())
+        // Blanks after the checksum mean nothing; before the colon they do (NotARecord).
+        while (!line.empty() && IsBlank(line.back()))
+            line.remove_suffix(1);
+        if (line.empty())
             return {};
         if (ended_)
             return LineError(number, "more after the end-of-file record", line);
@@ -290,12 +303,12 @@ ImageParse Parse(std::string_view text, bool allowTruncated, MemoryImage& image,
         return result;
     }
     if (!parser.Ended()) {
-        const std::string missing = std::string("no ") + endName + " at the end: the file may be cut short";
+        const std::string missing = std::string("no ") + endName + " at the end: " + CutShortText;
         if (!allowTruncated) {
-            result.error = missing + " (--allow-truncated accepts it)";
+            result.error = missing;
             return result;
         }
-        result.warnings.push_back(missing + "; accepted as asked (--allow-truncated)");
+        result.warnings.push_back(missing + "; accepted as asked");
     }
     return result;
 }
@@ -309,4 +322,4 @@ ImageParse ParseImageText(std::string_view text, int fileType, bool allowTruncat
     return Parse<TiTxtParser>(text, allowTruncated, image, "end mark q");
 }
 
-}  // namespace vantor::cli
+}  // namespace vantor::imagecheck

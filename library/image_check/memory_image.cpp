@@ -1,6 +1,6 @@
 #include "memory_image.h"
 
-namespace vantor::cli {
+namespace vantor::imagecheck {
 
 namespace {
 constexpr uint32_t VectorStart = 0xFFE0;
@@ -40,4 +40,4 @@ std::array<uint8_t, 32> MemoryImage::VectorPassword() const
     return password;
 }
 
-}  // namespace vantor::cli
+}  // namespace vantor::imagecheck

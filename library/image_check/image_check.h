@@ -1,0 +1,44 @@
+// The one strict check of an image file, shared by the command-line programmer and the dialog
+// programs: a file is read whole and parsed before anything is sent to a board, and a file whose
+// meaning is in any doubt is refused with a text that names the file and the line.
+//
+// The check is never more lenient than the library's own readers: a file it accepts, the library
+// reads too, with the same bytes at the same addresses.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "image_source.h"
+#include "memory_image.h"
+
+namespace vantor::imagecheck {
+
+// How a refusal of a file without its end mark ends.
+inline constexpr const char* CutShortText = "the file may be cut short";
+
+struct CheckOptions {
+    // Accept a file without its end record or "q", with a warning.
+    bool allowTruncated = false;
+    Dash dash = Dash::FileName;
+};
+
+// An image file as read and checked.
+struct CheckedImage {
+    std::string text;  // the file's bytes: exactly what was parsed
+    MemoryImage memory;
+    std::vector<std::string> warnings;  // each names the file
+};
+
+// Reads the file at path and parses it strictly as fileType (VantorFileTiTxt or VantorFileIntelHex).
+// Returns the refusal, such as "image file fw.txt: line 3: ...", or the empty text when image holds
+// an image that can be used.
+std::string ReadImageFile(const std::string& path, int fileType, const CheckOptions& options, CheckedImage& image);
+
+// For the dialog programs, before a port is touched: the refusal of the image file at path read as
+// fileType (1 TI-TXT, 2 Intel HEX), naming the file and the line; empty when the file can be used.
+// A file cut short is refused. warnings receives what the programs may log (each naming the file).
+std::string CheckImageFile(const std::string& path, int fileType);
+std::string CheckImageFile(const std::string& path, int fileType, std::vector<std::string>& warnings);
+
+}  // namespace vantor::imagecheck
