@@ -5,13 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <climits>
 
 #include <sys/stat.h>
 
-namespace vantor::frame::test {
+namespace vantor::settings::test {
 
 namespace {
 
@@ -31,25 +32,31 @@ QString WithStoredByte(const QString& stored, qsizetype index, char change)
     return stored.left(dataStart) + QString::fromLatin1(data.toBase64());
 }
 
-void AddRow(const char* name, StoredChange change, const char* reason)
+// typedValueProtected: whether a value typed afterwards can be protected with the key stores
+// as the change left them.
+void AddRow(const char* name, StoredChange change, const char* reason, bool typedValueProtected = true)
 {
-    QTest::newRow(name) << change << KeyChange{} << QString::fromLatin1(reason);
+    QTest::newRow(name) << change << KeyChange{} << QString::fromLatin1(reason) << typedValueProtected;
 }
 
-void AddRow(const char* name, KeyChange change, const char* reason)
+void AddRow(const char* name, KeyChange change, const char* reason, bool typedValueProtected = true)
 {
-    QTest::newRow(name) << StoredChange{} << change << QString::fromLatin1(reason);
+    QTest::newRow(name) << StoredChange{} << change << QString::fromLatin1(reason) << typedValueProtected;
 }
+
+// What keeps the settings file from being written.
+enum class Blocker { FolderAtPath, ReadOnlyFolder, ReadOnlyFolderWithFile };
 
 }  // namespace
 
-}  // namespace vantor::frame::test
+}  // namespace vantor::settings::test
 
-Q_DECLARE_METATYPE(vantor::frame::test::Kind)
-Q_DECLARE_METATYPE(vantor::frame::test::StoredChange)
-Q_DECLARE_METATYPE(vantor::frame::test::KeyChange)
+Q_DECLARE_METATYPE(vantor::settings::test::Kind)
+Q_DECLARE_METATYPE(vantor::settings::test::StoredChange)
+Q_DECLARE_METATYPE(vantor::settings::test::KeyChange)
+Q_DECLARE_METATYPE(vantor::settings::test::Blocker)
 
-namespace vantor::frame::test {
+namespace vantor::settings::test {
 
 void FileCases::readsDefaultsFromEmptyProfile()
 {
@@ -180,11 +187,12 @@ void FileCases::keyFileIsPrivateAndReused()
     QVERIFY(next.Problems().isEmpty());
 }
 
-void FileCases::unreadableValueGivesFallback_data()
+void FileCases::unreadableValueIsKeptUntilReplaced_data()
 {
     QTest::addColumn<StoredChange>("storedChange");
     QTest::addColumn<KeyChange>("keyChange");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("typedValueProtected");
 
     // Stored data: 24 bytes nonce, 16 bytes tag, then the cipher text.
     AddRow(
@@ -208,47 +216,112 @@ void FileCases::unreadableValueGivesFallback_data()
             return QString(stored).replace(QStringLiteral(":file:"), QStringLiteral(":vault:"));
         },
         "vault store");
+    // These cases run without a session bus, so the keyring is out of reach.
+    AddRow(
+        "sealed under the keyring, no Secret Service",
+        [](const QString& stored) {
+            return QString(stored).replace(QStringLiteral(":file:"), QStringLiteral(":keyring:"));
+        },
+        "no session bus");
     AddRow(
         "key file removed", [](const QString& key) { QFile::remove(key); }, "does not exist");
     AddRow(
         "key file open to others", [](const QString& key) { ::chmod(QFile::encodeName(key).constData(), 0644); },
-        "other users have access");
+        "other users have access", false);
     AddRow(
         "key file replaced", [](const QString& key) { WriteFileBytes(key, QByteArray(32, 'k')); }, "does not decrypt");
     AddRow(
         "key file cut short", [](const QString& key) { WriteFileBytes(key, FileBytes(key).left(16)); },
-        "does not hold a key");
+        "does not hold a key", false);
 }
 
-// Never garbage and never a crash: the fallback, and one line that says which value and why.
-void FileCases::unreadableValueGivesFallback()
+// Never garbage and never a crash: the fallback, and one line that says which value and why. A
+// run that saves back the fallback it was handed leaves the stored value exactly as it was, for
+// a later run that can reach its key again; a value the user typed replaces it, or, when there is
+// no key to protect that with, removes it.
+void FileCases::unreadableValueIsKeptUntilReplaced()
 {
     QFETCH(StoredChange, storedChange);
     QFETCH(KeyChange, keyChange);
     QFETCH(QString, reason);
+    QFETCH(bool, typedValueProtected);
     const QString program = ProgramOfThisCase();
+    const QString file = ConfigFile(kCompany, program);
+    const QString section = QStringLiteral("TxRx");
+    const QString key = QStringLiteral("Password0");
+    const QString path = QStringLiteral("TxRx/Password0");
+    const QString fallback = QStringLiteral("fallback");
     {
         SettingsStore store(kCompany, program);
-        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), kPassword);
+        store.WriteProtected(section, key, kPassword);
         QVERIFY(store.Sync());
     }
     if (storedChange != nullptr) {
-        const QString file = ConfigFile(kCompany, program);
-        const QString path = QStringLiteral("TxRx/Password0");
         SetStoredValue(file, path, storedChange(StoredValue(file, path)));
     }
     if (keyChange != nullptr) {
         keyChange(KeyFile(kCompany, program));
     }
+    const QString unreadable = StoredValue(file, path);
 
+    {
+        SettingsStore store(kCompany, program);
+        QCOMPARE(store.ReadProtected(section, key, fallback), fallback);
+        QVERIFY(store.Unreadable(section, key));
+        const QStringList problems = store.Problems();
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems[0].startsWith(path + QLatin1Char(' ')) && problems[0].contains(reason),
+                 qPrintable(problems[0]));
+        QVERIFY(!problems[0].contains(kPassword));
+        // Another value makes the save rewrite the file.
+        store.WriteProtected(section, key, fallback);
+        store.WriteInt(section, QStringLiteral("Count"), 2);
+        QVERIFY(store.Sync());
+        QCOMPARE(store.Problems(), problems);
+    }
+    QCOMPARE(StoredValue(file, path), unreadable);
+    QCOMPARE(StoredValue(file, QStringLiteral("TxRx/Count")), QStringLiteral("2"));
+
+    const QString typed = QStringLiteral("A5 5A");
+    {
+        SettingsStore store(kCompany, program);
+        QCOMPARE(store.ReadProtected(section, key, fallback), fallback);
+        store.WriteProtected(section, key, typed);
+        QVERIFY(!store.Unreadable(section, key));
+        QVERIFY(store.Sync());
+        const QStringList problems = store.Problems();
+        QCOMPARE(problems.size(), typedValueProtected ? 1 : 2);
+        QVERIFY2(typedValueProtected || problems[1].startsWith(path + QStringLiteral(" is not saved")),
+                 qPrintable(problems.join(QLatin1Char('\n'))));
+        QVERIFY(!problems.join(QLatin1Char('\n')).contains(typed));
+    }
+    QVERIFY(StoredValue(file, path) != unreadable);
     SettingsStore store(kCompany, program);
-    QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QStringLiteral("fallback")),
-             QStringLiteral("fallback"));
-    const QStringList problems = store.Problems();
-    QCOMPARE(problems.size(), 1);
-    QVERIFY2(problems[0].startsWith(QStringLiteral("TxRx/Password0 ")) && problems[0].contains(reason),
-             qPrintable(problems[0]));
-    QVERIFY(!problems[0].contains(kPassword));
+    QCOMPARE(store.ReadProtected(section, key, fallback), typedValueProtected ? typed : fallback);
+    QVERIFY2(store.Problems().isEmpty(), qPrintable(store.Problems().join(QLatin1Char('\n'))));
+}
+
+// Emptying a field whose default is empty looks like saving back the fallback; a program that
+// means to replace the unreadable value with that removes it first.
+void FileCases::removedUnreadableValueMakesWayForFallback()
+{
+    const QString program = ProgramOfThisCase();
+    const QString section = QStringLiteral("TxRx");
+    const QString key = QStringLiteral("Password0");
+    SetStoredValue(ConfigFile(kCompany, program), QStringLiteral("TxRx/Password0"), QStringLiteral("protected:1:"));
+    {
+        SettingsStore store(kCompany, program);
+        QCOMPARE(store.ReadProtected(section, key, QString()), QString());
+        store.Remove(section, key);
+        QVERIFY(!store.Unreadable(section, key));
+        store.WriteProtected(section, key, QString());
+        QVERIFY(store.Sync());
+    }
+    const QString stored = StoredValue(ConfigFile(kCompany, program), QStringLiteral("TxRx/Password0"));
+    QVERIFY2(stored.startsWith(QStringLiteral("protected:1:file:")), qPrintable(stored));
+    SettingsStore store(kCompany, program);
+    QCOMPARE(store.ReadProtected(section, key, QStringLiteral("fallback")), QString());
+    QVERIFY(store.Problems().isEmpty());
 }
 
 // A folder that others may write into could hold a key they planted: the password is then not
@@ -277,4 +350,54 @@ void FileCases::refusedKeyFolderStoresNothing()
              qPrintable(problems[0]));
 }
 
-}  // namespace vantor::frame::test
+void FileCases::failedSaveIsReported_data()
+{
+    QTest::addColumn<Blocker>("blocker");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("folder at the settings path") << Blocker::FolderAtPath << QStringLiteral("it is a folder");
+    QTest::newRow("read-only folder") << Blocker::ReadOnlyFolder
+                                      << QStringLiteral("nothing can be written into the folder");
+    // Saving replaces the file through a new copy beside it, so a writable file is not enough.
+    QTest::newRow("read-only folder, writable file")
+        << Blocker::ReadOnlyFolderWithFile << QStringLiteral("nothing can be written into the folder");
+}
+
+// The program learns that its settings are lost, and its log says where and why.
+void FileCases::failedSaveIsReported()
+{
+    QFETCH(Blocker, blocker);
+    QFETCH(QString, reason);
+    const QString program = ProgramOfThisCase();
+    // A folder of its own, since it is made read-only.
+    const QString company = kCompany + QLatin1Char('-') + program;
+    const QString file = ConfigFile(company, program);
+    const QString folder = QFileInfo(file).absolutePath();
+    QVERIFY(QDir().mkpath(blocker == Blocker::FolderAtPath ? file : folder));
+    if (blocker == Blocker::ReadOnlyFolderWithFile) {
+        SetStoredValue(file, QStringLiteral("Options/Port"), QStringLiteral("COM2"));
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0600) == 0);
+    }
+    const auto restore = qScopeGuard([&folder] { ::chmod(QFile::encodeName(folder).constData(), 0700); });
+    if (blocker != Blocker::FolderAtPath) {
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+    }
+    const FilePermissionsEnforced enforced;
+    if (blocker != Blocker::FolderAtPath && CanCreateFileIn(folder)) {
+        QSKIP("this account writes into read-only folders");
+    }
+
+    SettingsStore store(company, program);
+    QCOMPARE(store.FilePath(), file);
+    store.WriteString(QStringLiteral("Options"), QStringLiteral("Port"), QStringLiteral("COM3"));
+    QVERIFY(!store.Sync());
+    const QStringList problems = store.Problems();
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems[0].contains(file) && problems[0].contains(reason), qPrintable(problems[0]));
+
+    store.WriteString(QStringLiteral("Options"), QStringLiteral("Port"), QStringLiteral("COM4"));
+    QVERIFY(!store.Sync());
+    QCOMPARE(store.Problems(), problems);
+}
+
+}  // namespace vantor::settings::test

@@ -1,10 +1,10 @@
 // The store without a Secret Service: the settings file, protected values with their key in the
-// key file, and every way a protected value can fail to be read.
+// key file, every way a protected value can fail to be read, and saves that fail.
 #pragma once
 
 #include <QObject>
 
-namespace vantor::frame::test {
+namespace vantor::settings::test {
 
 class FileCases : public QObject {
     Q_OBJECT
@@ -17,9 +17,12 @@ private slots:
     void protectedValueIsNotInFileInClear();
     void clearValueFromEarlierRunIsTakenOver();
     void keyFileIsPrivateAndReused();
-    void unreadableValueGivesFallback_data();
-    void unreadableValueGivesFallback();
+    void unreadableValueIsKeptUntilReplaced_data();
+    void unreadableValueIsKeptUntilReplaced();
+    void removedUnreadableValueMakesWayForFallback();
     void refusedKeyFolderStoresNothing();
+    void failedSaveIsReported_data();
+    void failedSaveIsReported();
 };
 
-}  // namespace vantor::frame::test
+}  // namespace vantor::settings::test

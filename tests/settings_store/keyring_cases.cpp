@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QTest>
 
-namespace vantor::frame::test {
+namespace vantor::settings::test {
 
 namespace {
 
@@ -52,7 +52,8 @@ void KeyringCases::keyIsKeptInKeyring()
 }
 
 // A locked keyring is neither unlocked (that asks the user) nor waited for: the value sealed with
-// its key gives the fallback and a problem, and new values go to the key file.
+// its key gives the fallback and a problem, and stays as it is until a new value is typed, which
+// goes to the key file.
 void KeyringCases::lockedKeyringFallsBackToKeyFile()
 {
     const QString program = ProgramOfThisCase();
@@ -61,9 +62,20 @@ void KeyringCases::lockedKeyringFallsBackToKeyFile()
         store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), kPassword);
         QVERIFY(store.Sync());
     }
-    QVERIFY(StoredPassword(program).startsWith(QStringLiteral("protected:1:keyring:")));
+    const QString sealed = StoredPassword(program);
+    QVERIFY(sealed.startsWith(QStringLiteral("protected:1:keyring:")));
     const QString lockProblem = LockDefaultKeyring();
     QVERIFY2(lockProblem.isEmpty(), qPrintable(lockProblem));
+
+    {
+        SettingsStore store(kCompany, program);
+        QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QStringLiteral("fallback")),
+                 QStringLiteral("fallback"));
+        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QStringLiteral("fallback"));
+        QVERIFY(store.Sync());
+    }
+    QCOMPARE(StoredPassword(program), sealed);
+    QVERIFY(!QFile::exists(KeyFile(kCompany, program)));
 
     {
         SettingsStore store(kCompany, program);
@@ -84,4 +96,4 @@ void KeyringCases::lockedKeyringFallsBackToKeyFile()
     QVERIFY(store.Problems().isEmpty());
 }
 
-}  // namespace vantor::frame::test
+}  // namespace vantor::settings::test

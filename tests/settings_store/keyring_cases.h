@@ -5,7 +5,7 @@
 
 #include <QObject>
 
-namespace vantor::frame::test {
+namespace vantor::settings::test {
 
 class KeyringCases : public QObject {
     Q_OBJECT
@@ -16,4 +16,4 @@ private slots:
     void lockedKeyringFallsBackToKeyFile();
 };
 
-}  // namespace vantor::frame::test
+}  // namespace vantor::settings::test

@@ -2,7 +2,7 @@
 
 #include "keyring_lock.h"
 
-namespace vantor::frame::test {
+namespace vantor::settings::test {
 
 QString LockDefaultKeyring()
 {
@@ -34,4 +34,4 @@ QString LockDefaultKeyring()
     return problem;
 }
 
-}  // namespace vantor::frame::test
+}  // namespace vantor::settings::test

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-namespace vantor::frame::test {
+namespace vantor::settings::test {
 
 // Empty when locked, else why not.
 QString LockDefaultKeyring();
 
-}  // namespace vantor::frame::test
+}  // namespace vantor::settings::test

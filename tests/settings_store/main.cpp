@@ -21,11 +21,11 @@ int main(int argc, char** argv)
     QStringList arguments = QCoreApplication::arguments();
     const bool withKeyring = arguments.removeAll(QStringLiteral("--private-keyring")) > 0;
     if (withKeyring) {
-        vantor::frame::test::KeyringCases cases;
+        vantor::settings::test::KeyringCases cases;
         return QTest::qExec(&cases, arguments);
     }
     // Keeps the default key stores off the user's own keyring.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    vantor::frame::test::FileCases cases;
+    vantor::settings::test::FileCases cases;
     return QTest::qExec(&cases, arguments);
 }

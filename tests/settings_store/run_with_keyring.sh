@@ -21,7 +21,19 @@ export HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scra
 export XDG_RUNTIME_DIR="$scratch/run" VANTOR_KEYRING_SCRATCH="$scratch"
 
 # With an empty password the daemon creates no login keyring, and so no default keyring. The
-# daemon leaves when the private bus closes at the end of the session.
+# daemon leaves when the private bus closes at the end of the session. The command returns as
+# soon as the daemon is forked: the service's name on the bus and the login keyring's file are
+# waited for (10 s at most), else the cases would find no service and use the key file.
 dbus-run-session -- sh -c '
   printf "throwaway" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  ready() {
+    [ -f "$XDG_DATA_HOME/keyrings/login.keyring" ] &&
+      dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
+  }
+  tries=0
+  while ! ready && [ "$tries" -lt 100 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
   exec "$@" --private-keyring' keyring-session "$@"

@@ -5,9 +5,40 @@
 #include <QSettings>
 #include <QTest>
 
-#include <sys/stat.h>
+#include <cstdlib>
 
-namespace vantor::frame::test {
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace vantor::settings::test {
+
+namespace {
+
+constexpr unsigned kOverrides = (1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH);
+
+// The raw calls act on the calling thread only, which is what the tests want; glibc offers no
+// wrapper.
+bool ChangeEffective(unsigned remove, unsigned add)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return false;
+    }
+    data[0].effective = (data[0].effective & ~remove) | (add & data[0].permitted);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+unsigned EffectiveOverrides()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    return ::syscall(SYS_capget, &header, data) == 0 ? data[0].effective & kOverrides : 0;
+}
+
+}  // namespace
 
 QString ProgramOfThisCase()
 {
@@ -65,4 +96,30 @@ unsigned PermissionsOf(const QString& path)
     return info.st_mode & 07777;
 }
 
-}  // namespace vantor::frame::test
+FilePermissionsEnforced::FilePermissionsEnforced() : dropped_(EffectiveOverrides())
+{
+    if (dropped_ != 0 && !ChangeEffective(dropped_, 0)) {
+        dropped_ = 0;
+    }
+}
+
+FilePermissionsEnforced::~FilePermissionsEnforced()
+{
+    if (dropped_ != 0) {
+        ChangeEffective(0, dropped_);
+    }
+}
+
+bool CanCreateFileIn(const QString& folder)
+{
+    QByteArray name = QFile::encodeName(folder) + "/.probe-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    ::unlink(name.constData());
+    return true;
+}
+
+}  // namespace vantor::settings::test

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace vantor::frame::test {
+namespace vantor::settings::test {
 
 inline const QString kCompany = QStringLiteral("Quorvane");
 
@@ -24,4 +24,21 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes);
 // The permission bits, e.g. 0600.
 unsigned PermissionsOf(const QString& path);
 
-}  // namespace vantor::frame::test
+// While it lives, the calling thread is held to file permissions as any user is, also when the
+// tests run as root: the capabilities that override them leave its effective set, and come back
+// when it goes. Nothing changes for an account that does not have them.
+class FilePermissionsEnforced {
+public:
+    FilePermissionsEnforced();
+    FilePermissionsEnforced(const FilePermissionsEnforced&) = delete;
+    FilePermissionsEnforced& operator=(const FilePermissionsEnforced&) = delete;
+    ~FilePermissionsEnforced();
+
+private:
+    unsigned dropped_ = 0;
+};
+
+// Whether a file can be made in the folder now (it is removed again).
+bool CanCreateFileIn(const QString& folder);
+
+}  // namespace vantor::settings::test

@@ -1,6 +1,6 @@
 #include "call_deadline.h"
 
-namespace vantor::frame {
+namespace vantor::settings {
 
 CallDeadline::CallDeadline(std::chrono::milliseconds limit)
     : cancellable_(g_cancellable_new()), watcher_([this, limit] { Watch(limit); })
@@ -27,4 +27,4 @@ void CallDeadline::Watch(std::chrono::milliseconds limit)
     }
 }
 
-}  // namespace vantor::frame
+}  // namespace vantor::settings

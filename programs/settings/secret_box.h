@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace vantor::frame {
+namespace vantor::settings {
 
 inline constexpr std::size_t kSecretKeyBytes = 32;
 
@@ -40,4 +40,4 @@ QByteArray Seal(const QString& text, const SecretKey& key);
 // The text, or none when the sealed bytes are too short, were changed or belong to another key.
 std::optional<QString> Open(const QByteArray& sealed, const SecretKey& key);
 
-}  // namespace vantor::frame
+}  // namespace vantor::settings

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-namespace vantor::frame {
+namespace vantor::settings {
 
 class CallDeadline {
 public:
@@ -32,4 +32,4 @@ private:
     std::thread watcher_;
 };
 
-}  // namespace vantor::frame
+}  // namespace vantor::settings

@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-namespace vantor::frame {
+namespace vantor::settings {
 
 TextProtector::TextProtector(std::vector<std::unique_ptr<KeyStore>> stores) : stores_(std::move(stores)) {}
 
@@ -82,4 +82,4 @@ TextOrProblem TextProtector::Unprotect(const QString& stored)
             QStringLiteral("its key is in the %1 store, which this program does not use").arg(sealed.store)};
 }
 
-}  // namespace vantor::frame
+}  // namespace vantor::settings

@@ -9,7 +9,7 @@
 
 #include <QString>
 
-namespace vantor::frame {
+namespace vantor::settings {
 
 class KeyringKeyStore final : public KeyStore {
 public:
@@ -26,4 +26,4 @@ private:
     QString program_;
 };
 
-}  // namespace vantor::frame
+}  // namespace vantor::settings

@@ -7,11 +7,9 @@
 
 #include <QString>
 
-#include <memory>
 #include <optional>
-#include <vector>
 
-namespace vantor::frame {
+namespace vantor::settings {
 
 // The key, or why there is none (in words fit for a log; never the key itself).
 struct KeyLookup {
@@ -32,8 +30,4 @@ public:
     virtual KeyLookup FindOrCreate() = 0;
 };
 
-// The stores a program uses, in the order it tries them when it protects a value: the desktop's
-// Secret Service first, the key file when the service is missing, locked or failing.
-std::vector<std::unique_ptr<KeyStore>> DefaultKeyStores(const QString& company, const QString& program);
-
-}  // namespace vantor::frame
+}  // namespace vantor::settings

@@ -1,9 +1,9 @@
-#include "key_store.h"
+#include "default_key_stores.h"
 
 #include "key_file_store.h"
 #include "keyring_key_store.h"
 
-namespace vantor::frame {
+namespace vantor::settings {
 
 std::vector<std::unique_ptr<KeyStore>> DefaultKeyStores(const QString& company, const QString& program)
 {
@@ -13,4 +13,4 @@ std::vector<std::unique_ptr<KeyStore>> DefaultKeyStores(const QString& company, 
     return stores;
 }
 
-}  // namespace vantor::frame
+}  // namespace vantor::settings

@@ -13,7 +13,7 @@
 
 #include <variant>
 
-namespace vantor::frame {
+namespace vantor::settings {
 
 // A value without the mark: clear text, stored so by an earlier version, taken over unchanged.
 struct ClearText {
@@ -35,4 +35,4 @@ using StoredText = std::variant<ClearText, SealedText, DamagedText>;
 QString FormatProtected(const QString& store, const QByteArray& sealed);
 StoredText ParseStored(const QString& stored);
 
-}  // namespace vantor::frame
+}  // namespace vantor::settings

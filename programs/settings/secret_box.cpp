@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace vantor::frame {
+namespace vantor::settings {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::optional<QString> Open(const QByteArray& sealed, const SecretKey& key)
     return text;
 }
 
-}  // namespace vantor::frame
+}  // namespace vantor::settings

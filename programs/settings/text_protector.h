@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace vantor::frame {
+namespace vantor::settings {
 
 // The text, or why there is none.
 struct TextOrProblem {
@@ -40,4 +40,4 @@ private:
     QString sealingProblem_;
 };
 
-}  // namespace vantor::frame
+}  // namespace vantor::settings

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vantor::frame {
+namespace vantor::settings {
 
 namespace {
 
@@ -221,4 +221,4 @@ KeyLookup KeyFileStore::FindOrCreate()
     return ReadKeyFile(path_).lookup;
 }
 
-}  // namespace vantor::frame
+}  // namespace vantor::settings

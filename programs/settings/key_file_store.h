@@ -8,7 +8,7 @@
 
 #include <QString>
 
-namespace vantor::frame {
+namespace vantor::settings {
 
 class KeyFileStore final : public KeyStore {
 public:
@@ -25,4 +25,4 @@ private:
     QString path_;
 };
 
-}  // namespace vantor::frame
+}  // namespace vantor::settings

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace vantor::frame {
+namespace vantor::settings {
 
 namespace {
 
@@ -44,4 +44,4 @@ StoredText ParseStored(const QString& stored)
     return SealedText{parts[1], decoded.decoded};
 }
 
-}  // namespace vantor::frame
+}  // namespace vantor::settings

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace vantor::frame {
+namespace vantor::settings {
 
 namespace {
 
@@ -242,4 +242,4 @@ KeyLookup KeyringKeyStore::Lookup(bool create)
     return CreateKey(connection.service.get(), attributes.get(), program_, deadline.cancellable());
 }
 
-}  // namespace vantor::frame
+}  // namespace vantor::settings
