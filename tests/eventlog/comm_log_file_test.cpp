@@ -2,6 +2,7 @@
 #include "scripted_dialogs.h"
 #include "user_dialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextDocumentLayout>
@@ -12,14 +13,19 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 using LogWrites = std::function<void(vantor::CCommLogFile&)>;
 Q_DECLARE_METATYPE(LogWrites)
+using ViewPieces = std::vector<std::string>;
+Q_DECLARE_METATYPE(ViewPieces)
 
 namespace vantor {
 namespace {
@@ -65,7 +71,32 @@ std::string Numbered(const char* stem, int number)
     return (QLatin1String(stem) + QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'))).toStdString();
 }
 
+// Lines of ten characters (CR LF included) and a last line of the rest, so that the view holds
+// exactly `length` characters as its limit counts them.
+void FillView(CCommLogFile& log, int length)
+{
+    for (int line = 0; line < length / 10; ++line)
+        log.WriteText(Numbered("line", line), 1);
+    // Even an empty append would trim a full view.
+    if (length % 10 != 0)
+        log.WriteText(std::string(static_cast<std::size_t>(length % 10), 'x'), 0);
+    log.FlushView();
+}
+
+ViewPieces Repeated(const std::string& piece, int times)
+{
+    return ViewPieces(static_cast<std::size_t>(times), piece);
+}
+
+ViewPieces operator+(ViewPieces head, const ViewPieces& tail)
+{
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
 enum class Blocker { ReadOnlyFolder, FileAsFolder };
+enum class Delivery { EventLoop, Flush, Close, LogDestroyed };
+enum class FailingStep { BufferFills, Flush, Clear, Close };
 
 }  // namespace
 
@@ -182,9 +213,11 @@ private slots:
         for (int line = 0; line < 1990; ++line)
             h.log.WriteText(Numbered("line", line), 1);
         h.log.WriteText(std::string(static_cast<std::size_t>(lastLine), 'x'), 0);
+        h.log.FlushView();
         QCOMPARE(ViewText(h.view).size(), 19900 + lastLine);
 
         h.log.WriteText("!", 0);
+        h.log.FlushView();
         const QString text = ViewText(h.view);
         QCOMPARE(text.left(10), trimmed ? QStringLiteral("line0010\r\n") : QStringLiteral("line0000\r\n"));
         QCOMPARE(text.size(), 19900 + lastLine + 1 - (trimmed ? 100 : 0));
@@ -202,6 +235,7 @@ private slots:
             paragraph += Numbered("w", word) + ' ';
         h.log.WriteText(paragraph, 1);
         h.log.WriteText(std::string(20000 - paragraph.size() - 2, 'f'), 0);
+        h.log.FlushView();
         const int wrapped = DisplayLines(h.view, h.view.document()->firstBlock());
         QVERIFY(wrapped > 20);
         // A new width drops the layout of every block, the first one far out of sight.
@@ -209,12 +243,149 @@ private slots:
         h.view.resize(300, 200);
 
         h.log.WriteText("!", 0);
+        h.log.FlushView();
         const QTextBlock first = h.view.document()->firstBlock();
         const QString rest = first.text();
         QVERIFY(rest.size() < static_cast<int>(paragraph.size()));
         QVERIFY(QString::fromStdString(paragraph).endsWith(rest));
         QVERIFY(rest.startsWith(QLatin1Char('w')));
         QCOMPARE(DisplayLines(h.view, first), wrapped - 10);
+    }
+
+    // A burst goes into the view in one append; the view must end up as if every piece had gone
+    // in on its own, trims included, however the burst falls on the limit.
+    void burstShowsAsPieceByPiece_data()
+    {
+        QTest::addColumn<int>("filled");
+        QTest::addColumn<ViewPieces>("burst");
+
+        std::string paragraph;
+        for (int word = 0; word < 120; ++word)
+            paragraph += Numbered("w", word) + ' ';
+
+        // Each trim here takes ten wrapped lines of a paragraph, far more than ten short lines.
+        QTest::newRow("dots of a long write behind wrapped lines, several trims")
+            << 10 << Repeated(paragraph + "\r\n", 30) + ViewPieces{"Host", ": "} + Repeated(".", 3000);
+        QTest::newRow("long wrapped lines, many trims")
+            << 12000 << Repeated(paragraph, 1) + Repeated("\r\n", 1) + Repeated(paragraph + "\r\nmore ", 60);
+        QTest::newRow("19 999: one character reaches the limit, the next trims")
+            << 19999 << ViewPieces{"a", "b", "c", "d"};
+        QTest::newRow("20 000: empty appends trim as well") << 20000 << ViewPieces{"", "", "a"};
+        // CR LF, LF, CR, paragraph separator, frame mark: each ends a paragraph of the view.
+        QTest::newRow("19 990: five kinds of line break, two characters each, reach the limit")
+            << 19990 << ViewPieces{"\r\n", "\n", "\r", "\xE2\x80\xA9", "\xEF\xB7\x90", "a"};
+        // Joined, "x\r" and "\ny" would make one CR LF, and the halves of "é" one character.
+        QTest::newRow("CR ending a piece, LF starting the next, UTF-8 split between pieces")
+            << 19995 << ViewPieces{"x\r", "\ny", "\r", "z", "\xC3", "\xA9", "\n"} + Repeated("\r", 30);
+    }
+    void burstShowsAsPieceByPiece()
+    {
+        QFETCH(int, filled);
+        QFETCH(ViewPieces, burst);
+        Harness oneByOne;
+        Harness batched;
+        FillView(oneByOne.log, filled);
+        FillView(batched.log, filled);
+        QCOMPARE(ViewText(batched.view).size(), filled);
+
+        for (const std::string& piece : burst) {
+            oneByOne.log.AppendToView(piece);
+            oneByOne.log.FlushView();
+            batched.log.AppendToView(piece);
+        }
+        batched.log.FlushView();
+
+        const QString expected = ViewText(oneByOne.view);
+        QVERIFY2(!expected.startsWith(QStringLiteral("line0000")), "the burst must cross the limit");
+        QCOMPARE(ViewText(batched.view), expected);
+        QCOMPARE(batched.view.verticalScrollBar()->value(), batched.view.verticalScrollBar()->maximum());
+    }
+
+    void pendingTextReachesTheView_data()
+    {
+        QTest::addColumn<Delivery>("delivery");
+        QTest::newRow("next pass of the event loop") << Delivery::EventLoop;
+        QTest::newRow("Flush") << Delivery::Flush;
+        QTest::newRow("Close") << Delivery::Close;
+        QTest::newRow("log destroyed") << Delivery::LogDestroyed;
+    }
+    void pendingTextReachesTheView()
+    {
+        QFETCH(Delivery, delivery);
+        QPlainTextEdit view;
+        test::ScriptedDialogs dialogs;
+        auto log = std::make_unique<CCommLogFile>(&view, dialogs);
+        QCOMPARE(log->Open(kLogName), 1);
+        log->WriteSourceText(1, ".");
+        log->WriteSourceText(1, ".");
+        QCOMPARE(ViewText(view), QString());
+
+        switch (delivery) {
+        case Delivery::EventLoop: QCoreApplication::processEvents(); break;
+        case Delivery::Flush: log->Flush(); break;
+        case Delivery::Close: log->Close(); break;
+        case Delivery::LogDestroyed: log.reset(); break;
+        }
+        QCOMPARE(ViewText(view), QStringLiteral("\r\nHost: .."));
+        // Nothing of a log that is gone may still be waiting for the event loop.
+        log.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(ViewText(view), QStringLiteral("\r\nHost: .."));
+    }
+
+    void failedWriteIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<FailingStep>("failingStep");
+        QTest::newRow("link to /dev/full, buffer fills") << true << FailingStep::BufferFills;
+        QTest::newRow("link to /dev/full, Flush") << true << FailingStep::Flush;
+        QTest::newRow("link to /dev/full, Clear") << true << FailingStep::Clear;
+        QTest::newRow("link to /dev/full, Close") << true << FailingStep::Close;
+        QTest::newRow("/dev/full, buffer fills") << false << FailingStep::BufferFills;
+        QTest::newRow("/dev/full, Close") << false << FailingStep::Close;
+    }
+    void failedWriteIsToldOnce()
+    {
+        QFETCH(bool, throughLink);
+        QFETCH(FailingStep, failingStep);
+        const QString full = QStringLiteral("/dev/full");
+        if (!QFile::exists(full))
+            QSKIP("this system has no /dev/full");
+        const QString name = throughLink ? kLogName : full;
+        if (throughLink)
+            QVERIFY(QFile::link(full, kLogName));
+        Harness h;
+        QCOMPARE(h.log.Open(name), 1);
+        h.log.WriteSourceText(1, ".");
+        switch (failingStep) {
+        case FailingStep::BufferFills:
+            for (int line = 0; line < 3000 && h.dialogs.boxes.isEmpty(); ++line)
+                h.log.WriteText(std::string(60, 'b'), 1);
+            break;
+        case FailingStep::Flush: h.log.Flush(); break;
+        case FailingStep::Clear: h.log.Clear(); break;
+        case FailingStep::Close: h.log.Close(); break;
+        }
+        const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QCOMPARE(h.dialogs.boxes, QStringList{frame::ProgramName() + QStringLiteral("|Couldn't write the log file:\n") +
+                                              name + QStringLiteral("\n") + reason +
+                                              QStringLiteral("\nThe log goes on in the window only.|Exclamation|Ok")});
+
+        h.log.WriteSourceText(1, "after");
+        h.log.WriteSourceText(1, ".");
+        h.log.Flush();
+        const QString told = QStringLiteral("\r\n") + name + QStringLiteral(" could not be written: ") + reason +
+                             QStringLiteral("; the log goes on in this window only");
+        QVERIFY2(ViewText(h.view).endsWith(told + QStringLiteral("\r\nHost: after.")),
+                 qPrintable(ViewText(h.view).right(200)));
+
+        h.log.Clear();
+        h.log.WriteText("after Clear", 0);
+        h.log.Close();
+        h.log.WriteText(", and Close", 0);
+        h.log.FlushView();
+        QCOMPARE(h.dialogs.boxes.size(), 1);
+        QCOMPARE(ViewText(h.view), QStringLiteral("after Clear, and Close"));
     }
 
     void clearEmptiesViewAndFile()
