@@ -62,7 +62,7 @@ struct Board {
 struct Marlquin {
     explicit Marlquin(const QString& port) : dialog(dialogs, settings, port) {}
     vantor::test::ScriptedDialogs dialogs;
-    vantor::frame::SettingsStore settings{QStringLiteral("Quorvane"), QStringLiteral("Marlquin")};
+    vantor::settings::SettingsStore settings{QStringLiteral("Quorvane"), QStringLiteral("Marlquin")};
     vantor::CMarlquinDlg dialog;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "drovelin_settings.h"
 #include "image_sequences.h"
 #include "program_dialog.h"
 
@@ -16,14 +17,24 @@ class QProgressBar;
 
 namespace vantor {
 
-namespace frame {
-class SettingsStore;
-}
-
 class CDrovelinDlg final : public frame::ProgramDialog {
     Q_OBJECT
 public:
-    CDrovelinDlg(frame::UserDialogs& dialogs, frame::SettingsStore& settings, QString portOverride = {});
+    enum ControlId : int {
+        IdProgress = 1001,
+        IdStatus = 1002,
+        IdPortList = 1005,
+        IdWriteFile = 1016,
+        IdVerifyFile = 1018,
+        IdTargetLine = 1019,
+        IdResetTarget = 1020,
+        IdAdapterLine = 1021,
+        IdLibraryLine = 1022,
+        IdPowerOff = 1023,
+        IdVerify = 1024,
+    };
+
+    CDrovelinDlg(frame::UserDialogs& dialogs, settings::SettingsStore& store, QString portForThisRun = {});
     ~CDrovelinDlg() override;
 
     void OnInitDialog();
@@ -31,8 +42,6 @@ public:
     int LoadSettings();
     int SaveSettings();
 
-    int OpenBootloaderPort();
-    int ShowAdapterInfo();
     void OnPortChange();
     void OnWriteFile();
     void OnVerifyFile();
@@ -51,22 +60,20 @@ private:
     void BindFields();
     void ShowTargetInfo();
     void ShowError(const std::string& text);
+    // Settings problems not told yet, all in one box.
+    void ShowSettingsProblems();
     bool ChooseImage(ImageChoice& choice);
+    void RunOnTarget(const std::function<void()>& steps);
     void SetStatus(const QString& text);
 
-    frame::SettingsStore& settings_;
-    QString portOverride_;
-    QString storedPort_;
+    QString portForThisRun_;
+    DrovelinSettings fields_;
+    QString targetLine_ = QStringLiteral("Unknown Target");
+    QString adapterLine_ = QStringLiteral("Unknown Adapter");
+    QString libraryLine_;
     frame::ImageSequences sequences_;
     // Where the file dialog opens: the folder of the image chosen last in this run.
     QString imageFolder_;
-
-    QString portName_;
-    QString targetLine_ = QStringLiteral("Unknown Target");
-    QString adapterLine_ = QStringLiteral("Unknown Adapter");
-    int verify_ = 1;
-    QString libraryLine_;
-    QString patchFile_;
 
     QComboBox* portList_ = nullptr;
     QCheckBox* verifyBox_ = nullptr;
@@ -76,8 +83,6 @@ private:
     QProgressBar* progress_ = nullptr;
     QLineEdit* status_ = nullptr;
 };
-
-inline constexpr const char* DrovelinVersion = "1.0";
 
 // The status box's text for a progress report's operation code; empty for any other code.
 QString ProgressStatusText(int32_t operation);

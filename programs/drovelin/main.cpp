@@ -1,5 +1,6 @@
 // Drovelin: the one-button MSP430 production writer.
 #include "drovelin_dialog.h"
+#include "drovelin_texts.h"
 #include "program_main.h"
 
 int main(int argc, char* argv[])

@@ -1,15 +1,16 @@
 #include "logging_dialog.h"
 
-#include <QComboBox>
 #include <QPlainTextEdit>
 
-#include "device_lines.h"
 #include "user_dialogs.h"
 #include "vantor.h"
 
 namespace vantor {
 
-LoggingDialog::LoggingDialog(frame::UserDialogs& dialogs) : ProgramDialog(dialogs) {}
+LoggingDialog::LoggingDialog(frame::UserDialogs& dialogs, settings::SettingsStore& store)
+    : ProgramDialog(dialogs, store)
+{
+}
 
 LoggingDialog::~LoggingDialog() = default;
 
@@ -38,6 +39,12 @@ void LoggingDialog::FlushEventLog()
 {
     if (log_)
         log_->Flush();
+}
+
+void LoggingDialog::FlushLogView()
+{
+    if (log_)
+        log_->FlushView();
 }
 
 void LoggingDialog::LogText(const std::string& text, int endOfLine)
@@ -80,95 +87,43 @@ void LoggingDialog::LogFailure(const std::string& text)
     LogText(text, 0);
 }
 
-void LoggingDialog::LogOpenFailure(const std::string& text)
-{
-    LogFailure(text);
-}
-
 void LoggingDialog::ShowAndLog(const std::string& text)
 {
     frame::ShowProblem(dialogs_, this, QString::fromUtf8(text));
     LogFailure(text);
 }
 
-void LoggingDialog::ShowAndLogOpenFailure(const std::string& text)
-{
-    frame::ShowProblem(dialogs_, this, QString::fromUtf8(text));
-    LogOpenFailure(text);
-}
-
-int LoggingDialog::OpenBootloaderPort()
-{
-    frame::CommandGuard::Scope running(Guard());
-    if (IsOpen_VANTOR() != 0)
-        CloseBootloaderPort();
-    binding_.Register();
-    if (Open_VANTOR(portName_.toLocal8Bit().constData(), 9600) == 0) {
-        ShowAndLogOpenFailure(frame::LastErrorText());
-        return 0;
-    }
-    FlushEventLog();
-    if (UsePatchFile() == 0)
-        return 0;
-    ShowAdapterInfo();
-    return 1;
-}
-
-int LoggingDialog::UsePatchFile()
-{
-    const QByteArray name = patchFile_.toLocal8Bit();
-    if (SetPatchFile_VANTOR(name.constData()) != 0) {
-        LogText("\nUsing patch file " + name.toStdString(), 1);
-        return 1;
-    }
-    const std::string text = frame::LastErrorText();
-    if (frame::IsAbsentDefaultPatch(patchFile_)) {
-        LogText("", 1);
-        LogText(text, 1);
-        return 1;
-    }
-    ShowAndLogOpenFailure(text);
-    return 0;
-}
-
-int LoggingDialog::ShowAdapterInfo()
-{
-    frame::CommandGuard::Scope running(Guard());
-    const int result = InitializeAdapter_VANTOR();
-    if (result == 0)
-        ShowAndLog(frame::LastErrorText());
-    uint16_t version = 0;
-    uint32_t serial = 0;
-    GetAdapterInfo_VANTOR(&version, &serial);
-    adapterLine_ = frame::AdapterLine(version, serial);
-    LogText("", 1);
-    LogText(adapterLine_.toStdString(), 0);
-    return result;
-}
-
-void LoggingDialog::CloseBootloaderPort()
-{
-    frame::CommandGuard::Scope running(Guard());
-    Close_VANTOR();
-    FlushEventLog();
-}
-
 void LoggingDialog::ShowLastError()
 {
-    if (IsOpen_VANTOR() != 0)
-        ShowAndLog(frame::LastErrorText());
+    if (IsOpen_VANTOR() == 0)
+        return;
+    const std::string text = frame::LastErrorText();
+    NoteFailure(text);
+    ShowAndLog(text);
 }
 
-void LoggingDialog::OnPortChange()
+void LoggingDialog::LogSettingsProblems()
 {
-    ddx_.Take();
-    CloseBootloaderPort();
-    EnableCommands(1);
-    if (OpenBootloaderPort() == 0) {
-        ShowPortChangeFailure();
-        EnableCommands(0);
+    for (const QString& line : NewSettingsProblems()) {
+        LogText("", 1);
+        LogText(line.toStdString(), 0);
     }
-    ddx_.Show();
+}
+
+frame::PortSession::Reports LoggingDialog::LoggedPortReports(std::function<void(const std::string&)> logOpenFailure)
+{
+    if (!logOpenFailure)
+        logOpenFailure = [this](const std::string& text) { LogFailure(text); };
+    return {
+        [this](const std::string& text) { ShowAndLog(text); },
+        [this, logOpenFailure](const std::string& text) {
+            frame::ShowProblem(dialogs_, this, QString::fromUtf8(text));
+            logOpenFailure(text);
+        },
+        [this](const std::string& text, int endOfLine) { LogText(text, endOfLine); },
+        [this] { FlushEventLog(); },
+        {},
+    };
 }
 
 }  // namespace vantor

@@ -1,18 +1,18 @@
 // A program dialog with an event log: what the full service program and the write-and-verify
 // program share. It opens and closes the log, writes the banner, routes the library's texts into
-// the log, opens the bootloader port with the patch file, shows the adapter line, reports a
-// failed library call in a box and in the log, and changes the port on the user's choice.
+// the log, and reports a failed library call in a box and in the log.
 #pragma once
 
 #include <QString>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "comm_log_file.h"
+#include "port_session.h"
 #include "program_dialog.h"
 
-class QComboBox;
 class QPlainTextEdit;
 
 namespace vantor {
@@ -20,7 +20,7 @@ namespace vantor {
 class LoggingDialog : public frame::ProgramDialog {
     Q_OBJECT
 public:
-    explicit LoggingDialog(frame::UserDialogs& dialogs);
+    LoggingDialog(frame::UserDialogs& dialogs, settings::SettingsStore& store);
     ~LoggingDialog() override;
 
     int OpenEventLog();
@@ -28,15 +28,11 @@ public:
     void FlushEventLog();
     void LogText(const std::string& text, int endOfLine);
     bool HasEventLog() const { return log_ != nullptr; }
+    // What the log gathered since the event loop last ran, into the view now.
+    void FlushLogView();
 
-    // Returns success.
-    int OpenBootloaderPort();
-    int ShowAdapterInfo();
-    void CloseBootloaderPort();
     // After a failed library call: when a port is open, the library's text in a box and the log.
     void ShowLastError();
-    // The port list's selection changed.
-    void OnPortChange();
 
 protected:
     void OnLibraryNotify(int32_t kind, const void* record) override;
@@ -45,25 +41,18 @@ protected:
     void WriteBanner(const std::string& caption, const std::vector<std::string>& contactLines);
     // A failed call in the log: a line break, then the text.
     void LogFailure(const std::string& text);
-    // How a failed port or patch file open is logged; LogFailure unless a program says otherwise.
-    virtual void LogOpenFailure(const std::string& text);
     // The text in a box, then in the log.
     void ShowAndLog(const std::string& text);
-    void ShowAndLogOpenFailure(const std::string& text);
     void ClearLog();
+    // Settings problems that have not been told yet, one line each, in the log.
+    void LogSettingsProblems();
+    // How the port session reports into this dialog's box and log; a failed open is logged as
+    // openFailure says (LogFailure when not given).
+    frame::PortSession::Reports LoggedPortReports(std::function<void(const std::string&)> logOpenFailure = {});
 
     QPlainTextEdit* logView_ = nullptr;
-    QComboBox* portList_ = nullptr;
-
-    QString portName_;
-    QString targetLine_ = QStringLiteral("Unknown Target");
-    QString adapterLine_ = QStringLiteral("Unknown Adapter");
-    int verify_ = 1;
-    QString patchFile_;
 
 private:
-    int UsePatchFile();
-
     std::unique_ptr<CCommLogFile> log_;
 };
 

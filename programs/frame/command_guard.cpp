@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vantor::frame {
 
 CommandGuard::Scope::Scope(CommandGuard& guard) : guard_(guard)
@@ -17,11 +19,25 @@ CommandGuard::Scope::~Scope()
 
 void CommandGuard::WhenIdle(const QString& key, std::function<void()> action)
 {
+    if (shutDown_)
+        return;
     if (!Busy()) {
         action();
         return;
     }
-    pending_[key] = std::move(action);
+    std::erase_if(pending_, [&key](const auto& request) { return request.first == key; });
+    pending_.emplace_back(key, std::move(action));
+}
+
+bool CommandGuard::Pending(const QString& key) const
+{
+    return std::any_of(pending_.begin(), pending_.end(), [&key](const auto& request) { return request.first == key; });
+}
+
+void CommandGuard::ShutDown()
+{
+    shutDown_ = true;
+    pending_.clear();
 }
 
 void CommandGuard::RunPendingLater()
@@ -33,10 +49,9 @@ void CommandGuard::RunPendingLater()
 
 void CommandGuard::RunPending()
 {
-    while (!Busy() && !pending_.empty()) {
-        auto first = pending_.begin();
-        auto action = std::move(first->second);
-        pending_.erase(first);
+    while (!Busy() && !shutDown_ && !pending_.empty()) {
+        auto action = std::move(pending_.front().second);
+        pending_.erase(pending_.begin());
         action();
     }
 }

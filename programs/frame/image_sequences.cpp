@@ -1,12 +1,24 @@
 #include "image_sequences.h"
 
-#include "program_dialog.h"
+#include "image_check.h"
+#include "library_binding.h"
 #include "vantor.h"
 
 namespace vantor::frame {
 
+bool ImageSequences::CheckImage(const QString& path, int32_t fileType) const
+{
+    const std::string refusal = imagecheck::CheckImageFile(path.toLocal8Bit().toStdString(), fileType);
+    if (refusal.empty())
+        return true;
+    Report(refusal);
+    return false;
+}
+
 void ImageSequences::WriteImage(const QString& path, int32_t fileType, int32_t verify)
 {
+    if (!CheckImage(path, fileType) || !Ready())
+        return;
     if (!CheckedInitializeTarget() || !CheckedMassErase() || !CheckedSetErasedPassword())
         return;
     const QByteArray name = path.toLocal8Bit();
@@ -16,6 +28,8 @@ void ImageSequences::WriteImage(const QString& path, int32_t fileType, int32_t v
 
 void ImageSequences::VerifyImage(const QString& path, int32_t fileType)
 {
+    if (!CheckImage(path, fileType) || !Ready())
+        return;
     if (!CheckedInitializeTarget() || !CheckedSetPasswordFile(path, fileType))
         return;
     const QByteArray name = path.toLocal8Bit();
@@ -33,13 +47,17 @@ void ImageSequences::AfterCall(int result) const
     reports_.afterCall(text);
 }
 
+void ImageSequences::Report(const std::string& text) const
+{
+    reports_.box(text);
+    reports_.logFailure(text);
+}
+
 int ImageSequences::Checked(int result) const
 {
     if (result != 0)
         return 1;
-    const std::string text = LastErrorText();
-    reports_.box(text);
-    reports_.logFailure(text);
+    Report(LastErrorText());
     return 0;
 }
 

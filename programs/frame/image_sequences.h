@@ -1,8 +1,9 @@
 // The two composite commands of the writer programs: Write File... (power cycle into the loader,
 // mass erase, erased-flash password, write, power off) and Verify File... (power cycle, the image's
-// own password, verify, power off). A step before the write or verify that fails ends the sequence
-// with the target as the library left it; once the write or verify has run, the target is powered
-// off whatever its result.
+// own password, verify, power off). The image is checked first, by the same strict reader as the
+// command-line programmer's: an image it refuses never reaches the board, which stays as it was.
+// A step before the write or verify that fails ends the sequence with the target as the library
+// left it; once the write or verify has run, the target is powered off whatever its result.
 #pragma once
 
 #include <QString>
@@ -26,12 +27,17 @@ public:
         std::function<void()> showTargetInfo;
         // After the write or verify call: its error text, empty on success.
         std::function<void(const std::string& result)> afterCall;
+        // Before a sequence: false when the port cannot be used (it went away and did not come back).
+        std::function<bool()> portReady;
     };
 
     explicit ImageSequences(Reports reports) : reports_(std::move(reports)) {}
 
     void WriteImage(const QString& path, int32_t fileType, int32_t verify);
     void VerifyImage(const QString& path, int32_t fileType);
+
+    // The strict check of an image file: a refusal is reported as a failed step and gives false.
+    bool CheckImage(const QString& path, int32_t fileType) const;
 
     // Each calls its export once; a failure is reported and gives 0.
     int CheckedInitializeTarget();
@@ -43,7 +49,9 @@ public:
 
 private:
     int Checked(int result) const;
+    void Report(const std::string& text) const;
     void AfterCall(int result) const;
+    bool Ready() const { return !reports_.portReady || reports_.portReady(); }
 
     Reports reports_;
     std::array<uint8_t, 32> password_{};

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <array>
+
 #include "user_dialogs.h"
 
 namespace vantor::frame {
@@ -14,6 +16,13 @@ namespace {
 constexpr int DispatchBudgetMs = 20;
 
 }  // namespace
+
+std::string LastErrorText()
+{
+    std::array<char, 1024> buffer{};
+    GetLastError_VANTOR(buffer.data(), static_cast<uint32_t>(buffer.size()));
+    return buffer.data();
+}
 
 LibraryBinding::LibraryBinding(Handler handler, UserDialogs& dialogs) : handler_(std::move(handler)), dialogs_(dialogs)
 {

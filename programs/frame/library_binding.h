@@ -5,12 +5,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "vantor.h"
 
 namespace vantor::frame {
 
 class UserDialogs;
+
+// The text of the library's last failure, as it fills a 1024-byte buffer.
+std::string LastErrorText();
 
 // The message number every program registers its notifications under.
 inline constexpr uint32_t NotifyMessage = 1124;

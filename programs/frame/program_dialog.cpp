@@ -13,8 +13,11 @@
 
 #include <array>
 
+#include "port_list_box.h"
+#include "settings_store.h"
 #include "user_dialogs.h"
 #include "vantor.h"
+#include "vantor_additions.h"
 
 namespace vantor::frame {
 
@@ -31,13 +34,6 @@ QString IdName(int id)
 
 }  // namespace
 
-std::string LastErrorText()
-{
-    std::array<char, 1024> buffer{};
-    GetLastError_VANTOR(buffer.data(), static_cast<uint32_t>(buffer.size()));
-    return buffer.data();
-}
-
 QString AccessibleCaption(const QString& caption)
 {
     QString text = caption;
@@ -47,8 +43,8 @@ QString AccessibleCaption(const QString& caption)
     return text;
 }
 
-ProgramDialog::ProgramDialog(UserDialogs& dialogs)
-    : dialogs_(dialogs), units_(DialogFont()), ddx_(dialogs, this),
+ProgramDialog::ProgramDialog(UserDialogs& dialogs, settings::SettingsStore& store)
+    : dialogs_(dialogs), store_(store), units_(DialogFont()), ddx_(dialogs, this),
       binding_([this](int32_t kind, const void* record) { OnLibraryNotify(kind, record); }, dialogs)
 {
     setFont(DialogFont());
@@ -80,15 +76,43 @@ std::optional<ProgramDialog::ImageChoice> ProgramDialog::PromptForImage(bool new
     return ImageChoice{choice.path, type};
 }
 
-void ProgramDialog::ShowPortChangeFailure()
+void ProgramDialog::ReopenPort(const QString& port, const QString& patchFile)
 {
+    CommandGuard::Scope running(guard_);
+    session_->Close();
+    EnableCommands(1);
+    if (session_->Open(port, patchFile) != 0)
+        return;
     dialogs_.MessageBox(this, QStringLiteral("Comm Port Error"),
                         QStringLiteral("Failed to open bootloader port.  Reopen before attempting to use application"),
                         BoxIcon::None, BoxButtons::Ok);
+    EnableCommands(0);
+}
+
+void ProgramDialog::SetPortSession(PortSession::Reports reports)
+{
+    session_ = std::make_unique<PortSession>(binding_, guard_, std::move(reports));
+}
+
+void ProgramDialog::NoteFailure(const std::string& text)
+{
+    if (session_)
+        session_->NoteFailure(text);
+}
+
+QStringList ProgramDialog::NewSettingsProblems()
+{
+    const QStringList problems = store_.Problems();
+    QStringList lines;
+    for (qsizetype i = toldProblems_; i < problems.size(); ++i)
+        lines << QStringLiteral("Settings (%1): %2").arg(store_.FilePath(), problems[i]);
+    toldProblems_ = problems.size();
+    return lines;
 }
 
 void ProgramDialog::OnPortSelected(QComboBox* list, const std::function<void()>& change)
 {
+    portChoice_.Picked();
     if (!guard_.Busy()) {
         change();
         return;
@@ -103,7 +127,19 @@ void ProgramDialog::OnPortSelected(QComboBox* list, const std::function<void()>&
 void ProgramDialog::EndDialog()
 {
     RunShutdownOnce();
+    guard_.ShutDown();
+    // A stop asked for this window's call must not outlive it.
+    ClearStop_VANTOR();
     QDialog::done(QDialog::Rejected);
+}
+
+void ProgramDialog::EndOnSignal()
+{
+    dialogs_.EndAll(this);
+    // A write of a whole flash takes minutes at 9600 baud; a service manager waits far less.
+    if (guard_.Busy())
+        RequestStop_VANTOR();
+    EndWhenIdle();
 }
 
 void ProgramDialog::EndWhenIdle()
@@ -179,14 +215,24 @@ QPlainTextEdit* ProgramDialog::MakeLogView(int id, int x, int y, int width, int 
     return view;
 }
 
-QComboBox* ProgramDialog::MakeList(int id, const QString& label, int x, int y, int width, int height)
+QPushButton* ProgramDialog::MakeCommand(int id, const QString& text, int x, int y, int width, int height,
+                                        std::function<void()> handler)
 {
-    auto* list = new QComboBox(this);
+    auto* button = MakeButton(id, text, x, y, width, height);
+    connect(button, &QPushButton::clicked, this, [handler = std::move(handler)] { handler(); });
+    return button;
+}
+
+PortListBox* ProgramDialog::MakePortList(int id, int x, int y, int width, int height, std::function<void()> change)
+{
+    auto* list = new PortListBox(this);
     list->setObjectName(IdName(id));
-    list->setAccessibleName(label);
+    list->setAccessibleName(QStringLiteral("Serial Port"));
     // The rectangle's height is the dropped-down list's; the closed box is one edit high.
     units_.Place(list, x, y, width, 12);
     list->setMaxVisibleItems(std::max(1, (height - 12) / 8));
+    connect(list, &QComboBox::activated, this,
+            [this, list, change = std::move(change)] { OnPortSelected(list, change); });
     return list;
 }
 

@@ -7,9 +7,11 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,12 @@
 #include "dialog_units.h"
 #include "edit_style.h"
 #include "library_binding.h"
+#include "port_choice.h"
+#include "port_session.h"
+
+namespace vantor::settings {
+class SettingsStore;
+}
 
 class QCheckBox;
 class QComboBox;
@@ -30,14 +38,12 @@ class QPushButton;
 namespace vantor::frame {
 
 class UserDialogs;
-
-// The text of the library's last failure, as it fills a 1024-byte buffer.
-std::string LastErrorText();
+class PortListBox;
 
 class ProgramDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ProgramDialog(UserDialogs& dialogs);
+    ProgramDialog(UserDialogs& dialogs, settings::SettingsStore& store);
     ~ProgramDialog() override;
 
     // Enter and Esc reach these; they do nothing.
@@ -55,6 +61,14 @@ public:
     void EndWhenIdle();
     // The shut-down steps alone, once; for a window destroyed without ending.
     void RunShutdownOnce();
+    bool HasEnded() const { return ended_; }
+    // A termination signal: open boxes close as their close button would, later ones are not
+    // shown, a running library call stops between two frames, and the dialog ends as soon as no
+    // call runs.
+    void EndOnSignal();
+
+    // The port session; set up by the program's constructor.
+    PortSession& Session() { return *session_; }
 
 protected:
     // The library's notification, on this thread, while a library call runs.
@@ -65,9 +79,16 @@ protected:
     virtual bool CanClose() { return true; }
     // Runs after EnableCommands has enabled or disabled the command controls.
     virtual void OnCommandsEnabled(int /*enable*/) {}
-    // A port chosen in list: change runs now, or, while a library call runs, once it has returned,
-    // with the newest choice selected again (the call's own closing steps may show the old one).
+    // A port chosen in the list by the user: change runs now, or, while a library call runs, once
+    // it has returned, with the newest choice selected again (the call's own closing steps may
+    // show the old one). The choice is what the program stores at its end.
     void OnPortSelected(QComboBox* list, const std::function<void()>& change);
+    void SetPortSession(PortSession::Reports reports);
+    // After a failed call: the session learns whether the port's device went away.
+    void NoteFailure(const std::string& text);
+    // Settings problems (values that cannot be read, a file that cannot be written) not told
+    // yet, each naming the settings file.
+    QStringList NewSettingsProblems();
 
     void closeEvent(QCloseEvent* event) override;
 
@@ -78,7 +99,11 @@ protected:
     QPushButton* MakeButton(int id, const QString& text, int x, int y, int width, int height);
     QLineEdit* MakeEdit(int id, const QString& accessibleName, EditStyle style, int x, int y, int width, int height);
     QPlainTextEdit* MakeLogView(int id, int x, int y, int width, int height);
-    QComboBox* MakeList(int id, const QString& label, int x, int y, int width, int height);
+    // A button that runs handler when clicked.
+    QPushButton* MakeCommand(int id, const QString& text, int x, int y, int width, int height,
+                             std::function<void()> handler);
+    // The serial-port list; a choice the user makes runs change (see OnPortSelected).
+    PortListBox* MakePortList(int id, int x, int y, int width, int height, std::function<void()> change);
     QCheckBox* MakeCheck(int id, const QString& text, int x, int y, int width, int height);
     // The hidden OK (default) and Cancel buttons that receive Enter and Esc.
     void MakeHiddenOkCancel(int okX, int okY, int cancelX, int cancelY);
@@ -93,18 +118,23 @@ protected:
         int32_t fileType = 0;
     };
     std::optional<ImageChoice> PromptForImage(bool newFile, const QString& folder = {});
-    // After a port change whose open failed, the box that says the port must be chosen again.
-    void ShowPortChangeFailure();
+    // A port change once the fields hold the new choice: the old port closed, the new one
+    // opened, the commands disabled when that failed (with the box that says so).
+    void ReopenPort(const QString& port, const QString& patchFile);
 
     UserDialogs& dialogs_;
+    settings::SettingsStore& store_;
     DialogUnits units_;
     DataExchange ddx_;
     LibraryBinding binding_;
+    PortChoice portChoice_;
 
 private:
     CommandGuard guard_;
+    std::unique_ptr<PortSession> session_;
     std::vector<QWidget*> commands_;
     bool ended_ = false;
+    qsizetype toldProblems_ = 0;
 };
 
 // Caption text as a screen reader reads it: no "&" marks, no trailing blanks.

@@ -26,8 +26,8 @@ struct ProgramInfo {
 // The program's window icon from its resource PNGs (":/icons/<size>/<name>.png").
 QIcon ProgramIcon(const QString& name);
 
-// Dialog: constructed from (UserDialogs&, SettingsStore&, port for this run), with OnInitDialog()
-// and EndWhenIdle().
+// Dialog: constructed from (UserDialogs&, SettingsStore&, port for this run), with OnInitDialog(),
+// EndOnSignal() and HasEnded().
 template <typename Dialog>
 int RunDialogProgram(int argc, char* argv[], const ProgramInfo& info)
 {
@@ -44,12 +44,14 @@ int RunDialogProgram(int argc, char* argv[], const ProgramInfo& info)
         return 1;
     }
     QtUserDialogs dialogs;
-    SettingsStore settings(info.company, info.name);
+    settings::SettingsStore settings(info.company, info.name);
     Dialog dialog(dialogs, settings, options.port);
-    OnTerminationSignal([&dialog] { dialog.EndWhenIdle(); });
+    OnTerminationSignal([&dialog] { dialog.EndOnSignal(); });
     dialog.setWindowIcon(ProgramIcon(info.name.toLower()));
     dialog.OnInitDialog();
-    dialog.exec();
+    // A signal under a box of the start-up may have ended the dialog already.
+    if (!dialog.HasEnded())
+        dialog.exec();
     return 0;
 }
 

@@ -1,8 +1,10 @@
 #include "user_dialogs.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+
+#include <cstdio>
 
 namespace vantor::frame {
 
@@ -59,15 +61,48 @@ FileChoice Chosen(const QString& path, const QString& filters, const QString& se
 
 }  // namespace
 
+BoxAnswer CloseAnswer(BoxButtons buttons)
+{
+    switch (buttons) {
+    case BoxButtons::OkCancel: return BoxAnswer::Cancel;
+    case BoxButtons::YesNo: return BoxAnswer::No;
+    case BoxButtons::Ok: break;
+    }
+    return BoxAnswer::Ok;
+}
+
 BoxAnswer QtUserDialogs::MessageBox(QWidget* owner, const QString& caption, const QString& text, BoxIcon icon,
                                     BoxButtons buttons)
 {
+    if (ending_) {
+        // Nobody is left to read it; stderr keeps it for the service manager's journal.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+        return CloseAnswer(buttons);
+    }
     QMessageBox box(ToQtIcon(icon), caption, text, ToQtButtons(buttons), owner);
-    return FromQtButton(box.exec());
+    if (buttons == BoxButtons::YesNo)
+        box.setEscapeButton(QMessageBox::No);
+    const int answer = box.exec();
+    return ending_ ? CloseAnswer(buttons) : FromQtButton(answer);
+}
+
+void QtUserDialogs::EndAll(QWidget* main)
+{
+    ending_ = true;
+    // Innermost first: each close returns control to the box below it only after this loop.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == main)
+            break;
+        modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            break;
+    }
 }
 
 FileChoice QtUserDialogs::OpenFile(QWidget* owner, const QString& filters, const QString& folder)
 {
+    if (ending_)
+        return {};
     QString selected;
     const QString path = QFileDialog::getOpenFileName(owner, QString(), folder, filters, &selected);
     return Chosen(path, filters, selected);
@@ -75,6 +110,8 @@ FileChoice QtUserDialogs::OpenFile(QWidget* owner, const QString& filters, const
 
 FileChoice QtUserDialogs::SaveFile(QWidget* owner, const QString& filters, const QString& folder)
 {
+    if (ending_)
+        return {};
     QString selected;
     const QString path =
         QFileDialog::getSaveFileName(owner, QString(), folder, filters, &selected, QFileDialog::DontConfirmOverwrite);

@@ -13,6 +13,9 @@ enum class BoxIcon { None, Exclamation, Critical, Question, Information };
 enum class BoxButtons { Ok, OkCancel, YesNo };
 enum class BoxAnswer { Ok, Cancel, Yes, No };
 
+// What a box's close button gives: Cancel or No where the box has one, else OK.
+BoxAnswer CloseAnswer(BoxButtons buttons);
+
 // What a file dialog gave: nothing when cancelled, else the path and the 1-based index of the
 // filter that was selected (the programs take the image file type from it, never from the name).
 struct FileChoice {
@@ -32,6 +35,10 @@ public:
     virtual FileChoice OpenFile(QWidget* owner, const QString& filters, const QString& folder) = 0;
     // Asks for a file to create; the implementation does not ask about overwriting, the caller does.
     virtual FileChoice SaveFile(QWidget* owner, const QString& filters, const QString& folder) = 0;
+    // The program is ending: boxes and file dialogs open now close as their close button would
+    // (a box gives its escape answer, a file dialog is cancelled), and later ones are answered
+    // so at once without being shown. main: the program's own window, which stays.
+    virtual void EndAll(QWidget* main) = 0;
 };
 
 // Real dialogs.
@@ -41,6 +48,10 @@ public:
                          BoxButtons buttons) override;
     FileChoice OpenFile(QWidget* owner, const QString& filters, const QString& folder) override;
     FileChoice SaveFile(QWidget* owner, const QString& filters, const QString& folder) override;
+    void EndAll(QWidget* main) override;
+
+private:
+    bool ending_ = false;
 };
 
 // The program's name as its message boxes show it in the caption: the base name of its executable.

@@ -1,6 +1,5 @@
 #include "about_dialog.h"
 
-#include "marlquin_dialog.h"
 #include "marlquin_texts.h"
 
 namespace vantor {
@@ -8,7 +7,7 @@ namespace vantor {
 CMarlquinAboutDlg::CMarlquinAboutDlg(QWidget* parent)
     : AboutBox(parent, QStringLiteral("About Marlquin"), QStringLiteral(":/icons/marlquin-about"),
                QStringLiteral("Marlquin Version %1").arg(QLatin1String(MarlquinVersion)),
-               QString::fromUtf8(AboutContactLines[0]), QString::fromUtf8(AboutContactLines[1]))
+               QString::fromUtf8(MarlquinAboutLine1), QString::fromUtf8(MarlquinAboutLine2))
 {
 }
 

@@ -1,5 +1,6 @@
 // Marlquin: the full service tool for the MSP430 bootstrap loader.
 #include "marlquin_dialog.h"
+#include "marlquin_texts.h"
 #include "program_main.h"
 
 int main(int argc, char* argv[])

@@ -2,9 +2,9 @@
 // makes its library calls with the commands disabled, nothing more. The technician puts the
 // steps in order by hand.
 #include <QFileInfo>
-#include <QPushButton>
 
 #include "device_lines.h"
+#include "image_check.h"
 #include "hex_text.h"
 #include "marlquin_dialog.h"
 #include "user_dialogs.h"
@@ -12,29 +12,21 @@
 
 namespace vantor {
 
-void CMarlquinDlg::ConnectCommands()
-{
-    const std::pair<int, void (CMarlquinDlg::*)()> commands[] = {
-        {1007, &CMarlquinDlg::OnMassErase},      {1003, &CMarlquinDlg::OnPasswordFromImage},
-        {1006, &CMarlquinDlg::OnErasedPassword}, {1004, &CMarlquinDlg::OnResend},
-        {1012, &CMarlquinDlg::OnSeizeTarget},    {1020, &CMarlquinDlg::OnResetTarget},
-        {1023, &CMarlquinDlg::OnPowerOff},       {1064, &CMarlquinDlg::OnRead},
-        {1063, &CMarlquinDlg::OnWrite},          {1015, &CMarlquinDlg::OnLoadPc},
-        {1014, &CMarlquinDlg::OnEraseSector},    {1017, &CMarlquinDlg::OnReadFile},
-        {1018, &CMarlquinDlg::OnVerifyFile},     {1016, &CMarlquinDlg::OnWriteFile},
-    };
-    for (const auto& [id, handler] : commands) {
-        auto* button = findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
-        connect(button, &QPushButton::clicked, this, [this, handler = handler] { (this->*handler)(); });
-    }
-}
-
 int CMarlquinDlg::Call(const std::function<int()>& call)
 {
     EnableCommands(0);
-    const int result = call();
+    const int result = Session().ReopenIfLost() ? call() : 0;
     EnableCommands(1);
     return result;
+}
+
+bool CMarlquinDlg::CheckImage(const QString& path, int32_t fileType)
+{
+    const std::string refusal = imagecheck::CheckImageFile(path.toLocal8Bit().toStdString(), fileType);
+    if (refusal.empty())
+        return true;
+    ShowAndLog(refusal);
+    return false;
 }
 
 bool CMarlquinDlg::RequirePort()
@@ -47,12 +39,12 @@ bool CMarlquinDlg::RequirePort()
 
 bool CMarlquinDlg::ParseStartAddress(uint16_t& address)
 {
-    const auto number = ScanHexLong(startAddress_);
+    const auto number = ScanHexLong(fields_.startAddress);
     if (!number) {
         frame::ShowProblem(dialogs_, this, QStringLiteral("Unable to convert block address"));
         return false;
     }
-    startAddress_ = QString::asprintf("%04X", *number);
+    fields_.startAddress = QString::asprintf("%04X", *number);
     address = static_cast<uint16_t>(*number & 0xFFFF);
     return true;
 }
@@ -69,26 +61,28 @@ bool CMarlquinDlg::ParsePassword()
 {
     const QString tooFew = QStringLiteral("Too few values specified for the password");
     const std::span<uint8_t> password(password_);
-    return ParseHexBytes(password0_, password.first(16), tooFew) &&
-           ParseHexBytes(password1_, password.last(16), tooFew);
+    return ParseHexBytes(fields_.password0, password.first(16), tooFew) &&
+           ParseHexBytes(fields_.password1, password.last(16), tooFew);
 }
 
 void CMarlquinDlg::FormatPassword()
 {
     const std::span<const uint8_t> password(password_);
-    password0_ = FormatByteList(password.first(16));
-    password1_ = FormatByteList(password.last(16));
+    fields_.password0 = FormatByteList(password.first(16));
+    fields_.password1 = FormatByteList(password.last(16));
 }
 
 bool CMarlquinDlg::ParseTransmitData()
 {
-    return ParseHexBytes(transmitData_, std::span<uint8_t>(transmitBuffer_).first(static_cast<size_t>(byteCount_)),
+    return ParseHexBytes(fields_.transmitData,
+                         std::span<uint8_t>(transmitBuffer_).first(static_cast<size_t>(fields_.byteCount)),
                          QStringLiteral("Too few values specified for the given block count"));
 }
 
 void CMarlquinDlg::FormatReceiveData()
 {
-    receiveData_ = FormatByteList(std::span<const uint8_t>(receiveBuffer_).first(static_cast<size_t>(byteCount_)));
+    fields_.receiveData =
+        FormatByteList(std::span<const uint8_t>(receiveBuffer_).first(static_cast<size_t>(fields_.byteCount)));
 }
 
 void CMarlquinDlg::ShowTargetInfo()
@@ -117,7 +111,7 @@ void CMarlquinDlg::OnPasswordFromImage()
     if (!image)
         return;
     ddx_.Take();
-    if (image->fileType == 0)
+    if (image->fileType == 0 || !CheckImage(image->path, image->fileType))
         return;
     const QByteArray path = image->path.toLocal8Bit();
     if (Call([&] { return SetPasswordFile_VANTOR(path.constData(), image->fileType); }) == 0) {
@@ -168,10 +162,7 @@ void CMarlquinDlg::OnSeizeTarget()
         return;
     if (Call([] { return InitializeTarget_VANTOR(0); }) == 0)
         ShowLastError();
-    uint16_t version = 0;
-    uint32_t serial = 0;
-    GetAdapterInfo_VANTOR(&version, &serial);
-    adapterLine_ = frame::AdapterLine(version, serial);
+    Session().ReadAdapterLine();
     ddx_.Show();
 }
 
@@ -198,7 +189,7 @@ void CMarlquinDlg::OnRead()
     frame::CommandGuard::Scope running(Guard());
     if (!RequirePort() || !ddx_.Take())
         return;
-    if (byteCount_ > 32) {
+    if (fields_.byteCount > 32) {
         frame::ShowProblem(dialogs_, this, QStringLiteral("Reads greater than 32 bytes not supported"));
         return;
     }
@@ -206,7 +197,7 @@ void CMarlquinDlg::OnRead()
     if (!ParseStartAddress(address))
         return;
     uint32_t received = 0;
-    const auto count = static_cast<uint32_t>(byteCount_);
+    const auto count = static_cast<uint32_t>(fields_.byteCount);
     if (Call([&] { return RxData_VANTOR(address, receiveBuffer_.data(), count, &received); }) == 0)
         ShowLastError();
     FormatReceiveData();
@@ -218,15 +209,15 @@ void CMarlquinDlg::OnWrite()
     frame::CommandGuard::Scope running(Guard());
     if (!RequirePort() || !ddx_.Take())
         return;
-    if (byteCount_ > 32) {
+    if (fields_.byteCount > 32) {
         frame::ShowProblem(dialogs_, this, QStringLiteral("Writes greater than 32 bytes not supported"));
         return;
     }
     uint16_t address = 0;
     if (!ParseStartAddress(address) || !ParseTransmitData())
         return;
-    const auto count = static_cast<uint32_t>(byteCount_);
-    if (Call([&] { return TxData_VANTOR(address, transmitBuffer_.data(), count, verify_); }) == 0)
+    const auto count = static_cast<uint32_t>(fields_.byteCount);
+    if (Call([&] { return TxData_VANTOR(address, transmitBuffer_.data(), count, fields_.verify); }) == 0)
         ShowLastError();
     ddx_.Show();
 }
@@ -273,7 +264,7 @@ void CMarlquinDlg::OnReadFile()
                             frame::BoxIcon::Exclamation, frame::BoxButtons::YesNo) != frame::BoxAnswer::Yes)
         return;
     const QByteArray path = image->path.toLocal8Bit();
-    const auto count = static_cast<uint32_t>(byteCount_);
+    const auto count = static_cast<uint32_t>(fields_.byteCount);
     if (Call([&] { return ReadFile_VANTOR(path.constData(), image->fileType, address, count); }) == 0)
         ShowLastError();
     ddx_.Show();
@@ -288,7 +279,7 @@ void CMarlquinDlg::RunImageCommand(const std::function<int(const char* path, int
     if (!image)
         return;
     ddx_.Take();
-    if (image->fileType == 0)
+    if (image->fileType == 0 || !CheckImage(image->path, image->fileType))
         return;
     const QByteArray path = image->path.toLocal8Bit();
     if (Call([&] { return call(path.constData(), image->fileType); }) == 0)
@@ -303,7 +294,7 @@ void CMarlquinDlg::OnVerifyFile()
 
 void CMarlquinDlg::OnWriteFile()
 {
-    RunImageCommand([this](const char* path, int32_t type) { return WriteFile_VANTOR(path, type, verify_); });
+    RunImageCommand([this](const char* path, int32_t type) { return WriteFile_VANTOR(path, type, fields_.verify); });
 }
 
 }  // namespace vantor

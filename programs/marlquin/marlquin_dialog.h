@@ -1,5 +1,7 @@
 // Marlquin's main window: every operation of the device library on a button of its own, the
-// hexadecimal entry fields for password, data and address, and the event log.
+// hexadecimal entry fields for password, data and address, and the event log. The window, its
+// controls and its start and end are in marlquin_dialog.cpp; the device commands behind the
+// buttons in marlquin_commands.cpp.
 #pragma once
 
 #include <QString>
@@ -7,27 +9,51 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 
 #include "logging_dialog.h"
+#include "marlquin_settings.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace vantor {
-
-namespace frame {
-class SettingsStore;
-}
 
 class CMarlquinDlg final : public LoggingDialog {
     Q_OBJECT
 public:
-    // portOverride: a port name for this run, used in place of the stored one and not stored.
-    CMarlquinDlg(frame::UserDialogs& dialogs, frame::SettingsStore& settings, QString portOverride = {});
+    enum ControlId : int {
+        IdClearLog = 1000,
+        IdLogView = 1001,
+        IdPassword0 = 1002,
+        IdPasswordFromImage = 1003,
+        IdResend = 1004,
+        IdPortList = 1005,
+        IdErasedPassword = 1006,
+        IdMassErase = 1007,
+        IdPassword1 = 1008,
+        IdByteCount = 1011,
+        IdSeizeTarget = 1012,
+        IdStartAddress = 1013,
+        IdEraseSector = 1014,
+        IdLoadPc = 1015,
+        IdWriteFile = 1016,
+        IdReadFile = 1017,
+        IdVerifyFile = 1018,
+        IdTargetLine = 1019,
+        IdResetTarget = 1020,
+        IdAdapterLine = 1021,
+        IdPowerOff = 1023,
+        IdVerify = 1024,
+        IdTransmitData = 1061,
+        IdReceiveData = 1062,
+        IdWrite = 1063,
+        IdRead = 1064,
+    };
+
+    // portForThisRun: a port name for this run, used in place of the stored one and not stored.
+    CMarlquinDlg(frame::UserDialogs& dialogs, settings::SettingsStore& store, QString portForThisRun = {});
     ~CMarlquinDlg() override;
 
     // Settings, event log, banner, port and adapter line; the window is then ready to show.
@@ -37,6 +63,7 @@ public:
     int LoadSettings();
     int SaveSettings();
 
+    void OnPortChange();
     // The device commands, one per button.
     void OnMassErase();
     void OnPasswordFromImage();
@@ -60,8 +87,6 @@ protected:
 private:
     void CreateControls();
     void BindFields();
-    void FillPortList();
-    void ConnectCommands();
 
     // Shared steps of the commands.
     bool ParseStartAddress(uint16_t& address);
@@ -73,28 +98,27 @@ private:
     void ShowTargetInfo();
     // True when a port is open; otherwise shows "No active bootloader port".
     bool RequirePort();
-    // Runs one library call with the commands disabled around it.
+    // The strict check of an image before it is used; a refusal is shown and logged.
+    bool CheckImage(const QString& path, int32_t fileType);
+    // Runs one library call with the commands disabled around it, after opening the port again
+    // when its device went away.
     int Call(const std::function<int()>& call);
     // Load PC and Erase Sector: the port, the fields, the address, one call with it.
     void RunAddressCommand(const std::function<int(uint16_t)>& call);
-    // Write File... and Verify File...: the port, an existing image, the fields, one call with it.
+    // Write File... and Verify File...: the port, an image that passes the check, the fields, one
+    // call with it.
     void RunImageCommand(const std::function<int(const char* path, int32_t type)>& call);
 
-    frame::SettingsStore& settings_;
-    QString portOverride_;
-    QString storedPort_;
-
-    QString password0_;
-    QString password1_;
-    QString startAddress_ = QStringLiteral("0200");
-    QString receiveData_;
-    QString transmitData_;
-    int byteCount_ = 1;
+    QString portForThisRun_;
+    MarlquinSettings fields_;
+    QString targetLine_ = QStringLiteral("Unknown Target");
+    QString adapterLine_ = QStringLiteral("Unknown Adapter");
     // Filled by the device commands; zero until then.
     std::array<uint8_t, 32> password_{};
     std::array<uint8_t, 1024> transmitBuffer_{};
     std::array<uint8_t, 1024> receiveBuffer_{};
 
+    QComboBox* portList_ = nullptr;
     QLineEdit* password0Edit_ = nullptr;
     QLineEdit* password1Edit_ = nullptr;
     QLineEdit* transmitEdit_ = nullptr;
@@ -105,8 +129,5 @@ private:
     QLabel* adapterLabel_ = nullptr;
     QCheckBox* verifyBox_ = nullptr;
 };
-
-// The program's version, as the About box and --version give it.
-inline constexpr const char* MarlquinVersion = "1.3.0";
 
 }  // namespace vantor

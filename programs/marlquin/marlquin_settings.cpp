@@ -1,7 +1,7 @@
-// The nine settings, read at start-up and written when the window goes, in the same order.
-#include "marlquin_dialog.h"
+#include "marlquin_settings.h"
+
 #include "device_lines.h"
-#include "settings_store.h"
+#include "setting_keys.h"
 
 namespace vantor {
 
@@ -10,38 +10,43 @@ namespace {
 const QString Options = QStringLiteral("Options");
 const QString TxRx = QStringLiteral("TxRx");
 
+const frame::TextKey Port{Options, QStringLiteral("Port"), QStringLiteral("COM1")};
+const frame::TextKey PatchFile{Options, QStringLiteral("PatchFile"), frame::DefaultPatchFile()};
+const frame::NumberKey Verify{Options, QStringLiteral("Verify"), 1};
+const frame::SecretKey Password0{TxRx, QStringLiteral("Password0"), QString()};
+const frame::SecretKey Password1{TxRx, QStringLiteral("Password1"), QString()};
+const frame::TextKey WriteData{TxRx, QStringLiteral("WriteData"), QStringLiteral("FF")};
+const frame::TextKey ReadData{TxRx, QStringLiteral("ReadData"), QStringLiteral("00")};
+const frame::TextKey Address{TxRx, QStringLiteral("Address"), QStringLiteral("0200")};
+const frame::NumberKey Count{TxRx, QStringLiteral("Count"), 1};
+
 }  // namespace
 
-int CMarlquinDlg::LoadSettings()
+void MarlquinSettings::Load(settings::SettingsStore& store)
 {
-    portName_ = settings_.ReadString(Options, QStringLiteral("Port"), QStringLiteral("COM1"));
-    patchFile_ = settings_.ReadString(Options, QStringLiteral("PatchFile"), frame::DefaultPatchFile());
-    verify_ = settings_.ReadInt(Options, QStringLiteral("Verify"), 1);
-    password0_ = settings_.ReadProtected(TxRx, QStringLiteral("Password0"), QString());
-    password1_ = settings_.ReadProtected(TxRx, QStringLiteral("Password1"), QString());
-    transmitData_ = settings_.ReadString(TxRx, QStringLiteral("WriteData"), QStringLiteral("FF"));
-    receiveData_ = settings_.ReadString(TxRx, QStringLiteral("ReadData"), QStringLiteral("00"));
-    startAddress_ = settings_.ReadString(TxRx, QStringLiteral("Address"), QStringLiteral("0200"));
-    byteCount_ = settings_.ReadInt(TxRx, QStringLiteral("Count"), 1);
-    return 1;
+    port = frame::Read(store, Port);
+    patchFile = frame::Read(store, PatchFile);
+    verify = frame::Read(store, Verify);
+    password0 = frame::Read(store, Password0);
+    password1 = frame::Read(store, Password1);
+    transmitData = frame::Read(store, WriteData);
+    receiveData = frame::Read(store, ReadData);
+    startAddress = frame::Read(store, Address);
+    byteCount = frame::Read(store, Count);
 }
 
-int CMarlquinDlg::SaveSettings()
+bool MarlquinSettings::Save(settings::SettingsStore& store) const
 {
-    // A port given on the command line is for that run only: unless the user chose another one
-    // in the list, the stored choice stays.
-    const bool overridden = !portOverride_.isEmpty() && portName_ == portOverride_;
-    settings_.WriteString(Options, QStringLiteral("Port"), overridden ? storedPort_ : portName_);
-    settings_.WriteString(Options, QStringLiteral("PatchFile"), patchFile_);
-    settings_.WriteInt(Options, QStringLiteral("Verify"), verify_);
-    settings_.WriteProtected(TxRx, QStringLiteral("Password0"), password0_);
-    settings_.WriteProtected(TxRx, QStringLiteral("Password1"), password1_);
-    settings_.WriteString(TxRx, QStringLiteral("WriteData"), transmitData_);
-    settings_.WriteString(TxRx, QStringLiteral("ReadData"), receiveData_);
-    settings_.WriteString(TxRx, QStringLiteral("Address"), startAddress_);
-    settings_.WriteInt(TxRx, QStringLiteral("Count"), byteCount_);
-    settings_.Sync();
-    return 1;
+    frame::Write(store, Port, port);
+    frame::Write(store, PatchFile, patchFile);
+    frame::Write(store, Verify, verify);
+    frame::Write(store, Password0, password0);
+    frame::Write(store, Password1, password1);
+    frame::Write(store, WriteData, transmitData);
+    frame::Write(store, ReadData, receiveData);
+    frame::Write(store, Address, startAddress);
+    frame::Write(store, Count, byteCount);
+    return store.Sync();
 }
 
 }  // namespace vantor

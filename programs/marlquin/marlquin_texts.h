@@ -1,20 +1,26 @@
-// The program's own texts: the maker's lines in the banner and the About box.
+// Marlquin's own texts: its version (the one place it is written), the maker's lines in the
+// banner and the About box.
 #pragma once
 
-#include <array>
+#include <string>
+#include <vector>
 
 namespace vantor {
 
-inline constexpr std::array<const char*, 4> BannerContactLines = {
-    "Quorvane Marlquin 1.3.0, full service tool for the MSP430 bootstrap loader",
-    "Every library operation has a button of its own; this log is also in EventLog.txt",
-    "Manual: man vantor (the command-line programmer shares the library)",
-    "About: F1, or the window's context menu",
-};
+// The program's version, as the About box, the banner and --version give it.
+inline constexpr const char* MarlquinVersion = "1.3.0";
 
-inline constexpr std::array<const char*, 2> AboutContactLines = {
-    "Quorvane MSP430 flash tools",
-    "Service tool for the ROM bootstrap loader",
-};
+inline std::vector<std::string> MarlquinBannerLines()
+{
+    return {
+        std::string("Quorvane Marlquin ") + MarlquinVersion + ", full service tool for the MSP430 bootstrap loader",
+        "Every library operation has a button of its own; this log is also in EventLog.txt",
+        "Manual: man vantor (the command-line programmer shares the library)",
+        "About: F1, or the window's context menu",
+    };
+}
+
+inline constexpr const char* MarlquinAboutLine1 = "Quorvane MSP430 flash tools";
+inline constexpr const char* MarlquinAboutLine2 = "Service tool for the ROM bootstrap loader";
 
 }  // namespace vantor

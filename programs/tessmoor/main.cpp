@@ -1,6 +1,7 @@
 // Tessmoor: write and verify MSP430 flash through the bootstrap loader, with an event log.
 #include "program_main.h"
 #include "tessmoor_dialog.h"
+#include "tessmoor_texts.h"
 
 int main(int argc, char* argv[])
 {

@@ -6,20 +6,30 @@
 
 #include "image_sequences.h"
 #include "logging_dialog.h"
+#include "tessmoor_settings.h"
 
 class QCheckBox;
 class QLabel;
 
 namespace vantor {
 
-namespace frame {
-class SettingsStore;
-}
-
 class CTessmoorDlg final : public LoggingDialog {
     Q_OBJECT
 public:
-    CTessmoorDlg(frame::UserDialogs& dialogs, frame::SettingsStore& settings, QString portOverride = {});
+    enum ControlId : int {
+        IdClearLog = 1000,
+        IdLogView = 1001,
+        IdPortList = 1005,
+        IdWriteFile = 1016,
+        IdVerifyFile = 1018,
+        IdTargetLine = 1019,
+        IdResetTarget = 1020,
+        IdAdapterLine = 1021,
+        IdPowerOff = 1023,
+        IdVerify = 1024,
+    };
+
+    CTessmoorDlg(frame::UserDialogs& dialogs, settings::SettingsStore& store, QString portForThisRun = {});
     ~CTessmoorDlg() override;
 
     void OnInitDialog();
@@ -27,6 +37,7 @@ public:
     int LoadSettings();
     int SaveSettings();
 
+    void OnPortChange();
     void OnWriteFile();
     void OnVerifyFile();
     void OnResetTarget();
@@ -35,7 +46,6 @@ public:
 protected:
     void OnDestroy() override;
     bool CanClose() override;
-    void LogOpenFailure(const std::string& text) override;
 
 private:
     void CreateControls();
@@ -46,16 +56,16 @@ private:
     bool ChooseImage(ImageChoice& choice);
     void RunOnTarget(const std::function<void()>& steps);
 
-    frame::SettingsStore& settings_;
-    QString portOverride_;
-    QString storedPort_;
+    QString portForThisRun_;
+    TessmoorSettings fields_;
+    QString targetLine_ = QStringLiteral("Unknown Target");
+    QString adapterLine_ = QStringLiteral("Unknown Adapter");
     frame::ImageSequences sequences_;
 
+    QComboBox* portList_ = nullptr;
     QLabel* targetLabel_ = nullptr;
     QLabel* adapterLabel_ = nullptr;
     QCheckBox* verifyBox_ = nullptr;
 };
-
-inline constexpr const char* TessmoorVersion = "1.2.0";
 
 }  // namespace vantor

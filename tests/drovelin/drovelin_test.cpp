@@ -82,7 +82,7 @@ private slots:
     void storedVerifyWritesZeroWritesWithoutReadingBack()
     {
         {
-            frame::SettingsStore earlier(QStringLiteral("YourCompany"), QStringLiteral("Drovelin"));
+            settings::SettingsStore earlier(QStringLiteral("YourCompany"), QStringLiteral("Drovelin"));
             earlier.WriteInt("Options", "VerifyWrites", 0);
             QVERIFY(earlier.Sync());
         }

@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include "command_guard.h"
+#include "port_choice.h"
+#include "port_list_box.h"
 #include "data_exchange.h"
 #include "dialog_units.h"
 #include "edit_style.h"
@@ -260,7 +262,88 @@ private slots:
             QCoreApplication::processEvents();
             QCOMPARE(ran.size(), 1);
         }
-        QTRY_COMPARE(ran, (QStringList{"idle close", "close", "port COM3"}));
+        // In the order they arrived, the newest choice of a port in its place.
+        QTRY_COMPARE(ran, (QStringList{"idle close", "port COM3", "close"}));
+    }
+
+    void nothingRunsAfterTheShutDown()
+    {
+        frame::CommandGuard guard;
+        QStringList ran;
+        {
+            frame::CommandGuard::Scope call(guard);
+            guard.WhenIdle(QStringLiteral("close"), [&] {
+                ran << QStringLiteral("close");
+                guard.ShutDown();
+            });
+            guard.WhenIdle(QStringLiteral("port"), [&] { ran << QStringLiteral("port COM3"); });
+        }
+        QTRY_COMPARE(ran, QStringList{"close"});
+        QCoreApplication::processEvents();
+        guard.WhenIdle(QStringLiteral("port"), [&] { ran << QStringLiteral("late port"); });
+        QCOMPARE(ran, QStringList{"close"});
+    }
+
+    void portChoiceStoresOnlyWhatTheUserPicked_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("forThisRun");
+        QTest::addColumn<bool>("picked");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("no --port") << "COM2"
+                                   << "" << false << "COM2"
+                                   << "COM2"
+                                   << "COM2";
+        QTest::newRow("--port in another case") << "COM2"
+                                                << "com4" << false << "COM4"
+                                                << "com4"
+                                                << "COM2";
+        QTest::newRow("--port a prefix") << "COM2"
+                                         << "COM" << false << "COM1"
+                                         << "COM"
+                                         << "COM2";
+        QTest::newRow("user picked the --port name") << "COM2"
+                                                     << "COM4" << true << "COM4"
+                                                     << "COM4"
+                                                     << "COM4";
+        QTest::newRow("user picked another") << "COM2"
+                                             << "COM4" << true << "COM3"
+                                             << "COM4"
+                                             << "COM3";
+    }
+    void portChoiceStoresOnlyWhatTheUserPicked()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, forThisRun);
+        QFETCH(bool, picked);
+        QFETCH(QString, current);
+        QFETCH(QString, start);
+        QFETCH(QString, kept);
+        frame::PortChoice choice;
+        choice.Start(stored, forThisRun);
+        QCOMPARE(choice.StartName(), start);
+        if (picked)
+            choice.Picked();
+        QCOMPARE(choice.ToStore(current), kept);
+    }
+
+    void portListShowsBothEndsOfALongName()
+    {
+        QWidget window;
+        frame::PortListBox list(&window);
+        list.resize(80, 24);
+        const QString name = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A6005X1z-if00-port0");
+        list.addItems({QStringLiteral("COM1"), name});
+        list.setCurrentIndex(1);
+        const QString shown = list.ShownText();
+        QVERIFY2(shown.startsWith(QStringLiteral("/de")) && shown.endsWith(QStringLiteral("t0")), qPrintable(shown));
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QCOMPARE(list.toolTip(), name);
+        QCOMPARE(list.size(), QSize(80, 24));
+        list.setCurrentIndex(0);
+        QCOMPARE(list.ShownText(), QStringLiteral("COM1"));
     }
 
     void accessibleCaptions_data()

@@ -47,7 +47,11 @@ struct Marlquin {
     {
         return dialog.findChild<T*>(QStringLiteral("id%1").arg(id));
     }
-    QString Log() { return Control<QPlainTextEdit>(1001)->toPlainText(); }
+    QString Log()
+    {
+        dialog.FlushLogView();
+        return Control<QPlainTextEdit>(1001)->toPlainText();
+    }
     QStringList EnabledCommands()
     {
         QStringList enabled;
@@ -66,7 +70,7 @@ struct Marlquin {
 
     bool active = false;
     test::ScriptedDialogs dialogs;
-    frame::SettingsStore settings{QStringLiteral("Quorvane"), QStringLiteral("Marlquin")};
+    settings::SettingsStore settings{QStringLiteral("Quorvane"), QStringLiteral("Marlquin")};
     CMarlquinDlg dialog;
 };
 

@@ -94,7 +94,7 @@ private slots:
         const QString link = work_->filePath(QStringLiteral("bench-board"));
         QVERIFY(QFile::link(QString::fromStdString(board_->Path()), link));
         {
-            frame::SettingsStore earlier(QStringLiteral("Quorvane"), QStringLiteral("Marlquin"));
+            settings::SettingsStore earlier(QStringLiteral("Quorvane"), QStringLiteral("Marlquin"));
             earlier.WriteString("Options", "Port", link);
             earlier.WriteInt("Options", "Verify", 0);
             earlier.WriteString("TxRx", "Password0", "00 11 22");  // clear, as older versions stored it
@@ -120,14 +120,14 @@ private slots:
         QCOMPARE(stored.value("Options/Port").toString(), link);
         // Both passwords are stored protected now, the clear one included.
         QVERIFY(!FileBytes(ConfigFile()).contains("00 11 22"));
-        frame::SettingsStore later(QStringLiteral("Quorvane"), QStringLiteral("Marlquin"));
+        settings::SettingsStore later(QStringLiteral("Quorvane"), QStringLiteral("Marlquin"));
         QCOMPARE(later.ReadProtected("TxRx", "Password0", {}), QStringLiteral("00 11 22"));
     }
 
     void lowerCaseStoredPortSelectsItsItem()
     {
         {
-            frame::SettingsStore earlier(QStringLiteral("Quorvane"), QStringLiteral("Marlquin"));
+            settings::SettingsStore earlier(QStringLiteral("Quorvane"), QStringLiteral("Marlquin"));
             earlier.WriteString("Options", "Port", "com2");
             QVERIFY(earlier.Sync());
         }
@@ -186,7 +186,7 @@ private slots:
     void userPatchFileThatCannotBeReadFailsTheOpen()
     {
         {
-            frame::SettingsStore earlier(QStringLiteral("Quorvane"), QStringLiteral("Marlquin"));
+            settings::SettingsStore earlier(QStringLiteral("Quorvane"), QStringLiteral("Marlquin"));
             earlier.WriteString("Options", "PatchFile", "loader-patch.txt");
             QVERIFY(earlier.Sync());
         }
@@ -199,7 +199,7 @@ private slots:
     {
         const QString missing = work_->filePath(QStringLiteral("unplugged"));
         {
-            frame::SettingsStore earlier(QStringLiteral("Quorvane"), QStringLiteral("Marlquin"));
+            settings::SettingsStore earlier(QStringLiteral("Quorvane"), QStringLiteral("Marlquin"));
             earlier.WriteString("Options", "Port", missing);
             QVERIFY(earlier.Sync());
         }
@@ -250,7 +250,7 @@ private slots:
             openWhenAsked = IsOpen_VANTOR();
         });
         // Asking the adapter again waits for its answer, dispatching events meanwhile.
-        QCOMPARE(marlquin.dialog.ShowAdapterInfo(), 1);
+        QCOMPARE(marlquin.dialog.Session().ShowAdapterInfo(), 1);
         QCOMPARE(openWhenAsked, 1);
         QVERIFY(marlquin.dialog.isVisible());
         QCOMPARE(IsOpen_VANTOR(), 1);

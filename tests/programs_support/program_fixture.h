@@ -114,7 +114,7 @@ struct Started {
 
     bool active = false;
     ScriptedDialogs dialogs;
-    frame::SettingsStore settings;
+    settings::SettingsStore settings;
     Dialog dialog;
 };
 

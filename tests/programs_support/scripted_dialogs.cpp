@@ -6,21 +6,31 @@ frame::BoxAnswer ScriptedDialogs::MessageBox(QWidget* /*owner*/, const QString& 
                                              frame::BoxIcon icon, frame::BoxButtons buttons)
 {
     boxes << QStringList{caption, text, IconName(icon), ButtonsName(buttons)}.join(QLatin1Char('|'));
+    if (ended)
+        return frame::CloseAnswer(buttons);
     if (whileShown)
         whileShown(text);
+    // A box the program's end closed while it was shown gives the close button's answer.
+    if (ended)
+        return frame::CloseAnswer(buttons);
     return boxAnswers.isEmpty() ? frame::BoxAnswer::Ok : boxAnswers.takeFirst();
+}
+
+void ScriptedDialogs::EndAll(QWidget* /*main*/)
+{
+    ended = true;
 }
 
 frame::FileChoice ScriptedDialogs::OpenFile(QWidget* /*owner*/, const QString& filters, const QString& folder)
 {
     fileDialogs << QStringLiteral("open|%1|%2").arg(filters, folder);
-    return NextFile();
+    return ended ? frame::FileChoice{} : NextFile();
 }
 
 frame::FileChoice ScriptedDialogs::SaveFile(QWidget* /*owner*/, const QString& filters, const QString& folder)
 {
     fileDialogs << QStringLiteral("save|%1|%2").arg(filters, folder);
-    return NextFile();
+    return ended ? frame::FileChoice{} : NextFile();
 }
 
 frame::FileChoice ScriptedDialogs::NextFile()

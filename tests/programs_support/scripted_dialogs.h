@@ -25,6 +25,10 @@ public:
                                 frame::BoxButtons buttons) override;
     frame::FileChoice OpenFile(QWidget* owner, const QString& filters, const QString& folder) override;
     frame::FileChoice SaveFile(QWidget* owner, const QString& filters, const QString& folder) override;
+    // Records "ended"; from then on boxes are recorded and answered as their close button would,
+    // and file dialogs as cancelled.
+    void EndAll(QWidget* main) override;
+    bool ended = false;
 
     static QString IconName(frame::BoxIcon icon);
     static QString ButtonsName(frame::BoxButtons buttons);

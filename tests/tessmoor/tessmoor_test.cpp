@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSettings>
@@ -99,7 +100,7 @@ private slots:
     void storedVerifyZeroWritesWithoutReadingBack()
     {
         {
-            frame::SettingsStore earlier(QStringLiteral("Quorvane"), QStringLiteral("Tessmoor"));
+            settings::SettingsStore earlier(QStringLiteral("Quorvane"), QStringLiteral("Tessmoor"));
             earlier.WriteInt("Options", "Verify", 0);
             QVERIFY(earlier.Sync());
         }
@@ -173,7 +174,7 @@ private slots:
     {
         const QString missing = home_.Work(QStringLiteral("unplugged"));
         {
-            frame::SettingsStore earlier(QStringLiteral("Quorvane"), QStringLiteral("Tessmoor"));
+            settings::SettingsStore earlier(QStringLiteral("Quorvane"), QStringLiteral("Tessmoor"));
             earlier.WriteString("Options", "Port", missing);
             QVERIFY(earlier.Sync());
         }
@@ -210,7 +211,7 @@ private slots:
         bool asked = false;
         // The user picks another port while the write runs: the library dispatches events then.
         const auto watch = connect(tessmoor_->Control<QPlainTextEdit>(1001), &QPlainTextEdit::textChanged, this, [&] {
-            if (!asked && Log().contains(QStringLiteral("Writing"))) {
+            if (!asked && ViewText().contains(QStringLiteral("Writing"))) {
                 asked = true;
                 Choose(list, other);
             }
@@ -245,6 +246,179 @@ private slots:
         QCOMPARE(name(1016), QStringLiteral("Write File..."));
         QCOMPARE(name(1024), QStringLiteral("With Verify"));
         QCOMPARE(tessmoor_->Control(1019)->accessibleName(), QString());
+    }
+
+    // Every image the strict check refuses is refused before anything goes to the board: the
+    // board keeps what it held and the adapter sees not one command.
+    void badImagesNeverReachTheBoard_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<bool>("verify");
+        QTest::addColumn<QString>("reason");
+        const QByteArray cutAtLineEnd = test::SmallImage.left(test::SmallImage.indexOf("@FFE0"));
+        const QByteArray cutMidLine = test::SmallImage.left(test::SmallImage.indexOf("00 F0 00 F0 00 F0 00 F0 00 F0\nq"));
+        QTest::newRow("empty") << QByteArray() << 1 << false << "";
+        QTest::newRow("only q") << QByteArray("q\n") << 1 << false << "";
+        QTest::newRow("TI-TXT cut at a line end") << cutAtLineEnd << 1 << false << "cut short";
+        QTest::newRow("TI-TXT cut mid-line") << cutMidLine << 1 << false << "cut short";
+        QTest::newRow("Intel HEX cut") << test::SmallImageHex.left(60) << 2 << false << "";
+        QTest::newRow("TI-TXT under the Intel HEX filter") << test::SmallImage << 2 << false << "line 1";
+        QTest::newRow("garbage") << QByteArray("\x01\x02garbage\n") << 1 << false << "line 1";
+        QTest::newRow("a tab at a line start") << QByteArray("@F000\n\t31 40\nq\n") << 1 << false << "line 2";
+        QTest::newRow("verify: empty") << QByteArray() << 1 << true << "";
+        QTest::newRow("verify: TI-TXT under the Intel HEX filter") << test::SmallImage << 2 << true << "line 1";
+    }
+    void badImagesNeverReachTheBoard()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, filter);
+        QFETCH(bool, verify);
+        QFETCH(QString, reason);
+        const QString good = home_.WriteFile(QStringLiteral("good.txt"), test::SmallImage);
+        const QString bad = home_.WriteFile(QStringLiteral("bad.img"), bytes);
+        Start();
+        tessmoor_->dialogs.fileAnswers << test::Choose(good, 1) << test::Choose(bad, filter);
+        tessmoor_->Click(1016);
+        QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
+        board_->ClearRecords();
+        tessmoor_->Click(verify ? 1018 : 1016);
+        QCOMPARE(tessmoor_->dialogs.boxes.size(), 1);
+        const QString text = tessmoor_->dialogs.boxes[0].section(QLatin1Char('|'), 1, 1);
+        QVERIFY2(text.contains(bad) && text.contains(reason), qPrintable(text));
+        QVERIFY(Log().endsWith(QStringLiteral("\n") + text));
+        QCOMPARE(board_->Commands(), std::vector<std::string>{});
+        QCOMPARE(test::Calls(*board_), QStringList{});
+        QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 8),
+                 (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}));
+        QCOMPARE(tessmoor_->Enabled(Commands).size(), Commands.size());
+    }
+
+    void aDeletedImageNeverReachesTheBoard()
+    {
+        Start();
+        board_->ClearRecords();
+        tessmoor_->dialogs.fileAnswers << test::Choose(home_.Work(QStringLiteral("gone.txt")), 1);
+        tessmoor_->Click(1016);
+        QCOMPARE(tessmoor_->dialogs.boxes.size(), 1);
+        QCOMPARE(board_->Commands(), std::vector<std::string>{});
+    }
+
+    // A termination signal while a box waits for the user: the box closes as its close button
+    // would, the command finishes, the window ends, the port is closed and the settings stored.
+    void aSignalUnderABoxEndsTheProgram()
+    {
+        sim::BslFaults faults;
+        faults.refuseFrame = 1;
+        board_ = test::Msp430Board(faults);
+        const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
+        Start();
+        tessmoor_->dialogs.whileShown = [this](const QString&) { tessmoor_->dialog.EndOnSignal(); };
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
+        tessmoor_->Click(1016);
+        QTRY_VERIFY(tessmoor_->dialog.HasEnded());
+        QCOMPARE(IsOpen_VANTOR(), 0);
+        QVERIFY(QFile::exists(home_.ConfigFile("Quorvane", "Tessmoor")));
+        QVERIFY(FileBytes(QStringLiteral("EventLog.txt")).endsWith("Closed comm port\r\n"));
+    }
+
+    // A signal in the middle of a write: the write stops between two frames, the target is
+    // powered off, the log says the write was stopped, and the window ends.
+    void aSignalDuringAWriteStopsItAndPowersOff()
+    {
+        const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
+        Start();
+        bool signalled = false;
+        const auto watch = connect(tessmoor_->Control<QPlainTextEdit>(1001), &QPlainTextEdit::textChanged, this, [&] {
+            if (!signalled && ViewText().contains(QStringLiteral("Writing"))) {
+                signalled = true;
+                tessmoor_->dialog.EndOnSignal();
+            }
+        });
+        board_->ClearRecords();
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
+        tessmoor_->Click(1016);
+        disconnect(watch);
+        QVERIFY(signalled);
+        QTRY_VERIFY(tessmoor_->dialog.HasEnded());
+        const QByteArray log = FileBytes(QStringLiteral("EventLog.txt"));
+        QVERIFY2(log.contains("Write stopped on request after"), log.constData());
+        QVERIFY(!log.contains("completed successfully"));
+        const QStringList calls = test::Calls(*board_);
+        QCOMPARE(calls.mid(calls.lastIndexOf(QStringLiteral("write"))).count(QStringLiteral("off")), 1);
+        QCOMPARE(IsOpen_VANTOR(), 0);
+    }
+
+    // A port change and a close request that both arrive during a write run in the order they
+    // came, and nothing opens a port after the window has shut down.
+    void aPortChangeAndACloseDuringAWrite_data()
+    {
+        QTest::addColumn<bool>("closeFirst");
+        QTest::newRow("port, then close") << false;
+        QTest::newRow("close, then port") << true;
+    }
+    void aPortChangeAndACloseDuringAWrite()
+    {
+        QFETCH(bool, closeFirst);
+        auto second = test::Msp430Board();
+        const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
+        Start();
+        auto* list = tessmoor_->Control<QComboBox>(1005);
+        const QString other = QString::fromStdString(second->Path());
+        list->addItem(other);
+        bool asked = false;
+        const auto watch = connect(tessmoor_->Control<QPlainTextEdit>(1001), &QPlainTextEdit::textChanged, this, [&] {
+            if (asked || !ViewText().contains(QStringLiteral("Writing")))
+                return;
+            asked = true;
+            if (closeFirst)
+                tessmoor_->dialog.close();
+            Choose(list, other);
+            if (!closeFirst)
+                tessmoor_->dialog.close();
+        });
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
+        tessmoor_->Click(1016);
+        disconnect(watch);
+        QVERIFY(asked);
+        QTRY_VERIFY(tessmoor_->dialog.HasEnded());
+        QTest::qWait(50);
+        QCOMPARE(IsOpen_VANTOR(), 0);
+        const QByteArray log = FileBytes(QStringLiteral("EventLog.txt"));
+        QVERIFY(log.endsWith("Closed comm port\r\n"));
+        QCOMPARE(log.contains(("Opened port " + other).toUtf8()), !closeFirst);
+    }
+
+    // The device behind the port went away and came back as another node behind the same name
+    // (a USB adapter pulled and put back): the next command opens the port again by itself.
+    void theNextCommandReopensAPortWhoseDeviceWentAway()
+    {
+        const QString link = home_.Work(QStringLiteral("ttyBSL"));
+        QVERIFY(QFile::link(Port(), link));
+        Start(link);
+        QVERIFY(tessmoor_->active);
+        auto replacement = test::Msp430Board();
+        QFile::remove(link);
+        QVERIFY(QFile::link(QString::fromStdString(replacement->Path()), link));
+        board_.reset();
+        replacement->ClearRecords();
+        tessmoor_->Click(1023);
+        QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
+        QVERIFY2(Log().contains(QStringLiteral("went away; opening the port again")), qPrintable(Log()));
+        // The open, the adapter's reset and the command itself all reached the new device.
+        const std::vector<std::string> commands = replacement->Commands();
+        QVERIFY(commands.size() >= 2);
+        QCOMPARE(commands.back(), "ADBSI");
+        board_ = std::move(replacement);
+    }
+
+    void aSettingsFileThatCannotBeWrittenIsLogged()
+    {
+        QDir().mkpath(home_.ConfigFile("Quorvane", "Tessmoor"));
+        Start();
+        QVERIFY(tessmoor_->dialog.SaveSettings() == 0);
+        QVERIFY2(Log().contains(QStringLiteral("Settings (%1)").arg(home_.ConfigFile("Quorvane", "Tessmoor"))),
+                 qPrintable(Log()));
     }
 
     // Under Xvfb (ctest tessmoor_window): Write File... and Verify File... clicked in the real
@@ -284,7 +458,14 @@ private:
         QVERIFY(tessmoor_->active);
         QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
     }
-    QString Log() { return tessmoor_->Control<QPlainTextEdit>(1001)->toPlainText(); }
+    QString Log()
+    {
+        tessmoor_->dialog.FlushLogView();
+        return ViewText();
+    }
+    // What the view shows now; for handlers of its own change signal, which must not append.
+    QString ViewText() { return tessmoor_->Control<QPlainTextEdit>(1001)->toPlainText(); }
+    static QByteArray FileBytes(const QString& path) { return test::FileBytes(path); }
     static void Choose(QComboBox* list, const QString& name)
     {
         list->setCurrentIndex(list->findText(name));
