@@ -4,10 +4,16 @@
 //   bench_gui_responsiveness          a 10 ms timer's lateness while a 60 000-byte image is written
 //                                     with verify (the log view taking every library text)
 //   bench_gui_responsiveness start    time from start to the adapter line shown (mean of 5)
+//   bench_gui_responsiveness sequence the timer's lateness over Tessmoor's whole Write File... (start,
+//                                     erase, password, write with verify, power off) and a Reset
+//                                     Target, as a user clicks them
+//   bench_gui_responsiveness stop     SIGTERM's way (EndOnSignal) 5 s into that write: time until
+//                                     the window has ended, the target powered off
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -15,9 +21,12 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "marlquin_dialog.h"
+#include "tessmoor_dialog.h"
 #include "scripted_dialogs.h"
 #include "settings_store.h"
 #include "vantor.h"
@@ -166,7 +175,121 @@ int LatenessDuringWrite()
     std::printf("10 ms timer during the write: %zu ticks\n", lateness.size());
     std::printf("  lateness: median %.2f ms, 99th percentile %.2f ms, worst %.2f ms\n", Percentile(lateness, 0.5),
                 Percentile(lateness, 0.99), Percentile(lateness, 1.0));
-    std::printf("  (the library dispatches events about every 50 ms while it waits)\n");
+    std::printf("  (the library dispatches events about every 10 ms while it waits)\n");
+    return 0;
+}
+
+// The 10 ms timer's lateness, one list per phase of what the user clicks.
+struct Ticks {
+    Ticks()
+    {
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            phases.back().second.push_back(std::max(0.0, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6 - 10.0));
+            sinceTick.start();
+        });
+    }
+    void Phase(const char* name)
+    {
+        phases.emplace_back(name, std::vector<double>{});
+        if (!tick.isActive()) {
+            sinceTick.start();
+            tick.start(10);
+        }
+    }
+    void Print()
+    {
+        tick.stop();
+        std::vector<double> all;
+        for (const auto& [name, lateness] : phases) {
+            if (lateness.empty())
+                continue;
+            all.insert(all.end(), lateness.begin(), lateness.end());
+            std::printf("  %-36s %6zu ticks, 99th percentile %6.2f ms, worst %6.2f ms\n", name, lateness.size(),
+                        Percentile(lateness, 0.99), Percentile(lateness, 1.0));
+        }
+        std::printf("  %-36s %6zu ticks, 99th percentile %6.2f ms, worst %6.2f ms\n", "whole sequence", all.size(),
+                    Percentile(all, 0.99), Percentile(all, 1.0));
+    }
+
+    QTimer tick;
+    QElapsedTimer sinceTick;
+    std::vector<std::pair<const char*, std::vector<double>>> phases;
+};
+
+int LatenessOverTessmoorSequence()
+{
+    Board board;
+    vantor::test::ScriptedDialogs dialogs;
+    vantor::settings::SettingsStore store{QStringLiteral("Quorvane"), QStringLiteral("Tessmoor")};
+    vantor::CTessmoorDlg tessmoor(dialogs, store, board.Path());
+    tessmoor.OnInitDialog();
+    tessmoor.show();
+    QTemporaryDir folder;
+    const std::string image = WriteImage(folder.path());
+    dialogs.fileAnswers << vantor::frame::FileChoice{true, QString::fromStdString(image), 1};
+
+    Ticks ticks;
+    Ticks* current = &ticks;
+    // Phase boundaries as the status texts announce them.
+    const auto watch = QObject::connect(
+        tessmoor.findChild<QPlainTextEdit*>(QStringLiteral("id1001")), &QPlainTextEdit::textChanged, [&] {
+            const QString text =
+                tessmoor.findChild<QPlainTextEdit*>(QStringLiteral("id1001"))->toPlainText().right(200);
+            const char* last = current->phases.back().first;
+            auto enter = [&](const char* marker, const char* name) {
+                if (text.contains(QLatin1String(marker)) && std::string(last) != name && current->phases.size() < 8)
+                    current->Phase(name);
+            };
+            if (std::string(last) == "Write File...: start, erase, password")
+                enter("Writing", "Write File...: write with verify");
+            else if (std::string(last) == "Write File...: write with verify")
+                enter("Powering down", "Write File...: power off");
+        });
+    const auto start = Clock::now();
+    ticks.Phase("Write File...: start, erase, password");
+    tessmoor.OnWriteFile();
+    const double writeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ticks.Phase("Reset Target");
+    const auto reset = Clock::now();
+    tessmoor.OnResetTarget();
+    const double resetSeconds = std::chrono::duration<double>(Clock::now() - reset).count();
+    QObject::disconnect(watch);
+    if (!dialogs.boxes.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(dialogs.boxes.join(QLatin1Char('\n'))));
+        return 1;
+    }
+    std::printf("Tessmoor: Write File... (60 032 bytes, with verify) %.1f s, Reset Target %.2f s\n", writeSeconds,
+                resetSeconds);
+    std::printf("10 ms timer, lateness by phase:\n");
+    ticks.Print();
+    tessmoor.EndDialog();
+    return 0;
+}
+
+int StopDuringWrite()
+{
+    Board board;
+    vantor::test::ScriptedDialogs dialogs;
+    vantor::settings::SettingsStore store{QStringLiteral("Quorvane"), QStringLiteral("Tessmoor")};
+    vantor::CTessmoorDlg tessmoor(dialogs, store, board.Path());
+    tessmoor.OnInitDialog();
+    tessmoor.show();
+    QTemporaryDir folder;
+    const std::string image = WriteImage(folder.path());
+    dialogs.fileAnswers << vantor::frame::FileChoice{true, QString::fromStdString(image), 1};
+    Clock::time_point signalled;
+    QTimer::singleShot(5000, &tessmoor, [&] {
+        signalled = Clock::now();
+        tessmoor.EndOnSignal();
+    });
+    tessmoor.OnWriteFile();
+    while (!tessmoor.HasEnded())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    const double seconds = std::chrono::duration<double>(Clock::now() - signalled).count();
+    const bool poweredOff = board.adapter.Recorded().Counts().bytes > 0;
+    std::printf("Termination signal 5 s into Tessmoor's Write File... (60 032 bytes at 9600 baud):\n");
+    std::printf("  window ended %.3f s after the signal%s\n", seconds, poweredOff ? "" : " (no traffic recorded)");
     return 0;
 }
 
@@ -185,5 +308,9 @@ int main(int argc, char** argv)
     QDir::setCurrent(work.path());
     if (argc > 1 && std::string(argv[1]) == "start")
         return StartToAdapterLine();
+    if (argc > 1 && std::string(argv[1]) == "sequence")
+        return LatenessOverTessmoorSequence();
+    if (argc > 1 && std::string(argv[1]) == "stop")
+        return StopDuringWrite();
     return LatenessDuringWrite();
 }

@@ -32,7 +32,7 @@ QString ProgressStatusText(int32_t operation)
 }
 
 CDrovelinDlg::CDrovelinDlg(frame::UserDialogs& dialogs, settings::SettingsStore& store, QString portForThisRun)
-    : ProgramDialog(dialogs, store), portForThisRun_(std::move(portForThisRun)),
+    : ProgramDialog(dialogs, store, std::move(portForThisRun)),
       sequences_({
           [this](const std::string& text) { ShowError(text); },
           [](const std::string&) {},
@@ -107,7 +107,7 @@ void CDrovelinDlg::OnInitDialog()
     LoadSettings();
     portList_->clear();
     portList_->addItems(frame::PortChoices(frame::ComPorts(4), frame::MachinePorts(), fields_.port));
-    ShowSettingsProblems();
+    TellSettingsProblems();
     if (Session().Open(fields_.port, fields_.patchFile) == 0)
         EnableCommands(0);
     ddx_.Show();
@@ -122,22 +122,16 @@ void CDrovelinDlg::ShowAbout()
 
 int CDrovelinDlg::LoadSettings()
 {
-    fields_.Load(store_);
-    portChoice_.Start(fields_.port, portForThisRun_);
-    fields_.port = portChoice_.StartName();
+    LoadFields(fields_);
     return 1;
 }
 
 int CDrovelinDlg::SaveSettings()
 {
-    DrovelinSettings stored = fields_;
-    stored.port = portChoice_.ToStore(fields_.port);
-    const bool saved = stored.Save(store_);
-    ShowSettingsProblems();
-    return saved ? 1 : 0;
+    return SaveFields(fields_);
 }
 
-void CDrovelinDlg::ShowSettingsProblems()
+void CDrovelinDlg::TellSettingsProblems()
 {
     const QStringList problems = NewSettingsProblems();
     if (!problems.isEmpty())

@@ -61,12 +61,11 @@ private:
     void ShowTargetInfo();
     void ShowError(const std::string& text);
     // Settings problems not told yet, all in one box.
-    void ShowSettingsProblems();
+    void TellSettingsProblems() override;
     bool ChooseImage(ImageChoice& choice);
     void RunOnTarget(const std::function<void()>& steps);
     void SetStatus(const QString& text);
 
-    QString portForThisRun_;
     DrovelinSettings fields_;
     QString targetLine_ = QStringLiteral("Unknown Target");
     QString adapterLine_ = QStringLiteral("Unknown Adapter");

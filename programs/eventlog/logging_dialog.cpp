@@ -7,8 +7,8 @@
 
 namespace vantor {
 
-LoggingDialog::LoggingDialog(frame::UserDialogs& dialogs, settings::SettingsStore& store)
-    : ProgramDialog(dialogs, store)
+LoggingDialog::LoggingDialog(frame::UserDialogs& dialogs, settings::SettingsStore& store, QString portForThisRun)
+    : ProgramDialog(dialogs, store, std::move(portForThisRun))
 {
 }
 
@@ -102,7 +102,7 @@ void LoggingDialog::ShowLastError()
     ShowAndLog(text);
 }
 
-void LoggingDialog::LogSettingsProblems()
+void LoggingDialog::TellSettingsProblems()
 {
     for (const QString& line : NewSettingsProblems()) {
         LogText("", 1);

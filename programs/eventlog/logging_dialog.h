@@ -20,7 +20,7 @@ namespace vantor {
 class LoggingDialog : public frame::ProgramDialog {
     Q_OBJECT
 public:
-    LoggingDialog(frame::UserDialogs& dialogs, settings::SettingsStore& store);
+    LoggingDialog(frame::UserDialogs& dialogs, settings::SettingsStore& store, QString portForThisRun);
     ~LoggingDialog() override;
 
     int OpenEventLog();
@@ -45,7 +45,7 @@ protected:
     void ShowAndLog(const std::string& text);
     void ClearLog();
     // Settings problems that have not been told yet, one line each, in the log.
-    void LogSettingsProblems();
+    void TellSettingsProblems() override;
     // How the port session reports into this dialog's box and log; a failed open is logged as
     // openFailure says (LogFailure when not given).
     frame::PortSession::Reports LoggedPortReports(std::function<void(const std::string&)> logOpenFailure = {});

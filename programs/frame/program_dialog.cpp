@@ -43,9 +43,10 @@ QString AccessibleCaption(const QString& caption)
     return text;
 }
 
-ProgramDialog::ProgramDialog(UserDialogs& dialogs, settings::SettingsStore& store)
+ProgramDialog::ProgramDialog(UserDialogs& dialogs, settings::SettingsStore& store, QString portForThisRun)
     : dialogs_(dialogs), store_(store), units_(DialogFont()), ddx_(dialogs, this),
-      binding_([this](int32_t kind, const void* record) { OnLibraryNotify(kind, record); }, dialogs)
+      binding_([this](int32_t kind, const void* record) { OnLibraryNotify(kind, record); }, dialogs),
+      portForThisRun_(std::move(portForThisRun))
 {
     setFont(DialogFont());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

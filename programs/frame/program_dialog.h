@@ -43,7 +43,8 @@ class PortListBox;
 class ProgramDialog : public QDialog {
     Q_OBJECT
 public:
-    ProgramDialog(UserDialogs& dialogs, settings::SettingsStore& store);
+    // portForThisRun: a port name for this run (--port), used in place of the stored one.
+    ProgramDialog(UserDialogs& dialogs, settings::SettingsStore& store, QString portForThisRun);
     ~ProgramDialog() override;
 
     // Enter and Esc reach these; they do nothing.
@@ -89,6 +90,27 @@ protected:
     // Settings problems (values that cannot be read, a file that cannot be written) not told
     // yet, each naming the settings file.
     QStringList NewSettingsProblems();
+    // How the program tells them (its log, or a box).
+    virtual void TellSettingsProblems() = 0;
+
+    // Reads a program's settings struct; its port becomes the one for this run where one was given.
+    template <typename Settings>
+    void LoadFields(Settings& fields)
+    {
+        fields.Load(store_);
+        portChoice_.Start(fields.port, portForThisRun_);
+        fields.port = portChoice_.StartName();
+    }
+    // Writes it back with the port the user chose (or the stored one), and tells what failed.
+    // Returns 1 when everything was stored.
+    template <typename Settings>
+    int SaveFields(Settings fields)
+    {
+        fields.port = portChoice_.ToStore(fields.port);
+        const bool saved = fields.Save(store_);
+        TellSettingsProblems();
+        return saved ? 1 : 0;
+    }
 
     void closeEvent(QCloseEvent* event) override;
 
@@ -127,9 +149,10 @@ protected:
     DialogUnits units_;
     DataExchange ddx_;
     LibraryBinding binding_;
-    PortChoice portChoice_;
 
 private:
+    QString portForThisRun_;
+    PortChoice portChoice_;
     CommandGuard guard_;
     std::unique_ptr<PortSession> session_;
     std::vector<QWidget*> commands_;

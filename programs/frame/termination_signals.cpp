@@ -1,5 +1,6 @@
 #include "termination_signals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -26,7 +27,8 @@ void OnTerminationSignal(std::function<void()> end)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPair) != 0)
         return;
-    auto* notifier = new QSocketNotifier(signalPair[1], QSocketNotifier::Read);
+    // Owned by the application, which outlives the dialog it ends.
+    auto* notifier = new QSocketNotifier(signalPair[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [end = std::move(end)] {
         char byte = 0;
         if (::read(signalPair[1], &byte, 1) == 1)

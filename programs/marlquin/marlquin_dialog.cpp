@@ -16,7 +16,7 @@
 namespace vantor {
 
 CMarlquinDlg::CMarlquinDlg(frame::UserDialogs& dialogs, settings::SettingsStore& store, QString portForThisRun)
-    : LoggingDialog(dialogs, store), portForThisRun_(std::move(portForThisRun))
+    : LoggingDialog(dialogs, store, std::move(portForThisRun))
 {
     auto reports = LoggedPortReports();
     reports.adapterLine = [this](const QString& line) { adapterLine_ = line; };
@@ -116,7 +116,7 @@ void CMarlquinDlg::OnInitDialog()
     if (OpenEventLog() == 0)
         EnableCommands(0);
     WriteBanner("MSP430 Flash Bootloader", MarlquinBannerLines());
-    LogSettingsProblems();
+    TellSettingsProblems();
     if (Session().Open(fields_.port, fields_.patchFile) == 0)
         EnableCommands(0);
     ddx_.Show();
@@ -130,19 +130,13 @@ void CMarlquinDlg::ShowAbout()
 
 int CMarlquinDlg::LoadSettings()
 {
-    fields_.Load(store_);
-    portChoice_.Start(fields_.port, portForThisRun_);
-    fields_.port = portChoice_.StartName();
+    LoadFields(fields_);
     return 1;
 }
 
 int CMarlquinDlg::SaveSettings()
 {
-    MarlquinSettings stored = fields_;
-    stored.port = portChoice_.ToStore(fields_.port);
-    const bool saved = stored.Save(store_);
-    LogSettingsProblems();
-    return saved ? 1 : 0;
+    return SaveFields(fields_);
 }
 
 void CMarlquinDlg::OnPortChange()

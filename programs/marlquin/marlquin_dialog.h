@@ -109,7 +109,6 @@ private:
     // call with it.
     void RunImageCommand(const std::function<int(const char* path, int32_t type)>& call);
 
-    QString portForThisRun_;
     MarlquinSettings fields_;
     QString targetLine_ = QStringLiteral("Unknown Target");
     QString adapterLine_ = QStringLiteral("Unknown Adapter");

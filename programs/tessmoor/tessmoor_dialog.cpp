@@ -17,7 +17,7 @@
 namespace vantor {
 
 CTessmoorDlg::CTessmoorDlg(frame::UserDialogs& dialogs, settings::SettingsStore& store, QString portForThisRun)
-    : LoggingDialog(dialogs, store), portForThisRun_(std::move(portForThisRun)),
+    : LoggingDialog(dialogs, store, std::move(portForThisRun)),
       sequences_({
           [this](const std::string& text) {
               NoteFailure(text);
@@ -89,7 +89,7 @@ void CTessmoorDlg::OnInitDialog()
     if (OpenEventLog() == 0)
         EnableCommands(0);
     WriteBanner("MSP430 Flash Bootloader", TessmoorBannerLines());
-    LogSettingsProblems();
+    TellSettingsProblems();
     if (Session().Open(fields_.port, fields_.patchFile) == 0)
         EnableCommands(0);
     ddx_.Show();
@@ -105,19 +105,13 @@ void CTessmoorDlg::ShowAbout()
 
 int CTessmoorDlg::LoadSettings()
 {
-    fields_.Load(store_);
-    portChoice_.Start(fields_.port, portForThisRun_);
-    fields_.port = portChoice_.StartName();
+    LoadFields(fields_);
     return 1;
 }
 
 int CTessmoorDlg::SaveSettings()
 {
-    TessmoorSettings stored = fields_;
-    stored.port = portChoice_.ToStore(fields_.port);
-    const bool saved = stored.Save(store_);
-    LogSettingsProblems();
-    return saved ? 1 : 0;
+    return SaveFields(fields_);
 }
 
 bool CTessmoorDlg::CanClose()

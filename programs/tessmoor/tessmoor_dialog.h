@@ -56,7 +56,6 @@ private:
     bool ChooseImage(ImageChoice& choice);
     void RunOnTarget(const std::function<void()>& steps);
 
-    QString portForThisRun_;
     TessmoorSettings fields_;
     QString targetLine_ = QStringLiteral("Unknown Target");
     QString adapterLine_ = QStringLiteral("Unknown Adapter");

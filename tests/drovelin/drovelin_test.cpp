@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QFileInfo>
@@ -242,6 +243,39 @@ private slots:
         drovelin_->Click(1018);
         QCOMPARE(drovelin_->dialogs.fileDialogs.value(0).section(QLatin1Char('|'), 2), QString());
         QCOMPARE(drovelin_->dialogs.fileDialogs.value(2).section(QLatin1Char('|'), 2), QFileInfo(image).absolutePath());
+    }
+
+    // A port given for this run is stored only when the user picks it in the list.
+    void thePortForThisRunIsStoredOnlyWhenPicked_data()
+    {
+        QTest::addColumn<bool>("picked");
+        QTest::newRow("not picked") << false;
+        QTest::newRow("picked") << true;
+    }
+    void thePortForThisRunIsStoredOnlyWhenPicked()
+    {
+        QFETCH(bool, picked);
+        {
+            settings::SettingsStore earlier(QStringLiteral("YourCompany"), QStringLiteral("Drovelin"));
+            earlier.WriteString("Options", "Port", "COM2");
+            QVERIFY(earlier.Sync());
+        }
+        Start();
+        if (picked)
+            Choose(drovelin_->Control<QComboBox>(1005), Port());
+        drovelin_->dialog.close();
+        QSettings stored(home_.ConfigFile("YourCompany", "Drovelin"), QSettings::IniFormat);
+        QCOMPARE(stored.value("Options/Port").toString(), picked ? Port() : QStringLiteral("COM2"));
+    }
+
+    void aSettingsFileThatCannotBeWrittenShowsOneBox()
+    {
+        QDir().mkpath(home_.ConfigFile("YourCompany", "Drovelin"));
+        Start();
+        drovelin_->dialog.close();
+        QCOMPARE(drovelin_->dialogs.boxes.size(), 1);
+        QVERIFY2(drovelin_->dialogs.boxes[0].contains(home_.ConfigFile("YourCompany", "Drovelin")),
+                 qPrintable(drovelin_->dialogs.boxes[0]));
     }
 
     void accessibleNames()

@@ -36,10 +36,10 @@ private slots:
             ++texts;
             const int needed = label->fontMetrics().horizontalAdvance(label->text());
             const QRect inside = label->contentsRect();
-            QVERIFY2(needed <= inside.width(), qPrintable(QStringLiteral("\"%1\" needs %2 px, has %3")
-                                                              .arg(label->text())
-                                                              .arg(needed)
-                                                              .arg(inside.width())));
+            QVERIFY2(
+                needed <= inside.width(),
+                qPrintable(
+                    QStringLiteral("\"%1\" needs %2 px, has %3").arg(label->text()).arg(needed).arg(inside.width())));
             QVERIFY2(label->fontMetrics().height() <= inside.height(), qPrintable(label->text()));
             QVERIFY(box->rect().contains(label->geometry()));
         }
@@ -52,14 +52,12 @@ private:
         if (program == QLatin1String("Marlquin"))
             return std::make_unique<CMarlquinAboutDlg>(nullptr);
         if (program == QLatin1String("Tessmoor"))
-            return std::make_unique<frame::AboutBox>(nullptr, QStringLiteral("About Tessmoor"),
-                                                     QStringLiteral(":/icons/tessmoor-about"),
-                                                     QStringLiteral("Tessmoor Version %1").arg(TessmoorVersion),
-                                                     TessmoorAboutLine1, TessmoorAboutLine2);
-        return std::make_unique<frame::AboutBox>(nullptr, QStringLiteral("About Drovelin"),
-                                                 QStringLiteral(":/icons/32/drovelin.png"),
-                                                 QStringLiteral("Drovelin Version %1").arg(DrovelinVersion),
-                                                 DrovelinAboutLine);
+            return std::make_unique<frame::AboutBox>(
+                nullptr, QStringLiteral("About Tessmoor"), QStringLiteral(":/icons/tessmoor-about"),
+                QStringLiteral("Tessmoor Version %1").arg(TessmoorVersion), TessmoorAboutLine1, TessmoorAboutLine2);
+        return std::make_unique<frame::AboutBox>(
+            nullptr, QStringLiteral("About Drovelin"), QStringLiteral(":/icons/32/drovelin.png"),
+            QStringLiteral("Drovelin Version %1").arg(DrovelinVersion), DrovelinAboutLine);
     }
 };
 

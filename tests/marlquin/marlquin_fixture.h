@@ -1,5 +1,5 @@
-// Marlquin as its user starts it, for the tests of its window: the real dialog, the real
-// library, boxes and file dialogs answered by a scripted seam.
+// Marlquin as its user starts it, for the tests of its window: the programs' shared fixture with
+// Marlquin's list of command controls and texts.
 #pragma once
 
 #include <QCheckBox>
@@ -12,8 +12,7 @@
 #include <QTest>
 
 #include "marlquin_dialog.h"
-#include "scripted_dialogs.h"
-#include "settings_store.h"
+#include "program_fixture.h"
 #include "vantor.h"
 
 namespace vantor {
@@ -31,35 +30,12 @@ inline const QString CommPortError = QStringLiteral(
     "Comm Port Error|Failed to open bootloader port.  Reopen before attempting to use application|None|Ok");
 
 // Marlquin as its user starts it: settings, event log, banner, port, adapter line.
-struct Marlquin {
-    explicit Marlquin(const QString& port = {}) : dialog(dialogs, settings, port)
+struct Marlquin : test::Started<CMarlquinDlg> {
+    explicit Marlquin(const QString& port = {}) : Started(QStringLiteral("Quorvane"), QStringLiteral("Marlquin"), port)
     {
-        dialog.OnInitDialog();
-        dialog.show();
-        // Keys and focus reach only the active window.
-        dialog.activateWindow();
-        active = QTest::qWaitForWindowActive(&dialog);
     }
-    ~Marlquin() { Close_VANTOR(); }
 
-    template <typename T>
-    T* Control(int id)
-    {
-        return dialog.findChild<T*>(QStringLiteral("id%1").arg(id));
-    }
-    QString Log()
-    {
-        dialog.FlushLogView();
-        return Control<QPlainTextEdit>(1001)->toPlainText();
-    }
-    QStringList EnabledCommands()
-    {
-        QStringList enabled;
-        for (const int id : CommandIds)
-            if (Control<QWidget>(id)->isEnabled())
-                enabled << QString::number(id);
-        return enabled;
-    }
+    QStringList EnabledCommands() { return Enabled(CommandIds); }
     QStringList AllCommands()
     {
         QStringList all;
@@ -67,11 +43,6 @@ struct Marlquin {
             all << QString::number(id);
         return all;
     }
-
-    bool active = false;
-    test::ScriptedDialogs dialogs;
-    settings::SettingsStore settings{QStringLiteral("Quorvane"), QStringLiteral("Marlquin")};
-    CMarlquinDlg dialog;
 };
 
 inline QString ConfigFile()
@@ -79,10 +50,6 @@ inline QString ConfigFile()
     return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quorvane/Marlquin.conf");
 }
 
-inline QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+using test::FileBytes;
 
 }  // namespace vantor

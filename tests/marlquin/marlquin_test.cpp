@@ -124,6 +124,40 @@ private slots:
         QCOMPARE(later.ReadProtected("TxRx", "Password0", {}), QStringLiteral("00 11 22"));
     }
 
+    // The key that protects the stored passwords is gone (a new machine, a removed key file):
+    // the fields start empty, the log says why, and closing keeps the stored values exactly as
+    // they were, so that they come back once the key does.
+    void passwordsWhoseKeyIsGoneAreKeptAndExplained()
+    {
+        {
+            settings::SettingsStore earlier(QStringLiteral("Quorvane"), QStringLiteral("Marlquin"));
+            earlier.WriteProtected("TxRx", "Password0", "00 11 22");
+            earlier.WriteProtected("TxRx", "Password1", "AA BB");
+            QVERIFY(earlier.Sync());
+        }
+        const QByteArray before = FileBytes(ConfigFile());
+        const QString keyFile = home_.filePath(QStringLiteral("data/Quorvane/Marlquin.key"));
+        QVERIFY(QFile::rename(keyFile, keyFile + QStringLiteral(".away")));
+        {
+            Marlquin marlquin(QString::fromStdString(board_->Path()));
+            QCOMPARE(marlquin.Control<QLineEdit>(1002)->text(), QString());
+            const QString log = marlquin.Log();
+            QVERIFY2(log.contains(QStringLiteral("TxRx/Password0 cannot be read")) &&
+                         log.contains(QStringLiteral("TxRx/Password1 cannot be read")) && log.contains(ConfigFile()),
+                     qPrintable(log));
+            marlquin.dialog.close();
+        }
+        const auto value = [](const QByteArray& file, const QByteArray& key) {
+            const auto at = file.indexOf(key + "=");
+            return file.mid(at, file.indexOf('\n', at) - at);
+        };
+        QCOMPARE(value(FileBytes(ConfigFile()), "Password0"), value(before, "Password0"));
+        QCOMPARE(value(FileBytes(ConfigFile()), "Password1"), value(before, "Password1"));
+        QVERIFY(QFile::rename(keyFile + QStringLiteral(".away"), keyFile));
+        settings::SettingsStore later(QStringLiteral("Quorvane"), QStringLiteral("Marlquin"));
+        QCOMPARE(later.ReadProtected("TxRx", "Password1", {}), QStringLiteral("AA BB"));
+    }
+
     void lowerCaseStoredPortSelectsItsItem()
     {
         {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -103,6 +104,13 @@ struct Started {
         return dialog.template findChild<T*>(QStringLiteral("id%1").arg(id));
     }
     void Click(int id) { QTest::mouseClick(Control<QAbstractButton>(id), Qt::LeftButton); }
+    // The event log's view (programs that keep one), with what it gathered since the event loop
+    // last ran.
+    QString Log()
+    {
+        dialog.FlushLogView();
+        return Control<QPlainTextEdit>(1001)->toPlainText();
+    }
     QStringList Enabled(const QList<int>& ids)
     {
         QStringList enabled;

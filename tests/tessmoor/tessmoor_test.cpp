@@ -257,7 +257,8 @@ private slots:
         QTest::addColumn<bool>("verify");
         QTest::addColumn<QString>("reason");
         const QByteArray cutAtLineEnd = test::SmallImage.left(test::SmallImage.indexOf("@FFE0"));
-        const QByteArray cutMidLine = test::SmallImage.left(test::SmallImage.indexOf("00 F0 00 F0 00 F0 00 F0 00 F0\nq"));
+        const QByteArray cutMidLine =
+            test::SmallImage.left(test::SmallImage.indexOf("00 F0 00 F0 00 F0 00 F0 00 F0\nq"));
         QTest::newRow("empty") << QByteArray() << 1 << false << "";
         QTest::newRow("only q") << QByteArray("q\n") << 1 << false << "";
         QTest::newRow("TI-TXT cut at a line end") << cutAtLineEnd << 1 << false << "cut short";
@@ -458,11 +459,7 @@ private:
         QVERIFY(tessmoor_->active);
         QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
     }
-    QString Log()
-    {
-        tessmoor_->dialog.FlushLogView();
-        return ViewText();
-    }
+    QString Log() { return tessmoor_->Log(); }
     // What the view shows now; for handlers of its own change signal, which must not append.
     QString ViewText() { return tessmoor_->Control<QPlainTextEdit>(1001)->toPlainText(); }
     static QByteArray FileBytes(const QString& path) { return test::FileBytes(path); }
