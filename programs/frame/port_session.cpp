@@ -91,12 +91,13 @@ int PortSession::ShowAdapterInfo()
     return result;
 }
 
-QString PortSession::ReadAdapterLine()
+// Not const although it could be: the line reaches the window through the reports.
+QString PortSession::ReadAdapterLine()  // NOLINT(readability-make-member-function-const)
 {
     uint16_t version = 0;
     uint32_t serial = 0;
     GetAdapterInfo_VANTOR(&version, &serial);
-    const QString line = AdapterLine(version, serial);
+    QString line = AdapterLine(version, serial);
     reports_.adapterLine(line);
     return line;
 }
