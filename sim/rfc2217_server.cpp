@@ -70,6 +70,30 @@ const char* StopName(uint8_t stop)
     return stop < 4 ? names[stop] : "?";
 }
 
+// "address:port" of a connected socket's peer, "[address]:port" for IPv6.
+std::string PeerName(const sockaddr_storage& peer)
+{
+    char text[INET6_ADDRSTRLEN] = "?";
+    if (peer.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+        ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6.sin6_port));
+    }
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+    ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(v4.sin_port));
+}
+
+// "300 s", "0.25 s": the idle limit as the log shows it.
+std::string Seconds(Duration duration)
+{
+    std::string text = std::to_string(std::chrono::duration<double>(duration).count());
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.')
+        text.pop_back();
+    return text + " s";
+}
+
 timespec Remaining(TimePoint until, TimePoint now)
 {
     if (until <= now)
@@ -84,7 +108,8 @@ timespec Remaining(TimePoint until, TimePoint now)
 // the host has set them.
 class Rfc2217Server::Session {
 public:
-    Session(Rfc2217Server& server, int fd) : server_(server), device_(server.device_), fd_(fd)
+    Session(Rfc2217Server& server, int fd, std::string peer)
+        : server_(server), device_(server.device_), fd_(fd), peer_(std::move(peer)), lastHeard_(Clock::now())
     {
         // The port is as the device's line stands until the host sets it.
         const LineSettings line = device_.Line();
@@ -103,6 +128,9 @@ public:
     Session& operator=(const Session&) = delete;
 
     int Fd() const { return fd_; }
+    const std::string& Peer() const { return peer_; }
+    // When the host last sent a byte, or connected.
+    TimePoint LastHeard() const { return lastHeard_; }
     bool WantsToWrite() const { return !out_.empty(); }
     bool WantsToRead() const { return out_.size() < MaxOut; }
 
@@ -115,6 +143,7 @@ public:
             return false;
         if (got < 0)
             return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        lastHeard_ = Clock::now();
         for (ssize_t i = 0; i < got; ++i)
             Byte(chunk[static_cast<std::size_t>(i)]);
         PassData();
@@ -427,6 +456,8 @@ private:
     Rfc2217Server& server_;
     SerialDevice& device_;
     int fd_;
+    std::string peer_;  // "address:port", for the log
+    TimePoint lastHeard_;
 
     Parse parse_ = Parse::Data;
     uint8_t verb_ = 0;
@@ -586,12 +617,46 @@ int Rfc2217Server::Connections() const
     return connections_;
 }
 
+void Rfc2217Server::Log(const std::string& line) const
+{
+    if (log_)
+        log_(line);
+}
+
+void Rfc2217Server::Accept(std::unique_ptr<Session>& session)
+{
+    sockaddr_storage peer{};
+    socklen_t peerLength = sizeof peer;
+    const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (session) {
+        // One host at a time, as on a serial port. Closing at once lets the second host fail fast
+        // instead of waiting on a line nobody serves.
+        Log("refused " + PeerName(peer) + ": the port is in use by " + session->Peer());
+        ::close(fd);
+        return;
+    }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    session = std::make_unique<Session>(*this, fd, PeerName(peer));
+    std::lock_guard lock(mutex_);
+    ++connections_;
+}
+
 void Rfc2217Server::Serve()
 {
     std::unique_ptr<Session> session;
     while (!stopping_) {
         if (dropping_.exchange(false))
             session.reset();
+        // Only what the host sends counts, not what the device answers: a job keeps sending, a
+        // terminal left open sends nothing at all. A host we stopped reading (it does not read its
+        // answers) has not read anything for that long either.
+        if (session && idleTimeout_ > Duration::zero() && Clock::now() - session->LastHeard() >= idleTimeout_) {
+            Log("dropped " + session->Peer() + ": nothing received for " + Seconds(idleTimeout_));
+            session.reset();
+        }
         // Answers due with nobody connected are lost, as on a line with nobody listening.
         const std::vector<uint8_t> due = device_.TakeDue(Clock::now());
         if (session) {
@@ -605,9 +670,14 @@ void Rfc2217Server::Serve()
             fds[2] = pollfd{
                 session->Fd(),
                 static_cast<short>((session->WantsToRead() ? POLLIN : 0) | (session->WantsToWrite() ? POLLOUT : 0)), 0};
+        std::optional<TimePoint> next = device_.NextDue();
+        if (session && idleTimeout_ > Duration::zero()) {
+            const TimePoint idleEnd = session->LastHeard() + idleTimeout_;
+            next = next ? std::min(*next, idleEnd) : idleEnd;
+        }
         timespec timeout{};
         const timespec* wait = nullptr;
-        if (const std::optional<TimePoint> next = device_.NextDue()) {
+        if (next) {
             timeout = Remaining(*next, Clock::now());
             wait = &timeout;
         }
@@ -623,18 +693,8 @@ void Rfc2217Server::Serve()
         // A host that hung up is gone before the next one is let in.
         if (session && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !session->ReadFromHost())
             session.reset();
-        if ((fds[0].revents & POLLIN) != 0) {
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd >= 0 && session) {
-                ::close(fd);  // the port is taken
-            } else if (fd >= 0) {
-                const int on = 1;
-                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-                session = std::make_unique<Session>(*this, fd);
-                std::lock_guard lock(mutex_);
-                ++connections_;
-            }
-        }
+        if ((fds[0].revents & POLLIN) != 0)
+            Accept(session);
     }
 }
 

@@ -149,6 +149,7 @@ struct Settings {
     std::string link;
     int rfc2217Port = -1;
     std::string listen = "127.0.0.1";
+    double idleTimeout = 300;  // seconds
     bool fast = false;
     bool realTime = false;
     uint32_t baud = 9600;
@@ -188,6 +189,12 @@ void AddServingOptions(CLI::App& app, Settings& settings)
         ->excludes(linkOption);
     app.add_option("--listen", settings.listen, "Address the RFC 2217 server listens on (default 127.0.0.1)")
         ->type_name("ADDRESS");
+    app.add_option("--idle-timeout", settings.idleTimeout,
+                   "Drop the RFC 2217 host when no byte (data or Telnet negotiation) has come from it for\n"
+                   "SECONDS, at any time in the session, so that the next host can connect; fractions\n"
+                   "allowed, 0 never drops (default 300)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.0, 1e6));
     auto* fast = app.add_flag("--fast", settings.fast, "No wire or processing delays (default)");
     auto* real = app.add_flag("--real-time", settings.realTime,
                               "Wire timing: each byte costs the start, data, parity and stop bits of the line\n"
@@ -382,6 +389,9 @@ int Serve(const Settings& settings, SerialDevice& device)
 
     PtyServer server(device);
     Rfc2217Server networkServer(device);
+    networkServer.SetIdleTimeout(
+        std::chrono::duration_cast<Duration>(std::chrono::duration<double>(settings.idleTimeout)));
+    networkServer.SetLog([](const std::string& line) { std::cerr << "vantor-sim: " << line << std::endl; });
     if (settings.rfc2217Port >= 0) {
         if (!networkServer.Start(static_cast<uint16_t>(settings.rfc2217Port), settings.listen)) {
             std::cerr << "vantor-sim: " << networkServer.ErrorText() << '\n';

@@ -1,9 +1,12 @@
 // vantor-sim as a program: its options reach the model, the first line of stdout is the device
 // path, and SIGTERM ends it cleanly with its link removed.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,6 +210,32 @@ TEST(VantorSimProgram, ServesADirectlyWiredTargetInItsLoader)
     EXPECT_EQ(sim.Stop(SIGTERM), 0);
 }
 
+// The idle limit reaches the network server: a host that connects and says nothing is let go, so
+// the port is free for the next one.
+TEST(VantorSimProgram, DropsANetworkHostThatSaysNothing)
+{
+    SimProcess sim({"--rfc2217", "0", "--idle-timeout", "0.2"});
+    const std::string name = sim.FirstLine();
+    const std::string prefix = "rfc2217://127.0.0.1:";
+    ASSERT_TRUE(name.starts_with(prefix)) << name;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<uint16_t>(std::stoi(name.substr(prefix.size()))));
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0);
+    // The server's Telnet offers come first, then the end of the connection; a generous bound.
+    bool closed = false;
+    for (pollfd ready{fd, POLLIN, 0}; !closed && ::poll(&ready, 1, 20000) > 0;) {
+        char chunk[64];
+        closed = ::recv(fd, chunk, sizeof chunk, 0) <= 0;
+    }
+    ::close(fd);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(sim.Stop(SIGTERM), 0);
+}
+
 TEST(VantorSimProgram, RefusesBadOptions)
 {
     const std::vector<std::vector<std::string>> cases{
@@ -231,6 +260,8 @@ TEST(VantorSimProgram, RefusesBadOptions)
         {"--direct", "--start-in-loader", "--fault", "no-answer"},
         {"--strict", "word-access,bogus"},
         {"--as-documented", "word-access"},
+        {"--rfc2217", "0", "--idle-timeout", "-1"},
+        {"--rfc2217", "0", "--idle-timeout", "soon"},
     };
     for (const auto& options : cases) {
         SCOPED_TRACE(options.front() + " " + options.back());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "transfer_figures.h"
 #include "wire_frames.h"
 
 namespace {
@@ -176,10 +177,12 @@ TEST_F(FrameTransfer, ReportsTheRateAgainstTheWireFloor)
                            "\"bytes_read\":252,\"seconds\":"),
               std::string::npos)
         << run.out;
-    for (const char* field : {",\"bytes_per_second\":", ",\"wire_floor_seconds\":0.293,\"floor_share\":"})
+    // The fast simulator moves the bytes quicker than 9600 baud could: a share of the wire floor
+    // would mean nothing there, and is left out.
+    for (const char* field : {",\"bytes_per_second\":", ",\"wire_floor_seconds\":0.293,\"floor_share\":null}"})
         EXPECT_NE(run.out.find(field), std::string::npos) << field << "\n" << run.out;
     EXPECT_NE(run.err.find("\n252 bytes in "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("% of the wire floor\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("wire floor"), std::string::npos) << run.err;
 
     run = Run("--json verify --frame-size 128", CodeAndBlank);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -187,6 +190,20 @@ TEST_F(FrameTransfer, ReportsTheRateAgainstTheWireFloor)
                            "\"bytes_read\":252,"),
               std::string::npos)
         << run.out;
+}
+
+TEST(TransferFigures, GiveTheWireFloorShareOnlyWhereTheLineSetThePace)
+{
+    vantor::cli::TransferFigures figures;
+    figures.imageBytes = 60032;
+    figures.bytesWritten = 60032;
+    figures.bytesRead = 60032;
+    figures.seconds = 152.3;  // at 9600 baud the floor is 137.6 s
+    EXPECT_EQ(vantor::cli::TransferSummary(figures), "60032 bytes in 152.3 s: 394 B/s, 90% of the wire floor");
+    EXPECT_NE(vantor::cli::TransferJson(figures).find("\"floor_share\":0.9033}"), std::string::npos);
+    figures.seconds = 0.07;  // a simulator without wire timing
+    EXPECT_EQ(vantor::cli::TransferSummary(figures), "60032 bytes in 0.1 s: 857600 B/s");
+    EXPECT_NE(vantor::cli::TransferJson(figures).find("\"floor_share\":null}"), std::string::npos);
 }
 
 TEST(FrameSizeOption, RefusesSizesTheLoaderCannotTakeBeforeOpeningThePort)

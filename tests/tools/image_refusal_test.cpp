@@ -182,6 +182,12 @@ TEST_F(ProgrammingCli, ReadsTheImageOnceFromStandardInput)
     EXPECT_EQ(Dump(0xFFFE, 2), (std::vector<uint8_t>{0x00, 0x11}));
     // Without a format the standard input cannot be read as anything.
     EXPECT_EQ(Vantor(Port() + "program - < " + image).exitCode, 2);
+    // Nor twice: the password's image and the image to program cannot both come from it.
+    board.ClearRecords();
+    const auto twice = VantorSplit(Port() + "verify --format txt --password-file - - < " + image);
+    EXPECT_EQ(twice.exitCode, 2);
+    EXPECT_NE(twice.err.find("can be read only once"), std::string::npos) << twice.err;
+    EXPECT_EQ(board.Commands(), std::vector<std::string>{});
 
     std::ifstream in(log);
     std::string line;

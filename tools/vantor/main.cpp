@@ -320,6 +320,10 @@ static int Run(int argc, char** argv)
     if ((*readMemory || *read) && address + size > 0x10000)
         return Usage("the range runs past FFFF");
 
+    if (password.file == "-" && image.path == "-" && (*programCommand || *write || *verify))
+        return Usage("--password-file - and the image - both want standard input, which can be read only once: "
+                     "give one of them as a file");
+
     // Everything that can be refused without harm is refused before a port is opened.
     Preparer prepare(run, ports, app.get_subcommands().front()->get_name(), allowTruncated);
     if (!run.patch.empty())

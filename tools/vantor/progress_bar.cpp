@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "transfer_figures.h"
 #include "vantor.h"
 
 namespace vantor::cli {
@@ -67,9 +68,10 @@ std::string ProgressBar::RateText(double done, double elapsed) const
         return "";
     char text[80];
     const int length = std::snprintf(text, sizeof text, "  %.0f B/s", totalBytes_ * done / elapsed);
-    if (floorSeconds_ > 0 && length > 0)
+    const double share = floorSeconds_ * done / elapsed;
+    if (floorSeconds_ > 0 && MeaningfulFloorShare(share) && length > 0)
         std::snprintf(text + length, sizeof text - static_cast<size_t>(length), ", %.0f%% of wire floor",
-                      std::floor(floorSeconds_ * done / elapsed * 100.0));
+                      std::floor(share * 100.0));
     return text;
 }
 

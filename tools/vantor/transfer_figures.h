@@ -24,13 +24,20 @@ struct TransferFigures {
     double FloorShare() const;
 };
 
+// Whether a share of the wire floor means anything: a transfer faster than the line allows did
+// not go over a line at that rate (a pseudo-terminal, a simulator without wire timing), and its
+// share ("201577%") would only mislead. The margin covers the clock's granularity.
+bool MeaningfulFloorShare(double share);
+
 // The time the line needs for bytes at baud, 11 bit times each.
 double WireSeconds(uint64_t bytes, int baud);
 
-// "60032 bytes in 152.3 s: 394 B/s, 90% of the wire floor"
+// "60032 bytes in 152.3 s: 394 B/s, 90% of the wire floor"; without the share where it means
+// nothing.
 std::string TransferSummary(const TransferFigures& figures);
 
-// The figures as one JSON object, for the board's report.
+// The figures as one JSON object, for the board's report; floor_share is null where it means
+// nothing.
 std::string TransferJson(const TransferFigures& figures);
 
 }  // namespace vantor::cli

@@ -6,13 +6,17 @@
 // notification, and the baud rate, data size, parity and stop size the host sets time its bytes.
 // The line requests are kept too, so that tests can see what the host did.
 //
-// One host at a time, as on a serial port: a second connection is closed at once.
+// One host at a time, as on a serial port: a second connection is closed at once. With an idle
+// limit, a host that sends nothing at all (no data, no Telnet negotiation) for that long is dropped,
+// so that a client that connected and went quiet does not lock every other host out.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,6 +35,14 @@ public:
     ~Rfc2217Server();  // stops
     Rfc2217Server(const Rfc2217Server&) = delete;
     Rfc2217Server& operator=(const Rfc2217Server&) = delete;
+
+    // A host from which no byte has come for this long is dropped; zero (the default) never drops.
+    // Counted from its last byte (or its connection), whatever the device does meanwhile. Set
+    // before Start.
+    void SetIdleTimeout(Duration timeout) { idleTimeout_ = timeout; }
+    // Receives one line (without a newline) for each host refused or dropped, from the server's
+    // thread; the server says nothing without it. Set before Start.
+    void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
     // Listens on address:port (port 0: any free one) and starts serving. Returns false with
     // ErrorText() set when it cannot.
@@ -60,6 +72,8 @@ private:
 
     bool Fail(const std::string& what, int error);
     void Serve();
+    void Accept(std::unique_ptr<Session>& session);
+    void Log(const std::string& line) const;
     void Note(std::string request);
 
     SerialDevice& device_;
@@ -72,6 +86,8 @@ private:
     std::atomic<bool> dropping_{false};
     std::thread thread_;
     std::string errorText_;
+    Duration idleTimeout_{};
+    std::function<void(const std::string&)> log_;
 
     mutable std::mutex mutex_;
     std::deque<std::string> requests_;
