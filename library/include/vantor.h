@@ -3,8 +3,18 @@
  *
  * Every function returns 1 for success and 0 for failure unless it says otherwise; after a 0 the
  * reason is fetched with GetLastError_VANTOR. The library holds at most one open port per process
- * and is single-threaded: call it from one thread only. Texts the library returns stay owned by it.
- * Nothing the library hands out has to be freed by the caller.
+ * and serves one thread at a time. A call from a second thread while a call runs is refused at
+ * once and changes nothing: it returns 0 (GetProcessorType_VANTOR: ""), and GetLastError_VANTOR
+ * on that thread gives "<function>() refused: another thread's call is running" (for example
+ * "RxData_VANTOR() refused: another thread's call is running") until that thread's next failure,
+ * while the running call keeps its own text. Close_VANTOR and RegisterHWND_VANTOR then do nothing;
+ * GetLastError_VANTOR itself gives "GetLastError_VANTOR() refused: another thread's call is
+ * running" on a thread without a refusal of its own. IsOpen_VANTOR, GetVersion_VANTOR and the stop
+ * functions of vantor_additions.h may be called from any thread at any time. The window's
+ * callbacks run on the calling thread: a call from them is not refused, and must not be made
+ * (see VantorWindow).
+ * Texts the library returns stay owned by it. Nothing the library hands out has to be freed by
+ * the caller.
  *
  * Pointer arguments: each function says which may be NULL. A NULL where one is required fails
  * with "<function>() called with a NULL <argument>" (for example "RxData_VANTOR() called with a
@@ -109,7 +119,8 @@ VANTOR_API void RegisterHWND_VANTOR(const VantorWindow* window, uint32_t message
  * may be NULL, which copies nothing and returns 0; the text stays for a later call. */
 VANTOR_API uint32_t GetLastError_VANTOR(char* buffer, uint32_t size);
 
-/* 1 if a port is open, else 0. */
+/* 1 if a port is open, else 0. Any thread, any time; during another thread's Open_VANTOR or
+ * Close_VANTOR either answer. */
 VANTOR_API int IsOpen_VANTOR(void);
 
 /* The library's version text, owned by the library. */

@@ -41,8 +41,9 @@ extern "C" {
 
 /* Asks the running stoppable operation, or else the next one, to stop. Async-signal-safe: it only
  * sets a lock-free flag. With ClearStop_VANTOR it is the only function that may be called from a
- * signal handler, from code run by the window's dispatch callback while a library call runs, or
- * from another thread. */
+ * signal handler or from code run by the window's dispatch callback while a library call runs, and
+ * the only one that another thread may call with effect while a call runs (other functions are
+ * then refused, see vantor.h). */
 VANTOR_API void RequestStop_VANTOR(void);
 
 /* Withdraws a request that no operation has taken yet, and does nothing otherwise. Call it before

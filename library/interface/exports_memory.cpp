@@ -4,6 +4,7 @@
 #include "vantor.h"
 
 using vantor::CBootloadPort;
+using vantor::Exclusive;
 using vantor::Guarded;
 using vantor::GuardedStoppable;
 using vantor::LibraryState;
@@ -17,15 +18,17 @@ VANTOR_API int MassErase_VANTOR(void)
 
 VANTOR_API int GetPasswordData_VANTOR(uint8_t* buffer, uint32_t size, int32_t* count)
 {
-    // The count is written only while a port is open, but then also when the buffer is missing.
-    if (count != nullptr && LibraryState::Instance().Port() != nullptr)
-        *count = 0;
-    return Guarded("GetPasswordData_VANTOR", {{buffer, "buffer"}}, [&](CBootloadPort& port) {
-        int32_t copied = 0;
-        const int result = port.GetPasswordData(buffer, size, copied);
-        if (count != nullptr)
-            *count = copied;
-        return result;
+    return Exclusive("GetPasswordData_VANTOR", 0, [&] {
+        // The count is written only while a port is open, but then also when the buffer is missing.
+        if (count != nullptr && LibraryState::Instance().Port() != nullptr)
+            *count = 0;
+        return Guarded("GetPasswordData_VANTOR", {{buffer, "buffer"}}, [&](CBootloadPort& port) {
+            int32_t copied = 0;
+            const int result = port.GetPasswordData(buffer, size, copied);
+            if (count != nullptr)
+                *count = copied;
+            return result;
+        });
     });
 }
 
@@ -72,8 +75,10 @@ VANTOR_API int GetBootloaderVersion_VANTOR(uint8_t* major, uint8_t* minor)
 
 VANTOR_API const char* GetProcessorType_VANTOR(void)
 {
-    CBootloadPort* port = LibraryState::Instance().Port();
-    return port != nullptr ? port->GetProcessorType().c_str() : "";
+    return Exclusive("GetProcessorType_VANTOR", "", [] {
+        CBootloadPort* port = LibraryState::Instance().Port();
+        return port != nullptr ? port->GetProcessorType().c_str() : "";
+    });
 }
 
 }  // extern "C"

@@ -1,10 +1,12 @@
 // The one library state behind the exports: the current port object, the last-error buffer and
-// the remembered window registration.
+// the remembered window registration, and which thread's call runs.
 #pragma once
 
+#include <atomic>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bootload_port.h"
 #include "platform.h"
@@ -17,11 +19,15 @@ public:
 
     static LibraryState& Instance();
 
+    // Everything below but IsOpen is touched only by the thread whose call runs (OneCallAtATime).
     CBootloadPort* Port() { return port_.get(); }
-    void SetPort(std::unique_ptr<CBootloadPort> port) { port_ = std::move(port); }
-    std::unique_ptr<CBootloadPort> TakePort() { return std::move(port_); }
+    void SetPort(std::unique_ptr<CBootloadPort> port);
+    std::unique_ptr<CBootloadPort> TakePort();
+    // Safe from any thread at any time: a program's other thread may ask while a call runs.
+    bool IsOpen() const { return open_.load(std::memory_order_acquire); }
 
-    // Keeps at most 1023 characters, as the buffer the programs read it into.
+    // Keeps at most 1023 characters, as the buffer the programs read it into. A failure of the
+    // calling thread's own: it also withdraws that thread's refusal text (RefusedExport).
     void SetLastError(const std::string& text);
     const std::string& LastError() const { return lastError_; }
     // The port object's text, or the empty text without one.
@@ -29,11 +35,58 @@ public:
 
     platform::Registration& Registration() { return registration_; }
 
+    // The thread whose call runs: taken by the outermost export of a call and given back when it
+    // returns. A call from the same thread while it runs (code run from the window's dispatch
+    // callback) finds itself here and goes ahead, as it always did.
+    std::atomic<std::thread::id>& CallOwner() { return callOwner_; }
+
+    // The export of the calling thread's latest refused call, until that thread's next failure;
+    // nullptr without one. Kept per thread, so that a refusal never overwrites the text of the
+    // call that runs; the names are the exports' own literals.
+    static const char* RefusedExport();
+    static void SetRefusedExport(const char* exportName);
+    // What follows the export's name in a refusal's text.
+    static constexpr const char* RefusalSuffix = "() refused: another thread's call is running";
+
 private:
     std::unique_ptr<CBootloadPort> port_;
+    std::atomic<bool> open_{false};
     std::string lastError_;
     platform::Registration registration_;
+    std::atomic<std::thread::id> callOwner_{};
 };
+
+// One thread at a time: body runs only when no other thread's call runs (or as part of this
+// thread's running call); otherwise refused() gives the result at once and nothing of the library
+// state is touched. The stop functions never come here: they only set an atomic flag.
+template <typename Body, typename Refused>
+auto OneCallAtATime(Body body, Refused refused) noexcept -> decltype(body())
+{
+    std::atomic<std::thread::id>& owner = LibraryState::Instance().CallOwner();
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id running{};
+    if (!owner.compare_exchange_strong(running, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+        if (running != self)
+            return refused();
+        return body();  // a call back in from this thread's running call
+    }
+    struct GiveBack {
+        std::atomic<std::thread::id>& owner;
+        ~GiveBack() { owner.store(std::thread::id{}, std::memory_order_release); }
+    } giveBack{owner};
+    return body();
+}
+
+// OneCallAtATime for an export whose refusal is a result: the refusal's text goes to the calling
+// thread's own slot, where GetLastError_VANTOR on that thread finds it.
+template <typename Result, typename Body>
+Result Exclusive(const char* exportName, Result refusedResult, Body body) noexcept
+{
+    return OneCallAtATime(body, [&] {
+        LibraryState::SetRefusedExport(exportName);
+        return refusedResult;
+    });
+}
 
 // No C++ exception crosses into a C caller: the only one possible is running out of memory.
 template <typename Body>
@@ -53,31 +106,34 @@ struct RequiredArgument {
     const char* name;
 };
 
-// The common frame of a guarded export: without a port object the export's own name goes into
-// the last-error buffer and the result is 0; then a NULL among the required pointers fails with
-// "<export>() called with a NULL <name>" before anything is sent or read through it; otherwise
-// the method runs and a 0 result copies the port object's text. Out-parameters that are zeroed
-// first are zeroed by the export before it comes here.
+// The common frame of a guarded export: refused while another thread's call runs (Exclusive);
+// without a port object the export's own name goes into the last-error buffer and the result is 0;
+// then a NULL among the required pointers fails with "<export>() called with a NULL <name>" before
+// anything is sent or read through it; otherwise the method runs and a 0 result copies the port
+// object's text. Out-parameters that are zeroed first are zeroed by the export before it comes
+// here.
 template <typename Method>
 int Guarded(const char* exportName, std::initializer_list<RequiredArgument> required, Method method) noexcept
 {
-    return CatchAll([&] {
-        LibraryState& state = LibraryState::Instance();
-        CBootloadPort* port = state.Port();
-        if (port == nullptr) {
-            state.SetLastError(std::string(exportName) + "() called prior to Open_VANTOR()");
-            return 0;
-        }
-        for (const RequiredArgument& argument : required) {
-            if (argument.pointer == nullptr) {
-                state.SetLastError(std::string(exportName) + "() called with a NULL " + argument.name);
+    return Exclusive(exportName, 0, [&] {
+        return CatchAll([&] {
+            LibraryState& state = LibraryState::Instance();
+            CBootloadPort* port = state.Port();
+            if (port == nullptr) {
+                state.SetLastError(std::string(exportName) + "() called prior to Open_VANTOR()");
                 return 0;
             }
-        }
-        if (method(*port) != 0)
-            return 1;
-        state.CopyLastError();
-        return 0;
+            for (const RequiredArgument& argument : required) {
+                if (argument.pointer == nullptr) {
+                    state.SetLastError(std::string(exportName) + "() called with a NULL " + argument.name);
+                    return 0;
+                }
+            }
+            if (method(*port) != 0)
+                return 1;
+            state.CopyLastError();
+            return 0;
+        });
     });
 }
 
