@@ -217,17 +217,27 @@ struct Ticks {
     std::vector<std::pair<const char*, std::vector<double>>> phases;
 };
 
-int LatenessOverTessmoorSequence()
-{
+// Tessmoor started on a real-time board, its file dialog answering with the 60 KB image.
+struct TessmoorOnBoard {
+    TessmoorOnBoard() : tessmoor(dialogs, store, board.Path())
+    {
+        tessmoor.OnInitDialog();
+        tessmoor.show();
+        dialogs.fileAnswers << vantor::frame::FileChoice{true, QString::fromStdString(WriteImage(folder.path())), 1};
+    }
+
     Board board;
+    QTemporaryDir folder;
     vantor::test::ScriptedDialogs dialogs;
     vantor::settings::SettingsStore store{QStringLiteral("Quorvane"), QStringLiteral("Tessmoor")};
-    vantor::CTessmoorDlg tessmoor(dialogs, store, board.Path());
-    tessmoor.OnInitDialog();
-    tessmoor.show();
-    QTemporaryDir folder;
-    const std::string image = WriteImage(folder.path());
-    dialogs.fileAnswers << vantor::frame::FileChoice{true, QString::fromStdString(image), 1};
+    vantor::CTessmoorDlg tessmoor;
+};
+
+int LatenessOverTessmoorSequence()
+{
+    TessmoorOnBoard run;
+    auto& tessmoor = run.tessmoor;
+    auto& dialogs = run.dialogs;
 
     Ticks ticks;
     Ticks* current = &ticks;
@@ -269,15 +279,9 @@ int LatenessOverTessmoorSequence()
 
 int StopDuringWrite()
 {
-    Board board;
-    vantor::test::ScriptedDialogs dialogs;
-    vantor::settings::SettingsStore store{QStringLiteral("Quorvane"), QStringLiteral("Tessmoor")};
-    vantor::CTessmoorDlg tessmoor(dialogs, store, board.Path());
-    tessmoor.OnInitDialog();
-    tessmoor.show();
-    QTemporaryDir folder;
-    const std::string image = WriteImage(folder.path());
-    dialogs.fileAnswers << vantor::frame::FileChoice{true, QString::fromStdString(image), 1};
+    TessmoorOnBoard run;
+    auto& tessmoor = run.tessmoor;
+    Board& board = run.board;
     Clock::time_point signalled;
     QTimer::singleShot(5000, &tessmoor, [&] {
         signalled = Clock::now();

@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <functional>
+
 #include "program_fixture.h"
 #include "tessmoor_dialog.h"
 
@@ -208,18 +210,8 @@ private slots:
         auto* list = tessmoor_->Control<QComboBox>(1005);
         const QString other = QString::fromStdString(second->Path());
         list->addItem(other);
-        bool asked = false;
         // The user picks another port while the write runs: the library dispatches events then.
-        const auto watch = connect(tessmoor_->Control<QPlainTextEdit>(1001), &QPlainTextEdit::textChanged, this, [&] {
-            if (!asked && ViewText().contains(QStringLiteral("Writing"))) {
-                asked = true;
-                Choose(list, other);
-            }
-        });
-        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
-        tessmoor_->Click(1016);
-        disconnect(watch);
-        QVERIFY(asked);
+        QVERIFY(WriteFileActingWhileWriting(image, [&] { Choose(list, other); }));
         QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
         QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 2), (std::vector<uint8_t>{0x31, 0x40}));
         QTRY_VERIFY(Log().contains(QStringLiteral("Opened port ") + other));
@@ -329,18 +321,8 @@ private slots:
     {
         const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
         Start();
-        bool signalled = false;
-        const auto watch = connect(tessmoor_->Control<QPlainTextEdit>(1001), &QPlainTextEdit::textChanged, this, [&] {
-            if (!signalled && ViewText().contains(QStringLiteral("Writing"))) {
-                signalled = true;
-                tessmoor_->dialog.EndOnSignal();
-            }
-        });
         board_->ClearRecords();
-        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
-        tessmoor_->Click(1016);
-        disconnect(watch);
-        QVERIFY(signalled);
+        QVERIFY(WriteFileActingWhileWriting(image, [this] { tessmoor_->dialog.EndOnSignal(); }));
         QTRY_VERIFY(tessmoor_->dialog.HasEnded());
         const QByteArray log = FileBytes(QStringLiteral("EventLog.txt"));
         QVERIFY2(log.contains("Write stopped on request after"), log.constData());
@@ -367,21 +349,13 @@ private slots:
         auto* list = tessmoor_->Control<QComboBox>(1005);
         const QString other = QString::fromStdString(second->Path());
         list->addItem(other);
-        bool asked = false;
-        const auto watch = connect(tessmoor_->Control<QPlainTextEdit>(1001), &QPlainTextEdit::textChanged, this, [&] {
-            if (asked || !ViewText().contains(QStringLiteral("Writing")))
-                return;
-            asked = true;
+        QVERIFY(WriteFileActingWhileWriting(image, [&] {
             if (closeFirst)
                 tessmoor_->dialog.close();
             Choose(list, other);
             if (!closeFirst)
                 tessmoor_->dialog.close();
-        });
-        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
-        tessmoor_->Click(1016);
-        disconnect(watch);
-        QVERIFY(asked);
+        }));
         QTRY_VERIFY(tessmoor_->dialog.HasEnded());
         QTest::qWait(50);
         QCOMPARE(IsOpen_VANTOR(), 0);
@@ -460,6 +434,23 @@ private:
         QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
     }
     QString Log() { return tessmoor_->Log(); }
+    // Clicks Write File... with image and, once the log shows the write under way (the library
+    // dispatches events then), does what a user or the system does in the middle of it. True when
+    // that happened.
+    bool WriteFileActingWhileWriting(const QString& image, const std::function<void()>& act)
+    {
+        bool acted = false;
+        const auto watch = connect(tessmoor_->Control<QPlainTextEdit>(1001), &QPlainTextEdit::textChanged, this, [&] {
+            if (!acted && ViewText().contains(QStringLiteral("Writing"))) {
+                acted = true;
+                act();
+            }
+        });
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
+        tessmoor_->Click(1016);
+        disconnect(watch);
+        return acted;
+    }
     // What the view shows now; for handlers of its own change signal, which must not append.
     QString ViewText() { return tessmoor_->Control<QPlainTextEdit>(1001)->toPlainText(); }
     static QByteArray FileBytes(const QString& path) { return test::FileBytes(path); }
