@@ -48,11 +48,11 @@ ProgramRun Vantor(const std::string& arguments)
     return Shell(std::string(VANTOR_PROGRAM) + " " + arguments + " 2>&1");
 }
 
-SplitRun VantorSplit(const std::string& arguments)
+SplitRun VantorSplit(const std::string& arguments, const std::string& shellPrefix)
 {
     const ScratchFolder scratch("vantor-stderr");
     const std::string errors = scratch / "stderr";
-    const ProgramRun run = Shell(std::string(VANTOR_PROGRAM) + " " + arguments + " 2>" + errors);
+    const ProgramRun run = Shell(shellPrefix + std::string(VANTOR_PROGRAM) + " " + arguments + " 2>" + errors);
     std::ifstream in(errors);
     std::stringstream text;
     text << in.rdbuf();

@@ -27,8 +27,9 @@ struct SplitRun {
     std::string out;  // stdout
     std::string err;  // stderr
 };
-// As Vantor, with stdout and stderr kept apart.
-SplitRun VantorSplit(const std::string& arguments);
+// As Vantor, with stdout and stderr kept apart; shellPrefix runs first in the same shell (a ulimit,
+// say), and arguments may end in a redirection of stdout.
+SplitRun VantorSplit(const std::string& arguments, const std::string& shellPrefix = "");
 
 // A board whose target is a simulated MSP430, and a folder for files.
 class ProgrammingCli : public ::testing::Test {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "interrupts.h"
+#include "standard_output.h"
 #include "terminal_text.h"
 #include "vantor.h"
 
@@ -20,6 +22,9 @@ Board::Board(const RunOptions& options, std::string command)
 {
     report_.command = std::move(command);
     report_.port = options.port;
+    report_.logAsked = !options.logFile.empty();
+    report_.logPath = options.logFile;
+    report_.logWait = options.logWait;
 }
 
 Board::~Board()
@@ -35,9 +40,12 @@ bool Board::Open()
 {
     if (options_.verbose)
         ::setenv("VANTOR_TRACE", "1", 1);  // the library's hex trace of the wire, on stderr
+    if (!StillWanted("open port"))
+        return false;
     window_.Register();
     if (!Check(Open_VANTOR(options_.port.c_str(), options_.baud), Step::Open, "open port"))
         return false;
+    opened_ = true;
     if (!options_.patch.empty())
         return Check(SetPatchFile_VANTOR(options_.patch.c_str()), Step::Patch, "read patch file");
     return true;
@@ -81,6 +89,9 @@ bool Board::Check(int result, Step step, const char* what)
     if (result != 0)
         return true;
     window_.FinishLine();
+    // The library's "Stopped on request" (or any failure while a signal is pending) is the interrupt.
+    if (InterruptSignal() != 0)
+        return MarkInterrupted(what);
     const std::string text = LibraryError();
     report_.error = std::string(what) + ": " + text;
     report_.exitCode = ExitCodeFor(step, text);
@@ -95,6 +106,42 @@ bool Board::Refuse(int exitCode, const std::string& text)
     return false;
 }
 
+bool Board::StillWanted(const char* what)
+{
+    return InterruptSignal() == 0 || MarkInterrupted(what);
+}
+
+void Board::NoteProgress(uint32_t doneBytes, uint32_t totalBytes)
+{
+    progress_ = " after " + std::to_string(doneBytes) + " of " + std::to_string(totalBytes) + " bytes";
+}
+
+bool Board::MarkInterrupted(const char* what)
+{
+    window_.FinishLine();
+    const int signal = InterruptSignal();
+    interrupted_ = true;
+    report_.exitCode = ExitInterruptedBy(signal);
+    report_.error = std::string(what) + ": interrupted by " + InterruptName(signal) + progress_;
+    return false;
+}
+
+// Whatever the interrupt left half done, the board is left switched off, not half programmed
+// and running.
+void Board::PowerOffAfterInterrupt()
+{
+    if (!opened_) {
+        report_.error += "; the port was not opened";
+        return;
+    }
+    if (PowerOff_VANTOR() != 0) {
+        report_.error += "; target powered off";
+        keepPowered_ = true;  // nothing more to switch off when the port closes
+    } else {
+        report_.error += "; the target could not be powered off: " + LibraryError();
+    }
+}
+
 void Board::Result(const std::string& text)
 {
     window_.FinishLine();
@@ -103,7 +150,7 @@ void Board::Result(const std::string& text)
         return;
     std::FILE* out = options_.json ? stderr : stdout;
     std::fprintf(out, "%s\n", EscapeKeepingLines(text).c_str());
-    std::fflush(out);
+    FlushOutput(out);
 }
 
 int Board::Finish()
@@ -111,16 +158,18 @@ int Board::Finish()
     finished_ = true;
     window_.FinishLine();
     window_.ClearProgress();
+    // A signal after the last step (say, during the final power-off) ends nothing: the job is done.
+    if (interrupted_)
+        PowerOffAfterInterrupt();
     report_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     if (report_.exitCode != ExitSuccess)
         std::fprintf(stderr, "vantor: %s\n", EscapeKeepingLines(report_.error).c_str());
-    if (!options_.logFile.empty() && !AppendProductionLog(options_.logFile, ProductionLogLine(report_, UtcTimestamp())))
-        std::fprintf(stderr, "vantor: cannot append to log file %s\n", EscapeForTerminal(options_.logFile).c_str());
+    RecordInProductionLog(report_);
     if (options_.json) {
         std::printf("%s\n", ReportJson(report_).c_str());
-        std::fflush(stdout);
+        FlushOutput(stdout);
     }
-    return report_.exitCode;
+    return report_.FinalExitCode();
 }
 
 }  // namespace vantor::cli

@@ -10,6 +10,7 @@
 #include "board_report.h"
 #include "console_window.h"
 #include "exit_codes.h"
+#include "production_log.h"
 
 namespace vantor::cli {
 
@@ -32,6 +33,7 @@ struct RunOptions {
     bool quiet = false;    // no status, progress or result lines; data, JSON and errors stay
     bool json = false;     // machine-readable result on stdout, human output on stderr
     std::string logFile;   // production record, one line per board
+    std::chrono::milliseconds logWait{DefaultLogWait};
 };
 
 class Board {
@@ -51,6 +53,10 @@ public:
     bool Check(int result, Step step, const char* what);
     // A failure found by the tool itself rather than the library.
     bool Refuse(int exitCode, const std::string& text);
+    // False, with the run marked as interrupted, once SIGINT or SIGTERM arrived; what names the step.
+    bool StillWanted(const char* what);
+    // How far a transfer came, for the text of an interrupted run.
+    void NoteProgress(uint32_t doneBytes, uint32_t totalBytes);
 
     // A line that says what the command achieved: stdout, or stderr when stdout carries JSON.
     void Result(const std::string& text);
@@ -66,10 +72,16 @@ public:
     const RunOptions& Options() const { return options_; }
 
 private:
+    bool MarkInterrupted(const char* what);
+    void PowerOffAfterInterrupt();
+
     RunOptions options_;
     ConsoleWindow window_;
     BoardReport report_;
     std::chrono::steady_clock::time_point started_;
+    std::string progress_;  // " after 1200 of 60032 bytes", once a transfer runs
+    bool opened_ = false;
+    bool interrupted_ = false;
     bool keepPowered_ = false;
     bool finished_ = false;
 };

@@ -1,14 +1,11 @@
 #include "board_report.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <ctime>
 
 #include "exit_codes.h"
 #include "hex_text.h"
+#include "production_log.h"
 #include "terminal_text.h"
 
 namespace vantor::cli {
@@ -71,16 +68,22 @@ std::string ProductionLogLine(const BoardReport& r, const std::string& timestamp
     return line + "\n";
 }
 
-bool AppendProductionLog(const std::string& path, const std::string& line)
+int BoardReport::FinalExitCode() const
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    ::flock(fd, LOCK_EX);
-    const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
-    return ok;
+    return exitCode == ExitSuccess && logAsked && !logWritten ? ExitNotRecorded : exitCode;
+}
+
+void RecordInProductionLog(BoardReport& report)
+{
+    if (!report.logAsked)
+        return;
+    const LogProblem problem =
+        AppendProductionLog(report.logPath, ProductionLogLine(report, UtcTimestamp()), report.logWait);
+    report.logWritten = !problem;
+    report.logError = problem.error;
+    if (problem)
+        std::fprintf(stderr, "vantor: the production log line was not written: %s\n",
+                     EscapeKeepingLines(problem.error).c_str());
 }
 
 std::string JsonString(const std::string& text)
@@ -112,10 +115,12 @@ std::string ReportJson(const BoardReport& r)
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", r.seconds);
     std::string json = "{";
-    json += "\"command\":" + JsonString(r.command);
-    json += ",\"port\":" + JsonString(r.port);
-    json += ",\"result\":" + JsonString(ExitCodeName(r.exitCode));
-    json += ",\"exit_code\":" + std::to_string(r.exitCode);
+    // Null where the command line was refused before it named them.
+    json += "\"command\":" + (r.command.empty() ? "null" : JsonString(r.command));
+    json += ",\"port\":" + (r.port.empty() ? "null" : JsonString(r.port));
+    json += ",\"result\":" + JsonString(ExitCodeName(r.FinalExitCode()));
+    json += ",\"exit_code\":" + std::to_string(r.FinalExitCode());
+    json += ",\"job_result\":" + JsonString(ExitCodeName(r.exitCode));
     if (!r.error.empty())
         json += ",\"error\":" + JsonString(r.error);
     if (r.haveAdapter)
@@ -137,6 +142,12 @@ std::string ReportJson(const BoardReport& r)
                 ",\"bytes\":" + std::to_string(r.imageBytes) + "}";
     if (r.haveTransfer)
         json += ",\"transfer\":" + TransferJson(r.transfer);
+    if (r.logAsked) {
+        json += ",\"log\":{\"path\":" + JsonString(r.logPath) + ",\"written\":" + (r.logWritten ? "true" : "false");
+        if (!r.logError.empty())
+            json += ",\"error\":" + JsonString(r.logError);
+        json += "}";
+    }
     json += ",\"seconds\":" + std::string(seconds);
     return json + "}";
 }

@@ -2,6 +2,7 @@
 // log line and the JSON output.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,16 +32,26 @@ struct BoardReport {
     // The image transfer (write or verify) that completed: its rate against the wire floor.
     bool haveTransfer = false;
     TransferFigures transfer;
-    int exitCode = 0;
+    int exitCode = 0;   // the job's: how the board fared
     std::string error;  // the library's text when it failed
     double seconds = 0;
+    // The production log line, when one was asked for: whether it was written, else why not.
+    bool logAsked = false;
+    std::string logPath;
+    std::chrono::milliseconds logWait{0};  // for a lock another process holds
+    bool logWritten = false;
+    std::string logError;
+
+    // The run's exit code: the job's, unless the job worked and its log line could not be written.
+    int FinalExitCode() const;
 };
 
 // One line per board for --log: time, port, adapter, target, image and digest, result, duration.
 std::string ProductionLogLine(const BoardReport& report, const std::string& timestamp);
-// Appends the line under an exclusive lock, so boards programmed in parallel never mix lines.
-bool AppendProductionLog(const std::string& path, const std::string& line);
 std::string UtcTimestamp();
+
+// Writes the report's line to its production log, if one was asked for, and notes how it went.
+void RecordInProductionLog(BoardReport& report);
 
 // The report as one JSON object.
 std::string ReportJson(const BoardReport& report);

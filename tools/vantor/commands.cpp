@@ -6,6 +6,7 @@
 
 #include "image_digest.h"
 #include "image_transfer.h"
+#include "standard_output.h"
 #include "terminal_text.h"
 #include "vantor.h"
 
@@ -52,7 +53,7 @@ void PrintHexDump(std::FILE* out, uint32_t address, const std::vector<uint8_t>& 
         }
         std::fprintf(out, "  %s\n", ascii.c_str());
     }
-    std::fflush(out);
+    FlushOutput(out);
 }
 
 }  // namespace
@@ -287,34 +288,43 @@ int RunVerify(const RunOptions& options, const LoadedImage& image, const Passwor
     return board.Finish();
 }
 
-int ReportRefusedFile(const RunOptions& options, const std::vector<std::string>& ports, const std::string& command,
-                      const std::string& path, const std::string& error)
+int ReportNotStarted(const RunOptions& options, const std::vector<std::string>& ports, const NotStarted& run)
 {
-    std::fprintf(stderr, "vantor: %s\n", EscapeKeepingLines(error).c_str());
-    std::vector<std::string> reports;
-    for (const auto& port : ports) {
+    if (!run.toldAlready)
+        std::fprintf(stderr, "vantor: %s\n", EscapeKeepingLines(run.error).c_str());
+    std::vector<std::string> objects;
+    const std::vector<std::string> boards = ports.empty() ? std::vector<std::string>{""} : ports;
+    for (const auto& port : boards) {
         BoardReport report;
-        report.command = command;
+        report.command = run.command;
         report.port = port;
-        report.image = path;
-        report.exitCode = ExitBadImage;
-        report.error = error;
-        if (!options.logFile.empty() &&
-            !AppendProductionLog(options.logFile, ProductionLogLine(report, UtcTimestamp())))
-            std::fprintf(stderr, "vantor: cannot append to log file %s\n", EscapeForTerminal(options.logFile).c_str());
-        reports.push_back(ReportJson(report));
-    }
-    if (options.json) {
-        if (reports.size() == 1) {
-            std::printf("%s\n", reports.front().c_str());
-        } else {
-            std::string all;
-            for (const auto& one : reports)
-                all += (all.empty() ? "" : ",") + one;
-            std::printf("{\"boards\":[%s],\"exit_code\":%d}\n", all.c_str(), ExitBadImage);
+        report.image = run.image;
+        report.exitCode = run.exitCode;
+        report.error = run.error;
+        if (run.recordInLog) {
+            report.logAsked = !options.logFile.empty();
+            report.logPath = options.logFile;
+            report.logWait = options.logWait;
+            RecordInProductionLog(report);
         }
+        objects.push_back(ReportJson(report));
     }
-    return ExitBadImage;
+    if (options.json)
+        PrintJsonReports(objects, run.exitCode);
+    return run.exitCode;
+}
+
+void PrintJsonReports(const std::vector<std::string>& objects, int exitCode)
+{
+    if (objects.size() == 1) {
+        std::printf("%s\n", objects.front().c_str());
+    } else {
+        std::string all;
+        for (const auto& one : objects)
+            all += (all.empty() ? "" : ",") + one;
+        std::printf("{\"boards\":[%s],\"exit_code\":%d}\n", all.c_str(), exitCode);
+    }
+    FlushOutput(stdout);
 }
 
 }  // namespace vantor::cli

@@ -57,9 +57,20 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments);
 // Unlocks with the password given (by default the image's own vectors) and compares the target with the image.
 int RunVerify(const RunOptions& options, const LoadedImage& image, const Password& password, uint32_t frameSize);
 
-// A command whose image (or patch) file was refused: reported like a failed run on each port,
-// with nothing sent to any, so that the production log and --json show it too. Returns 7.
-int ReportRefusedFile(const RunOptions& options, const std::vector<std::string>& ports, const std::string& command,
-                      const std::string& path, const std::string& error);
+// A run that ended before any port was opened (a usage error, a refused image, patch or log file):
+// reported like a failed run on each port, with nothing sent to any board, so that --json (and,
+// for a refused file, the production log) shows it too. Returns the exit code.
+struct NotStarted {
+    std::string command;  // empty when the command line did not get as far as naming it
+    std::string image;    // the refused file, if any
+    int exitCode = 0;
+    std::string error;
+    bool toldAlready = false;  // the error is on stderr already
+    bool recordInLog = false;  // the production log was checked and takes the lines
+};
+int ReportNotStarted(const RunOptions& options, const std::vector<std::string>& ports, const NotStarted& run);
+
+// Prints the reports as --json wants them: one object for one board, else all in one object.
+void PrintJsonReports(const std::vector<std::string>& objects, int exitCode);
 
 }  // namespace vantor::cli

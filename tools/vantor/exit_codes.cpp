@@ -1,6 +1,7 @@
 #include "exit_codes.h"
 
 #include <array>
+#include <csignal>
 
 namespace vantor::cli {
 
@@ -86,6 +87,9 @@ const char* ExitCodeName(int code)
     case ExitRefused: return "refused";
     case ExitVerifyMismatch: return "verify";
     case ExitBadImage: return "image";
+    case ExitNotRecorded: return "log";
+    case ExitInterruptedBy(SIGINT):
+    case ExitInterruptedBy(SIGTERM): return "interrupted";
     default: return "failed";
     }
 }

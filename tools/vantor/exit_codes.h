@@ -14,7 +14,16 @@ enum ExitCode : int {
     ExitRefused = 5,         // the target refused a command, e.g. a wrong password
     ExitVerifyMismatch = 6,  // target memory differs from what was expected
     ExitBadImage = 7,        // the image (or patch) file cannot be read or used
+    ExitNotRecorded = 8,     // the production log could not be written (the job itself may have worked)
+    // A run ended by SIGINT or SIGTERM: 128 + the signal's number, as a shell reports it.
+    ExitInterruptedBase = 128,
 };
+
+// The exit code of a run ended by the signal.
+constexpr int ExitInterruptedBy(int signalNumber)
+{
+    return ExitInterruptedBase + signalNumber;
+}
 
 // What a command was doing when it failed.
 enum class Step {
@@ -36,7 +45,7 @@ enum class Step {
 // apart from a lost or garbled answer, and a call it refused before sending anything.
 ExitCode ExitCodeFor(Step step, const std::string& libraryText);
 
-// "ok", "usage", "port", "no-answer", "refused", "verify", "image", "failed".
+// "ok", "usage", "port", "no-answer", "refused", "verify", "image", "log", "interrupted", "failed".
 const char* ExitCodeName(int code);
 
 }  // namespace vantor::cli

@@ -19,6 +19,7 @@ struct FramePlan {
     std::vector<uint8_t> bytes;
     bool write;
     bool readBack;
+    uint32_t imageBytes;  // the image's own bytes in the frame, fill not counted
 };
 
 // A transfer decided in full before the first byte is sent, so that its progress can be measured
@@ -43,7 +44,7 @@ TransferPlan Plan(const MemoryImage& image, const TransferOptions& options, bool
         figures.framesSkipped += writes && !write ? 1u : 0u;
         figures.bytesWritten += write ? own : 0;
         figures.bytesRead += options.verify ? own : 0;
-        plan.frames.push_back({frame, std::move(bytes), write, options.verify});
+        plan.frames.push_back({frame, std::move(bytes), write, options.verify, own});
     }
     return plan;
 }
@@ -74,10 +75,14 @@ bool Run(Board& board, const MemoryImage& image, int operation, TransferPlan& pl
     window.Progress(operation, 0, figures.imageBytes, figures.FloorSeconds());
     const auto started = std::chrono::steady_clock::now();
     bool ok = true;
+    uint32_t done = 0;
     for (size_t i = 0; ok && i < plan.frames.size(); ++i) {
         const FramePlan& p = plan.frames[i];
-        ok = (!p.write || board.Check(TxData_VANTOR(p.frame.address, p.bytes.data(), p.frame.length, 0), step, what)) &&
+        board.NoteProgress(done, figures.imageBytes);
+        ok = board.StillWanted(what) &&
+             (!p.write || board.Check(TxData_VANTOR(p.frame.address, p.bytes.data(), p.frame.length, 0), step, what)) &&
              (!p.readBack || CompareFrame(board, image, p.frame, step, what));
+        done += ok ? p.imageBytes : 0;
         window.Progress(operation, static_cast<int>((i + 1) * 100 / plan.frames.size()), figures.imageBytes,
                         figures.FloorSeconds());
     }
@@ -134,7 +139,9 @@ bool ReadMemory(Board& board, uint32_t address, uint32_t size, std::vector<uint8
     for (uint32_t done = 0; done < size;) {
         const uint32_t length = std::min(ReadChunk, size - done);
         uint32_t received = 0;
-        if (!board.Check(RxData_VANTOR(address + done, bytes.data() + done, length, &received), Step::Read,
+        board.NoteProgress(done, size);
+        if (!board.StillWanted("read memory") ||
+            !board.Check(RxData_VANTOR(address + done, bytes.data() + done, length, &received), Step::Read,
                          "read memory"))
             return false;
         done += length;

@@ -2,14 +2,17 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <exception>
 #include <cstdlib>
+#include <exception>
+#include <string_view>
 #include <memory>
 #include <optional>
 
 #include "commands.h"
+#include "interrupts.h"
 #include "parallel.h"
 #include "settings.h"
+#include "standard_output.h"
 #include "vantor.h"
 
 namespace {
@@ -27,7 +30,8 @@ constexpr const char* Description =
     "Results and data go to stdout, status and progress to stderr.\n\n"
     "Exit codes: 0 success, 1 other failure, 2 usage, 3 port cannot be opened, 4 no (usable) answer\n"
     "from adapter or target, 5 refused by the target (e.g. wrong password), 6 verify mismatch, 7 bad\n"
-    "image or patch file.";
+    "image or patch file, 8 done but not recorded (--log line or standard output lost), 130/143\n"
+    "interrupted by SIGINT/SIGTERM (stopped between frames, target powered off).";
 
 bool ParseNumber(const std::string& text, int base, uint32_t& value)
 {
@@ -106,20 +110,44 @@ void AddPasswordOptions(CLI::App* command, PasswordOptions& password)
     command->add_option("--password-file", password.file, "take the password from this image's vectors (FFE0-FFFF)");
 }
 
-int Usage(const std::string& text)
-{
-    std::fprintf(stderr, "vantor: %s\n", text.c_str());
-    return ExitUsage;
-}
+// Runs that end before a port is opened: told on stderr and, with --json, as one object a board.
+class EarlyEnd {
+public:
+    EarlyEnd(const RunOptions& run, const std::vector<std::string>& ports) : run_(run), ports_(ports) {}
+
+    void SetCommand(std::string command) { command_ = std::move(command); }
+    // From the moment the production log has been checked, refused files are recorded in it.
+    void LogChecked() { logChecked_ = true; }
+
+    int Usage(const std::string& text, bool toldAlready = false)
+    {
+        return ReportNotStarted(run_, ports_, {command_, "", ExitUsage, text, toldAlready, false});
+    }
+
+    int RefusedFile(const std::string& path, const std::string& error)
+    {
+        return ReportNotStarted(run_, ports_, {command_, path, ExitBadImage, error, false, logChecked_});
+    }
+
+    int LogProblem(const vantor::cli::LogProblem& problem)
+    {
+        const std::string text =
+            problem.exitCode == ExitUsage ? problem.error : problem.error + "; no board was touched";
+        return ReportNotStarted(run_, ports_, {command_, "", problem.exitCode, text, false, false});
+    }
+
+private:
+    const RunOptions& run_;
+    const std::vector<std::string>& ports_;
+    std::string command_;
+    bool logChecked_ = false;
+};
 
 // What can fail without touching a board is settled here, before any port is opened: the
 // password, the image and the patch file. A refused file is reported like a failed board.
 class Preparer {
 public:
-    Preparer(const RunOptions& run, const std::vector<std::string>& ports, std::string command, bool allowTruncated)
-        : run_(run), ports_(ports), command_(std::move(command)), allowTruncated_(allowTruncated)
-    {
-    }
+    Preparer(EarlyEnd& end, bool allowTruncated) : end_(end), allowTruncated_(allowTruncated) {}
 
     // Reads and checks an image file; on failure reports it (exit 7) and returns nothing.
     std::unique_ptr<LoadedImage> Image(const std::string& path, int fileType)
@@ -127,7 +155,7 @@ public:
         std::string error;
         auto image = LoadImage(path, fileType, allowTruncated_, error);
         if (image == nullptr) {
-            exitCode_ = ReportRefusedFile(run_, ports_, command_, path, error);
+            exitCode_ = end_.RefusedFile(path, error);
             return nullptr;
         }
         for (const auto& warning : image->warnings)
@@ -138,20 +166,20 @@ public:
     std::optional<Password> GivenPassword(const PasswordOptions& options, const std::string& format)
     {
         if (!options.hex.empty() && !options.file.empty()) {
-            exitCode_ = Usage("give either --password or --password-file, not both");
+            exitCode_ = end_.Usage("give either --password or --password-file, not both");
             return std::nullopt;
         }
         if (!options.hex.empty()) {
             const auto bytes = ParsePassword(options.hex);
             if (!bytes)
-                exitCode_ = Usage("--password needs exactly 32 bytes in hexadecimal");
+                exitCode_ = end_.Usage("--password needs exactly 32 bytes in hexadecimal");
             return bytes;
         }
         if (options.file.empty())
             return std::nullopt;
         const int fileType = ChooseFileType(format, options.file);
         if (fileType == 0) {
-            exitCode_ = Usage("cannot tell the format of " + options.file + ": use --format txt or --format hex");
+            exitCode_ = end_.Usage("cannot tell the format of " + options.file + ": use --format txt or --format hex");
             return std::nullopt;
         }
         const auto image = Image(options.file, fileType);
@@ -167,19 +195,29 @@ public:
     void Output(const std::string& path)
     {
         if (const std::string error = CheckOutputFile(path); !error.empty())
-            exitCode_ =
-                ReportRefusedFile(run_, ports_, command_, path, "image file " + DisplayName(path) + ": " + error);
+            exitCode_ = end_.RefusedFile(path, "image file " + DisplayName(path) + ": " + error);
     }
 
     int ExitCode() const { return exitCode_; }
 
 private:
-    RunOptions run_;
-    std::vector<std::string> ports_;
-    std::string command_;
+    EarlyEnd& end_;
     bool allowTruncated_;
     int exitCode_ = ExitSuccess;
 };
+
+// Whether --json is among the arguments, for a command line that CLI11 could not parse.
+bool JsonAsked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--")
+            return false;
+        if (argument == "--json")
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -209,6 +247,11 @@ static int Run(int argc, char** argv)
                  "accept an image without its end record (:00000001FF or q), with a warning");
     app.add_flag("--json", run.json, "print the result as JSON on stdout");
     app.add_option("--log", run.logFile, "append one line per board to this production log");
+    unsigned logWaitSeconds = static_cast<unsigned>(DefaultLogWait.count());
+    app.add_option("--log-wait", logWaitSeconds,
+                   "seconds to wait for a lock another process holds on the --log file (default " +
+                       std::to_string(DefaultLogWait.count()) + ")")
+        ->check(CLI::Range(0u, 3600u));
 
     auto* identify = app.add_subcommand("identify", "Reset the adapter and show its version and serial number.");
     auto* power = app.add_subcommand("power", "Switch the target's supply on or off.");
@@ -275,33 +318,43 @@ static int Run(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int rc = app.exit(e);
-        return rc == 0 ? ExitSuccess : ExitUsage;
+        if (app.exit(e) == 0)
+            return ExitSuccess;  // --help, --version
+        if (!JsonAsked(argc, argv))
+            return ExitUsage;
+        run.json = true;
+        EarlyEnd end(run, ports);
+        if (!app.get_subcommands().empty())
+            end.SetCommand(app.get_subcommands().front()->get_name());
+        return end.Usage(e.what(), true);
     }
+    run.logWait = std::chrono::seconds(logWaitSeconds);
+    EarlyEnd end(run, ports);
+    end.SetCommand(app.get_subcommands().front()->get_name());
 
     const auto config = ReadConfigFile(ConfigFilePath());
     if (ports.empty()) {
         if (auto port = ResolveSetting(std::nullopt, "VANTOR_PORT", config, "port"))
             ports.push_back(*port);
         else
-            return Usage("no port given: use --port, VANTOR_PORT or the config file");
+            return end.Usage("no port given: use --port, VANTOR_PORT or the config file");
     }
     if (auto baud = ResolveSetting(baudText, "VANTOR_BAUD", config, "baud")) {
         uint32_t value = 0;
         if (!ParseNumber(*baud, 10, value) || value == 0 || value > 4000000)
-            return Usage("bad baud rate " + *baud);
+            return end.Usage("bad baud rate " + *baud);
         run.baud = static_cast<int>(value);
     }
     run.patch = ResolveSetting(patch, "VANTOR_PATCH", config, "patch").value_or("");
 
     const bool multiBoard = *programCommand || *verify;
     if (ports.size() > 1 && !multiBoard)
-        return Usage("several ports are for program and verify only");
+        return end.Usage("several ports are for program and verify only");
 
     if (!image.path.empty()) {
         image.fileType = ChooseFileType(format, image.path);
         if (image.fileType == 0)
-            return Usage("cannot tell the format of " + image.path + ": use --format txt or --format hex");
+            return end.Usage("cannot tell the format of " + image.path + ": use --format txt or --format hex");
     }
     std::vector<uint8_t> bytes;
     if (*writeBytes) {
@@ -310,22 +363,28 @@ static int Run(int argc, char** argv)
             all += text + " ";
         const auto parsed = ParseHexBytes(all);
         if (!parsed || parsed->empty() || parsed->size() % 2 != 0 || parsed->size() > 250)
-            return Usage("write-bytes needs an even number of bytes in hexadecimal, at most 250");
+            return end.Usage("write-bytes needs an even number of bytes in hexadecimal, at most 250");
         if (address % 2 != 0)
-            return Usage("write-bytes needs an even address: the bootloader writes whole words");
+            return end.Usage("write-bytes needs an even address: the bootloader writes whole words");
         if (address + parsed->size() > 0x10000)
-            return Usage("write-bytes: the bytes run past FFFF");
+            return end.Usage("write-bytes: the bytes run past FFFF");
         bytes = *parsed;
     }
     if ((*readMemory || *read) && address + size > 0x10000)
-        return Usage("the range runs past FFFF");
+        return end.Usage("the range runs past FFFF");
 
     if (password.file == "-" && image.path == "-" && (*programCommand || *write || *verify))
-        return Usage("--password-file - and the image - both want standard input, which can be read only once: "
-                     "give one of them as a file");
+        return end.Usage("--password-file - and the image - both want standard input, which can be read only once: "
+                         "give one of them as a file");
 
-    // Everything that can be refused without harm is refused before a port is opened.
-    Preparer prepare(run, ports, app.get_subcommands().front()->get_name(), allowTruncated);
+    // Everything that can be refused without harm is refused before a port is opened: the log
+    // first, so that a refused file below is recorded in it.
+    if (!run.logFile.empty()) {
+        if (const LogProblem problem = CheckProductionLog(run.logFile, run.logWait))
+            return end.LogProblem(problem);
+        end.LogChecked();
+    }
+    Preparer prepare(end, allowTruncated);
     if (!run.patch.empty())
         prepare.CheckPatch(run.patch);
     const std::optional<Password> givenPassword =
@@ -338,6 +397,9 @@ static int Run(int argc, char** argv)
     if (prepare.ExitCode() != ExitSuccess)
         return prepare.ExitCode();
     const Password unlock = givenPassword.value_or(ErasedPassword());
+    // From here on a board may be touched: an interrupt ends the job between two frames, with
+    // the target powered off and the run recorded.
+    CatchInterrupts();
 
     auto forPort = [&](const std::string& port) {
         RunOptions options = run;
@@ -387,14 +449,15 @@ static int Run(int argc, char** argv)
     }
     if (ports.size() == 1)
         return job(ports.front());
-    return RunOnEachPort(ports, run.json, job);
+    return RunOnEachPort(ports, *programCommand ? "program" : "verify", run.json, job);
 }
 
 // Nothing should throw this far; if something does (memory exhausted), say so rather than abort.
 int main(int argc, char** argv)
 {
     try {
-        return Run(argc, argv);
+        IgnoreOutputSignals();
+        return CheckStandardOutput(Run(argc, argv));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", "vantor", e.what());
         return 1;

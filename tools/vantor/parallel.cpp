@@ -1,6 +1,7 @@
 #include "parallel.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,7 +9,10 @@
 #include <initializer_list>
 #include <string>
 
+#include "board_report.h"
 #include "exit_codes.h"
+#include "interrupts.h"
+#include "standard_output.h"
 
 namespace vantor::cli {
 
@@ -33,7 +37,7 @@ void PrintLines(const std::string& port, std::string& pending, const char* data,
         std::fprintf(out, "[%s] %s\n", port.c_str(), pending.substr(0, newline).c_str());
         pending.erase(0, newline + 1);
     }
-    std::fflush(out);
+    FlushOutput(out);
 }
 
 void CloseAll(std::initializer_list<int> fds)
@@ -69,7 +73,7 @@ bool Start(Child& child, const std::vector<Child>& started, const std::function<
         for (const Child& other : started)
             if (&other != &child)
                 CloseAll({other.lines, other.results});
-        const int code = job(child.port);
+        const int code = CheckStandardOutput(job(child.port));
         std::fflush(nullptr);
         ::_exit(code);
     }
@@ -80,12 +84,38 @@ bool Start(Child& child, const std::vector<Child>& started, const std::function<
     return true;
 }
 
+// A signal to this process reaches the boards' processes too: from a terminal the whole group
+// gets Ctrl-C, but a SIGTERM is sent to this process alone.
+void PassOnInterrupt(const std::vector<Child>& children, bool& forwarded)
+{
+    const int signal = InterruptSignal();
+    if (signal == 0 || forwarded)
+        return;
+    forwarded = true;
+    for (const Child& child : children)
+        if (child.pid > 0)
+            ::kill(child.pid, signal);
+}
+
+// The record of a board whose process ended without printing its own (killed, or it could not start).
+std::string Unreported(const std::string& command, const Child& child)
+{
+    BoardReport report;
+    report.command = command;
+    report.port = child.port;
+    report.exitCode = child.exitCode;
+    report.error = "the board's process ended without a report";
+    return ReportJson(report);
+}
+
 }  // namespace
 
-int RunOnEachPort(const std::vector<std::string>& ports, bool json, const std::function<int(const std::string&)>& job)
+int RunOnEachPort(const std::vector<std::string>& ports, const std::string& command, bool json,
+                  const std::function<int(const std::string&)>& job)
 {
     std::FILE* out = json ? stderr : stdout;
     std::vector<Child> children(ports.size());
+    bool forwarded = false;
     for (size_t i = 0; i < ports.size(); ++i) {
         children[i].port = ports[i];
         if (!Start(children[i], children, job))
@@ -107,7 +137,9 @@ int RunOnEachPort(const std::vector<std::string>& ports, bool json, const std::f
         }
         if (fds.empty())
             break;
-        if (::poll(fds.data(), fds.size(), -1) < 0)
+        PassOnInterrupt(children, forwarded);
+        // A short timeout: a signal that lands between the look above and the poll is still passed on.
+        if (::poll(fds.data(), fds.size(), 100) <= 0)
             continue;
         for (size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].revents == 0)
@@ -137,8 +169,10 @@ int RunOnEachPort(const std::vector<std::string>& ports, bool json, const std::f
         if (!child.pendingResult.empty())
             PrintLines(child.port, child.pendingResult, "\n", 1, stdout);
         int status = 0;
-        if (child.pid > 0 && ::waitpid(child.pid, &status, 0) == child.pid && WIFEXITED(status))
-            child.exitCode = WEXITSTATUS(status);
+        if (child.pid > 0 && ::waitpid(child.pid, &status, 0) == child.pid)
+            child.exitCode = WIFEXITED(status)     ? WEXITSTATUS(status)
+                             : WIFSIGNALED(status) ? ExitInterruptedBase + WTERMSIG(status)
+                                                   : ExitFailed;
         std::fprintf(out, "%s: %s\n", child.port.c_str(),
                      child.exitCode == ExitSuccess ? "ok" : ExitCodeName(child.exitCode));
         if (result == ExitSuccess && child.exitCode != ExitSuccess)
@@ -150,7 +184,7 @@ int RunOnEachPort(const std::vector<std::string>& ports, bool json, const std::f
             std::string one = children[i].json;
             while (!one.empty() && (one.back() == '\n' || one.back() == '\r'))
                 one.pop_back();
-            all += (i ? "," : "") + (one.empty() ? std::string("null") : one);
+            all += (i ? "," : "") + (one.empty() ? Unreported(command, children[i]) : one);
         }
         std::printf("%s],\"exit_code\":%d}\n", all.c_str(), result);
     }

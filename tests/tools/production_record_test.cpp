@@ -1,0 +1,369 @@
+// What vantor leaves behind for a production line: the --log line and the --json object tell the
+// truth under every failure around the job (a log that cannot take lines, a lock held elsewhere,
+// a full disk, lost standard output, a usage error, an interrupt), and the exit code alone tells
+// "programmed and recorded" from anything else.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vantor::test::Firmware;
+using vantor::test::ProgrammingCli;
+using vantor::test::SplitRun;
+using vantor::test::VantorSplit;
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// One line on stdout holding one JSON object (or, for several boards, the object around them).
+void ExpectOneJsonLine(const std::string& out)
+{
+    EXPECT_EQ(Count(out, "\n"), 1u) << out;
+    EXPECT_EQ(out.rfind("{", 0), 0u) << out;
+    EXPECT_EQ(out.substr(out.size() - 2), "}\n") << out;
+}
+
+struct LogCase {
+    const char* name;
+    // Makes the log file's situation in the folder; returns the --log path.
+    std::function<std::string(const std::filesystem::path& dir)> make;
+    std::string shellPrefix;
+    int exitCode;
+    bool programmed;
+    const char* jsonResult;
+    const char* error;  // part of the error text on stderr and in the JSON
+};
+
+void PrintTo(const LogCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+// A log another process holds locked: this test holds it, on a descriptor of its own.
+int heldLock = -1;
+
+const LogCase LogCases[] = {
+    {"RegularFileTakesTheLine", [](const auto& dir) { return (dir / "production.log").string(); }, "", 0, true, "ok",
+     ""},
+    {"FifoRefusedBeforeThePort",
+     [](const auto& dir) {
+         const auto path = dir / "fifo";
+         ::mkfifo(path.c_str(), 0644);
+         return path.string();
+     },
+     "", 2, false, "usage", "is a FIFO, not a regular file"},
+    {"DeviceRefusedBeforeThePort", [](const auto&) { return std::string("/dev/full"); }, "", 2, false, "usage",
+     "is a device, not a regular file"},
+    {"FolderRefusedBeforeThePort",
+     [](const auto& dir) {
+         std::filesystem::create_directory(dir / "logs");
+         return (dir / "logs").string();
+     },
+     "", 2, false, "usage", "is a folder, not a regular file"},
+    {"MissingFolderRefusedBeforeThePort", [](const auto& dir) { return (dir / "no" / "production.log").string(); }, "",
+     2, false, "usage", "No such file or directory"},
+    {"LockHeldElsewhereEndsTheWaitUntouched",
+     [](const auto& dir) {
+         const auto path = dir / "production.log";
+         heldLock = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+         ::flock(heldLock, LOCK_EX);
+         return path.string();
+     },
+     "", 8, false, "log", "still locked by process "},
+    // A file size limit fails the write as a full disk does, and needs no mount.
+    {"FullDiskAfterTheJobSaysProgrammedButNotRecorded",
+     [](const auto& dir) {
+         const auto path = dir / "production.log";
+         std::ofstream(path) << std::string(8192, 'x');
+         return path.string();
+     },
+     "ulimit -f 8; ", 8, true, "log", "File too large"},
+};
+
+class ProductionLogs : public ProgrammingCli, public ::testing::WithParamInterface<LogCase> {
+protected:
+    void TearDown() override
+    {
+        if (heldLock >= 0)
+            ::close(heldLock);
+        heldLock = -1;
+    }
+};
+
+TEST_P(ProductionLogs, TellTheLineWhatWasDoneAndWhatWasRecorded)
+{
+    const LogCase& row = GetParam();
+    const std::string image = File("fw.txt", Firmware);
+    const std::string log = row.make(dir);
+    const bool regular = std::filesystem::is_regular_file(log);
+    const std::string before = regular ? Slurp(log) : "";
+    // Quiet, so that stderr (a file, under the same size limit) holds little more than the errors.
+    const SplitRun run =
+        VantorSplit(Port() + "--quiet --json --log-wait 1 --log " + log + " program " + image, row.shellPrefix);
+
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+    ExpectOneJsonLine(run.out);
+    EXPECT_NE(run.out.find("\"result\":\"" + std::string(row.jsonResult) + "\""), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(row.error), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find(row.error), std::string::npos) << run.out;
+    if (row.programmed) {
+        EXPECT_EQ(Dump(0x1100, 4), (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A}));
+        EXPECT_NE(run.out.find("\"job_result\":\"ok\""), std::string::npos) << run.out;
+    } else {
+        EXPECT_TRUE(board.ReceivedBytes().empty()) << "the board was touched";
+    }
+    if (row.exitCode == 0) {
+        EXPECT_NE(run.out.find("\"log\":{\"path\":\"" + log + "\",\"written\":true}"), std::string::npos) << run.out;
+        EXPECT_EQ(Count(Slurp(log), " result=ok "), 1u);
+    }
+    if (row.exitCode == 8 && row.programmed) {
+        EXPECT_NE(run.out.find("\"written\":false"), std::string::npos) << run.out;
+        EXPECT_EQ(Slurp(log), before) << "no half line is left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, ProductionLogs, ::testing::ValuesIn(LogCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ProgrammingCli, ALockHeldElsewhereIsToldAtOnceAndWaitedFor)
+{
+    const std::string image = File("fw.txt", Firmware);
+    const std::string log = (dir / "production.log").string();
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    std::thread release([fd] {
+        std::this_thread::sleep_for(500ms);
+        ::close(fd);
+    });
+    const SplitRun run = VantorSplit(Port() + "--log-wait 30 --log " + log + " program " + image);
+    release.join();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("is locked by process " + std::to_string(::getpid()) + "; waiting up to 30 s"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Count(Slurp(log), " result=ok "), 1u);
+}
+
+struct UsageCase {
+    const char* name;
+    std::string arguments;  // after --json; PORT stands for the board's port
+    const char* error;
+};
+
+void PrintTo(const UsageCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class UsageErrors : public ProgrammingCli, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageErrors, GiveOneJsonObjectAndTouchNothing)
+{
+    std::string arguments = GetParam().arguments;
+    if (const auto at = arguments.find("PORT"); at != std::string::npos)
+        arguments.replace(at, 4, board.Path());
+    File("fw.txt", Firmware);
+    const SplitRun run = VantorSplit("--json " + arguments);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    ExpectOneJsonLine(run.out);
+    EXPECT_NE(run.out.find("\"result\":\"usage\",\"exit_code\":2"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(GetParam().error), std::string::npos) << run.out;
+    EXPECT_TRUE(board.ReceivedBytes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Usage, UsageErrors,
+    ::testing::Values(UsageCase{"NoPort", "identify", "\"port\":null,\"result\":\"usage\""},
+                      UsageCase{"BadFrameSize", "--port PORT program fw.txt --frame-size 3",
+                                "expected an even frame size from 2 to"},
+                      UsageCase{"UnknownCommand", "--port=PORT frobnicate", "\"command\":null"},
+                      UsageCase{"BadAddress", "--port PORT read-memory 10000 2", "expected a hexadecimal address"},
+                      UsageCase{"BadBaudRate", "--port PORT --baud 0 identify", "bad baud rate 0"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// vantor started in the background, its output in files, so that it can be signalled mid-job.
+class Started {
+public:
+    // stdoutFd, when given, is the program's standard output in place of a file.
+    Started(const std::vector<std::string>& arguments, const std::filesystem::path& dir, int stdoutFd = -1)
+        : out_((dir / "stdout").string()), err_((dir / "stderr").string())
+    {
+        std::vector<char*> argv{const_cast<char*>(VANTOR_PROGRAM)};
+        for (const auto& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        if (stdoutFd >= 0)
+            posix_spawn_file_actions_adddup2(&files, stdoutFd, STDOUT_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, VANTOR_PROGRAM, &files, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&files);
+    }
+
+    ~Started()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Sends the signal, and waits (at most a minute, so that a hang fails rather than blocks) for
+    // the exit. Returns its exit code, -1 when it did not end by itself; seconds tells how long.
+    int SignalAndWait(int signal, double& seconds)
+    {
+        ::kill(pid_, signal);
+        return Wait(seconds);
+    }
+
+    int Wait(double& seconds)
+    {
+        const auto sent = std::chrono::steady_clock::now();
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() - sent > 60s)
+                return -1;
+            std::this_thread::sleep_for(10ms);
+        }
+        pid_ = -1;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string Out() const { return Slurp(out_); }
+    std::string Err() const { return Slurp(err_); }
+
+private:
+    std::string out_;
+    std::string err_;
+    pid_t pid_ = -1;
+};
+
+TEST_F(ProgrammingCli, LostStandardOutputIsNotASuccess)
+{
+    const SplitRun full = VantorSplit(Port() + "--json identify >/dev/full");
+    EXPECT_EQ(full.exitCode, 8) << full.err;
+    EXPECT_NE(full.err.find("vantor: cannot write to standard output: No space left on device"), std::string::npos)
+        << full.err;
+
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    ::close(pipe[0]);  // nobody reads: as after `| head -1` has ended
+    Started closed({"--port", board.Path(), "--json", "identify"}, dir, pipe[1]);
+    ::close(pipe[1]);
+    double seconds = 0;
+    EXPECT_EQ(closed.Wait(seconds), 8) << closed.Err();
+    EXPECT_NE(closed.Err().find("vantor: cannot write to standard output: Broken pipe"), std::string::npos)
+        << closed.Err();
+}
+
+// 8 KB: half a minute of writing at 9600 baud.
+std::string LargeFirmware()
+{
+    std::string text = "@1100\n";
+    for (int line = 0; line < 512; ++line) {
+        for (int i = 0; i < 16; ++i)
+            text += (i ? " " : "") + std::string(1, "0123456789ABCDEF"[(line + i) % 16]) + "5";
+        text += "\n";
+    }
+    return text + "q\n";
+}
+
+struct InterruptCase {
+    const char* name;
+    int signal;
+    int boards;
+    int exitCode;
+};
+
+void PrintTo(const InterruptCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class Interrupts : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(Interrupts, StopBetweenFramesPowerOffAndRecordTheRun)
+{
+    const InterruptCase& row = GetParam();
+    std::vector<std::unique_ptr<vantor::test::SimulatedBoard>> boards;
+    vantor::sim::AdapterOptions realTime;
+    realTime.timing = vantor::sim::WireTiming::RealTime(9600);
+    for (int i = 0; i < row.boards; ++i)
+        boards.push_back(
+            std::make_unique<vantor::test::SimulatedBoard>(realTime, std::make_unique<vantor::sim::Msp430Target>()));
+    const vantor::test::ScratchFolder scratch("vantor-interrupt");
+    const std::string image = (scratch.Path() / "fw.txt").string();
+    std::ofstream(image) << LargeFirmware();
+    const std::string log = (scratch.Path() / "production.log").string();
+    std::vector<std::string> arguments{"--json", "--log", log};
+    for (const auto& board : boards)
+        arguments.insert(arguments.end(), {"--port", board->Path()});
+    arguments.insert(arguments.end(), {"program", image});
+    Started vantor(arguments, scratch.Path());
+
+    // Well into the write: past the start, the erase and the password, with 2 KB still to go.
+    for (const auto& board : boards)
+        ASSERT_TRUE(board->adapter.Recorded().WaitForTargetBytes(1500, 60s)) << vantor.Err();
+    double seconds = 0;
+    const int exitCode = vantor.SignalAndWait(row.signal, seconds);
+    ASSERT_EQ(exitCode, row.exitCode) << vantor.Err();
+    RecordProperty("seconds_to_exit", std::to_string(seconds));
+
+    const std::string out = vantor.Out();
+    ExpectOneJsonLine(out);
+    EXPECT_EQ(Count(out, "\"result\":\"interrupted\""), static_cast<size_t>(row.boards)) << out;
+    const std::string name = row.signal == SIGINT ? "SIGINT" : "SIGTERM";
+    EXPECT_EQ(Count(out, "write: interrupted by " + name + " after "), static_cast<size_t>(row.boards)) << out;
+    EXPECT_EQ(Count(out, " bytes; target powered off"), static_cast<size_t>(row.boards)) << out;
+    const std::string lines = Slurp(log);
+    EXPECT_EQ(Count(lines, " result=interrupted "), static_cast<size_t>(row.boards)) << lines;
+    for (const auto& board : boards) {
+        EXPECT_FALSE(board->adapter.SupplyOn());
+        EXPECT_EQ(board->Commands().back(), "ADBSI") << "the last command switched the supply off";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupts,
+                         ::testing::Values(InterruptCase{"CtrlC", SIGINT, 1, 130},
+                                           InterruptCase{"Terminate", SIGTERM, 1, 143},
+                                           InterruptCase{"TerminateTwoBoards", SIGTERM, 2, 143}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
