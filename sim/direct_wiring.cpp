@@ -4,9 +4,46 @@
 
 namespace vantor::sim {
 
-DirectWiring::DirectWiring(DirectOptions options, std::unique_ptr<Target> target, TimePoint start)
-    : line_(options.timing, std::move(target), options.record)
+std::optional<LineConvention> ParseLineConvention(std::string_view name)
 {
+    if (name == "ti")
+        return LineConvention::TiReference;
+    if (name == "ttl")
+        return LineConvention::Ttl;
+    return std::nullopt;
+}
+
+std::string_view LineConventionName(LineConvention convention)
+{
+    return convention == LineConvention::Ttl ? "ttl" : "ti";
+}
+
+std::string LineConventionNames()
+{
+    return "ti|ttl";
+}
+
+// TI's RS-232 reference interface inverts RST/NMI twice (so an asserted DTR, the positive RS-232
+// level, gives a high pin) and TEST once; a straight TTL cable's asserted line is a low pin.
+bool LineWiring::ResetHigh(bool lineAsserted) const
+{
+    const bool assertedIsHigh = convention == LineConvention::TiReference;
+    return (lineAsserted == assertedIsHigh) != invertReset;
+}
+
+bool LineWiring::TestHigh(bool lineAsserted) const
+{
+    return !lineAsserted != (invertTest != entryOnTck);
+}
+
+DirectWiring::DirectWiring(DirectOptions options, std::unique_ptr<Target> target, TimePoint start)
+    : wiring_(options.wiring), line_(options.timing, std::move(target), options.record)
+{
+    // The lines that hold reset high and TEST low: the target runs as powered.
+    const bool resetLine = wiring_.ResetHigh(true);
+    const bool testLine = !wiring_.TestHigh(true);
+    dtr_ = wiring_.swapLines ? testLine : resetLine;
+    rts_ = wiring_.swapLines ? resetLine : testLine;
     Target& slot = line_.Slot();
     slot.PowerOn(start);
     if (options.startInLoader) {
@@ -54,8 +91,7 @@ void DirectWiring::SetRts(bool level, TimePoint time)
     if (rts_ == level)
         return;
     rts_ = level;
-    line_.LineChanged(EventKind::Rts, level ? "RTS high" : "RTS low", time);
-    Apply(pins_.SetTest(!level), time);
+    LineChanged(EventKind::Rts, wiring_.swapLines, level, time);
 }
 
 bool DirectWiring::Rts() const
@@ -70,8 +106,7 @@ void DirectWiring::SetDtr(bool level, TimePoint time)
     if (dtr_ == level)
         return;
     dtr_ = level;
-    line_.LineChanged(EventKind::Dtr, level ? "DTR high" : "DTR low", time);
-    Apply(pins_.SetReset(!level), time);
+    LineChanged(EventKind::Dtr, !wiring_.swapLines, level, time);
 }
 
 bool DirectWiring::Dtr() const
@@ -120,6 +155,16 @@ void DirectWiring::WithTarget(const std::function<void(Target&)>& use)
 {
     std::lock_guard lock(mutex_);
     use(line_.Slot());
+}
+
+void DirectWiring::LineChanged(EventKind kind, bool drivesReset, bool asserted, TimePoint time)
+{
+    const std::string line = std::string(kind == EventKind::Rts ? "RTS" : "DTR") + (asserted ? " high" : " low");
+    const bool high = drivesReset ? wiring_.ResetHigh(asserted) : wiring_.TestHigh(asserted);
+    const std::string pin = std::string(drivesReset ? "RST" : "TEST") + (high ? " high" : " low");
+    line_.Recorded().AddEvent(Event{kind, line, pin, time});
+    line_.Trace().Note(time, "host      " + line + " (" + pin + ")");
+    Apply(drivesReset ? pins_.SetReset(high) : pins_.SetTest(high), time);
 }
 
 void DirectWiring::Apply(ResetPins::Effect effect, TimePoint time)

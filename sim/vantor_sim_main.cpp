@@ -161,6 +161,11 @@ struct Settings {
     bool verbose = false;
     bool direct = false;
     bool startInLoader = false;
+    std::string wiringConvention = "ti";
+    bool invertReset = false;
+    bool invertTest = false;
+    bool swapLines = false;
+    bool entryOnTck = false;
     std::string device = DefaultMsp430Profile().name;
     bool listDevices = false;
     std::string strict;
@@ -209,11 +214,33 @@ void AddWiringOptions(CLI::App& app, Settings& settings)
 {
     auto* direct = app.add_flag("--direct", settings.direct,
                                 "No adapter: the target is wired straight to the port and powered from the start;\n"
-                                "every byte goes to it, DTR drives its reset line and RTS its TEST line (an\n"
-                                "asserted line pulls its pin low). Needs --rfc2217 or --start-in-loader");
+                                "every byte goes to it, DTR drives its reset line (RST/NMI) and RTS its TEST line,\n"
+                                "as --wiring-convention says. Needs --rfc2217 or --start-in-loader");
     app.add_flag("--start-in-loader", settings.startInLoader,
                  "With --direct: the target comes up in its bootstrap loader (a pseudo-terminal has no\n"
                  "modem lines to start it with)")
+        ->needs(direct);
+    app.add_option("--wiring-convention", settings.wiringConvention,
+                   "With --direct, what an asserted line does to its pin: ti (default), TI's RS-232\n"
+                   "reference interface: DTR asserted leaves RST high, RTS asserted pulls TEST low; ttl, a\n"
+                   "USB-to-TTL cable wired straight: either line asserted pulls its pin low")
+        ->type_name(LineConventionNames())
+        ->check([](const std::string& name) {
+            return ParseLineConvention(name)
+                       ? std::string()
+                       : "unknown convention '" + name + "'; expected one of " + LineConventionNames();
+        })
+        ->needs(direct);
+    app.add_flag("--invert-reset", settings.invertReset,
+                 "With --direct: one more inverter between the reset pin and its line")
+        ->needs(direct);
+    app.add_flag("--invert-test", settings.invertTest, "With --direct: one more inverter between TEST and its line")
+        ->needs(direct);
+    app.add_flag("--swap-lines", settings.swapLines, "With --direct: RTS drives the reset pin and DTR the TEST pin")
+        ->needs(direct);
+    app.add_flag("--entry-on-tck", settings.entryOnTck,
+                 "With --direct: a part with dedicated JTAG pins, whose entry pattern runs on TCK the other\n"
+                 "way round (TCK falls twice while reset is low and is low when reset rises)")
         ->needs(direct);
     app.add_option("--version", settings.version, "Adapter version in the identification answer (default 2.3)")
         ->type_name("MAJOR.MINOR")
@@ -354,6 +381,11 @@ std::string MakeDevice(const Settings& settings, std::unique_ptr<Msp430Target> t
         DirectOptions options;
         options.timing = timing;
         options.startInLoader = settings.startInLoader;
+        options.wiring.convention = *ParseLineConvention(settings.wiringConvention);
+        options.wiring.invertReset = settings.invertReset;
+        options.wiring.invertTest = settings.invertTest;
+        options.wiring.swapLines = settings.swapLines;
+        options.wiring.entryOnTck = settings.entryOnTck;
         device = std::make_unique<DirectWiring>(options, std::move(target));
         return {};
     }

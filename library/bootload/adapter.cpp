@@ -1,7 +1,8 @@
 // Adapter and target control: identifying the adapter, starting the target's bootstrap loader,
 // resetting the target into its own program and sampling the target signal. The adapter takes
 // commands of ASCII letters without framing or acknowledge; its fixed pauses are what it needs to
-// switch its lines and settle the target's supply.
+// switch its lines and settle the target's supply. With direct wiring the same operations drive
+// the lines themselves (direct_wiring.cpp).
 #include "bootload_port.h"
 #include "format.h"
 
@@ -25,6 +26,8 @@ int CBootloadPort::InitializeAdapter()
 {
     if (commPort_ == nullptr)
         return Fail("InitializeAdapter() called while comm port closed");
+    if (wiring_.direct)
+        return InitializeAdapterDirect();
     SendLine("Accessing adapter");
     ClearTargetInfo();
     ClearRTS();
@@ -72,6 +75,8 @@ int CBootloadPort::InitializeTarget(int powerOffFirst)
 {
     if (commPort_ == nullptr)
         return Fail("InitializeTarget() called while comm port closed");
+    if (wiring_.direct)
+        return InitializeTargetDirect();
     SendLine("Initializing target");
     SendProgress(ProgressInitializeTarget, 0);
     patchActive_ = 0;
@@ -105,6 +110,8 @@ int CBootloadPort::ResetTarget()
 {
     if (commPort_ == nullptr)
         return Fail("ResetTarget() called while comm port closed");
+    if (wiring_.direct)
+        return ResetTargetDirect();
     SendLine("Resetting target");
     SendProgress(ProgressResetTarget, 0);
     ClearRTS();
@@ -170,6 +177,9 @@ int CBootloadPort::PollBLTGTSIG(int32_t& signal)
     signal = 0;
     if (commPort_ == nullptr)
         return Fail("CBootloadPort::PollBLTGTSIG called while comm port closed");
+    // Only the adapter samples the board's signal onto CTS.
+    if (wiring_.direct)
+        return Fail("No target signal on direct wiring");
     const int rtsWasHigh = rtsState_;
     if (!quiet_)
         SendLine("Polling target signal");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -25,11 +26,33 @@ using Password = std::array<uint8_t, 32>;
 // byte) over those at odd offsets. Frames we send and read answers we receive use the same one.
 uint16_t BslChecksum(std::span<const uint8_t> frame);
 
+// How the host reaches the target: through the bootloader adapter, or with DTR and RTS wired to
+// the target's RST/NMI and TEST pins (vantor_wiring.h gives the conventions). Without the
+// adapter there is no supply switch, no identification and no target signal.
+struct TargetWiring {
+    bool direct = false;
+    bool ttl = false;          // each pin low while its line is asserted (TI's interface otherwise)
+    bool invertReset = false;  // one more inverter on the reset pin's line
+    bool invertTest = false;   // one more inverter on the TEST pin's line
+    bool swapLines = false;    // RTS drives reset, DTR drives TEST
+    bool entryOnTck = false;   // the entry pattern runs on TCK, the other way round
+
+    // Whether the line is to be asserted for the pin to be at that level.
+    bool ResetLineFor(bool high) const;
+    bool TestLineFor(bool high) const;
+    // "TI reference interface" and the options, for the log.
+    std::string Describe() const;
+};
+
 class CBootloadPort {
 public:
     static constexpr const char* ClassName = "CBootloadPort";
     // The last-error text of an operation a stop request ended (file transfers say more).
     static constexpr const char* StoppedText = "Stopped on request";
+    // The last-error text of a password that a loader acknowledged and then showed wrong by
+    // refusing the command after it.
+    static constexpr const char* PasswordRefusedText =
+        "Password refused: the bootloader acknowledged it but answered A0 to the next command";
     // The bootstrap loader's addresses have 16 bits: it reaches 0x0000 to 0xFFFF.
     static constexpr uint32_t AddressLimit = 0x10000;
     // The password is the interrupt vector area: the 32 bytes from here to 0xFFFF.
@@ -65,6 +88,12 @@ public:
     int InitializeTarget(int powerOffFirst);
     int ResetTarget();
     int PollBLTGTSIG(int32_t& signal);
+
+    // The wiring the target is reached through. Setting direct wiring on an open port puts the
+    // lines at rest (reset high, TEST low); setting the adapter clears both lines as Open does.
+    // 0 with the serial port's text when a line request fails; the wiring is set either way.
+    int SetWiring(const TargetWiring& wiring);
+    const TargetWiring& Wiring() const { return wiring_; }
 
     // Bootstrap loader frames, mass erase and the password frame.
     int SendCommand(uint8_t command, uint16_t address, uint16_t length, const uint8_t* data, uint32_t dataLength);
@@ -152,6 +181,30 @@ private:
         int saved_;
     };
 
+    // Word framing of memory commands (memory.cpp). The range of whole words that covers size
+    // bytes from address where the loaders reach words; the range itself below that.
+    struct WordRange {
+        uint32_t first;
+        uint32_t end;
+    };
+    static WordRange CoveringWords(uint32_t address, uint32_t size);
+    // One read or write command as it goes on the wire, the patch started first.
+    int ReadFrame(uint32_t address, uint8_t* buffer, uint32_t size);
+    int WriteFrame(uint32_t address, const uint8_t* data, uint32_t size);
+    // After a read whose answer did not come: takes a lone DATA_NAK off the line as a refusal.
+    void TakeRefusal();
+    // The byte a word frame carries at address beside the caller's bytes.
+    int FillByte(uint32_t address, uint8_t& value);
+    // Writes size bytes (any count, any address) in word frames, then reads them back if asked.
+    int WriteData(uint32_t address, const uint8_t* data, uint32_t size, int verify);
+
+    // The mass erase frame and its acknowledge (frames.cpp); the repetitions the parts that ask for
+    // a cumulative mass erase time need.
+    int SendMassErase();
+    int CompleteMassErase();
+    // The password frame and the processor information read that shows whether it was accepted.
+    int Unlock(const Password& password);
+
     // The report texts print addresses and sizes with "%04lX", which takes an unsigned long.
     static unsigned long Hex(uint32_t value) { return value; }
 
@@ -179,6 +232,17 @@ private:
     int ReleaseTarget(int32_t operation, std::initializer_list<int> positions);
     int EndTargetStart(int32_t operation);
     int WriteText(const char* text);
+    // Direct wiring: the operations that the adapter's commands do otherwise.
+    int InitializeAdapterDirect();
+    int InitializeTargetDirect();
+    int ResetTargetDirect();
+    // PowerOn and PowerOff without a supply switch: a status line that says so, and success.
+    int NoSupplySwitch();
+    // Drive the reset or TEST pin through the wiring's line; 0 with the serial port's text.
+    int SetResetPin(bool high);
+    int SetTestPin(bool high);
+    // Both pins to reset high and TEST low: the target runs.
+    int RestPins();
     // The adapter's fixed pauses. The registered window handles its events during them; a stop
     // ends them early and returns 0.
     [[nodiscard]] int Pause(uint32_t milliseconds);
@@ -215,6 +279,7 @@ private:
     Password password_{};
     platform::Registration registration_;
     int rtsState_ = 0;
+    TargetWiring wiring_;
     std::array<uint8_t, 128> frameBuffer_{};
     uint32_t frameStart_ = 0;
     uint32_t frameNext_ = 0;
@@ -223,6 +288,39 @@ private:
     std::unique_ptr<CHexImageFile> patchImage_;
     bool stoppable_ = false;  // a stoppable operation runs
     bool stopped_ = false;    // and a stop request has ended it
+    // The loader answered the last command with DATA_NAK: a refusal, not a line fault.
+    bool refused_ = false;
+    // What this target session knows about the flash: mass erase frames acknowledged since the
+    // last accepted password; an erase awaits the password that shows it done; the erased device's password has shown it, and until a jump
+    // into code of the target's own, bytes not written since hold 0xFF.
+    uint32_t massErases_ = 0;
+    bool erasePending_ = false;
+    bool erasedFlash_ = false;
+    std::bitset<AddressLimit> written_;
+
+    // ---- What the loader can beyond the original commands (loader_commands.cpp) ----
+public:
+    // What the unlocked loader can, known from its version and the processor type.
+    struct LoaderAbilities {
+        bool verifiesWrites = false;  // compares every write with the flash itself
+        bool eraseCheck = false;      // has the erase check command
+        bool changeBaudRate = false;  // has the change baud rate command
+        uint32_t fastestBaud = 9600;  // the fastest rate the part's table lists
+    };
+    // 0 with a text before a password was accepted (no version known).
+    int GetLoaderAbilities(LoaderAbilities& abilities);
+    // Switches loader and port to baud; only with direct wiring, only a rate of the part's table.
+    int ChangeLoaderBaudRate(uint32_t baud);
+    // 1 when every byte from address for length bytes is erased; 0 with a text otherwise.
+    int EraseCheck(uint32_t address, uint32_t length);
+    // Brings the port back to the rate Open gave it, after a changed loader rate; the loader is
+    // back at its own start rate whenever the target starts again.
+    int RestoreOpenedBaudRate();
+
+private:
+    bool LoaderVersionKnown() const { return bootloaderMajor_ != 0 || bootloaderMinor_ != 0; }
+    uint16_t LoaderVersion() const { return static_cast<uint16_t>(bootloaderMajor_ << 8 | bootloaderMinor_); }
+    int EraseCheckPiece(uint32_t address, uint32_t length);
 };
 
 template <typename Operation>

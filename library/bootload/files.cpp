@@ -1,6 +1,7 @@
 // Image files to and from the target: contiguous blocks are gathered into frames of up to 128
-// bytes (an odd frame padded with 0xFF, since the bootloader moves whole words), written with an
-// optional read-back, compared, or read into a new image.
+// bytes, written with an optional read-back, compared, or read into a new image. A gathered run
+// with an odd start or end goes out as whole words (memory.cpp says why and with which fill), and
+// only the image's own bytes are compared.
 #include "bootload_port.h"
 #include "format.h"
 
@@ -37,12 +38,10 @@ int CBootloadPort::FlushStage(int verify, StageUse use)
     if (frameCount_ == 0)
         return 1;
     const uint32_t imageBytes = frameCount_;
-    if (frameCount_ % 2 != 0)
-        frameBuffer_[frameCount_++] = 0xFF;
     int result = 0;
     {
         QuietStep quiet(*this);
-        result = use == StageUse::Write ? TxData(frameStart_, frameBuffer_.data(), frameCount_, verify)
+        result = use == StageUse::Write ? WriteData(frameStart_, frameBuffer_.data(), frameCount_, verify)
                                         : VerifyData(frameStart_, frameBuffer_.data(), frameCount_);
     }
     ResetStage();

@@ -10,6 +10,7 @@ namespace vantor {
 namespace {
 constexpr uint8_t SyncByte = 0x80;
 constexpr uint8_t AckByte = 0x90;
+constexpr uint8_t NakByte = 0xA0;
 constexpr uint8_t FrameHeader = 0x80;
 constexpr uint16_t MaxDataLength = 250;
 constexpr uint32_t HeaderSize = 8;
@@ -19,6 +20,12 @@ constexpr uint8_t CommandMassErase = 0x18;
 constexpr uint16_t MassEraseAddress = 0xFF00;
 constexpr uint16_t MassEraseKey = 0xA506;
 constexpr uint32_t MassEraseExtraMs = 1000;
+// The MSP430F41x data sheet (electrical characteristics, "Flash Memory": the cumulative mass erase
+// time tCMErase and its note) asks for 200 ms of mass erase in all, reached by repeating the erase.
+// One erase lasts 5297 cycles of the flash timing generator (tMass Erase there, and "Erasing Flash
+// Memory" in the MSP430x4xx Family User's Guide), 11.1 ms at its fastest 476 kHz: the data sheet's
+// worst case is 19 erases. The F22x4's 20 ms and the F1xx parts' single cycle need one.
+constexpr uint32_t CumulativeMassErases = 19;
 }  // namespace
 
 uint16_t BslChecksum(std::span<const uint8_t> frame)
@@ -53,7 +60,11 @@ int CBootloadPort::SendCommand(uint8_t command, uint16_t address, uint16_t lengt
     // take the next sync for part of it.
     if (StopHere())
         return 0;
-    if (!Sync())
+    refused_ = false;
+    const int synced = Sync();
+    // Only the answer to the frame itself says whether the loader refused the command.
+    refused_ = false;
+    if (!synced)
         return 0;
 
     const uint8_t lengthField = static_cast<uint8_t>(dataLength + 4);
@@ -96,8 +107,10 @@ int CBootloadPort::ReadAck(uint32_t extraTimeoutMs)
     uint32_t read = 0;
     if (!ReadPort(&answer, 1, read, AckTimeoutMs + extraTimeoutMs) || read == 0)
         return Fail(Format("Unable to read ack\n%s", lastError_.c_str()));
-    if (answer != AckByte)
+    if (answer != AckByte) {
+        refused_ = answer == NakByte;
         return Fail(Format("Ack failed, returned %02X", answer));
+    }
     return 1;
 }
 
@@ -107,12 +120,43 @@ int CBootloadPort::MassErase()
         return Fail("Comm port not open");
     SendText(1, "");
     SendLine("Performing mass erase");
-    if (SendCommand(CommandMassErase, MassEraseAddress, MassEraseKey, nullptr, 0) && ReadAck(MassEraseExtraMs)) {
+    if (SendMassErase()) {
         SendLine("Mass erase successful", 1);
         return 1;
     }
     SendLine("Mass erase failed", 1);
     return 0;
+}
+
+int CBootloadPort::SendMassErase()
+{
+    if (!SendCommand(CommandMassErase, MassEraseAddress, MassEraseKey, nullptr, 0) || !ReadAck(MassEraseExtraMs))
+        return 0;
+    // From here on nothing written before can be relied on, erased or not.
+    ++massErases_;
+    erasePending_ = true;
+    erasedFlash_ = false;
+    written_.reset();
+    return 1;
+}
+
+// The loader cannot say which part it runs on before the password, and the version command that
+// needs none exists only on some loaders (not on the F41x's 1.40). One mass erase frame is all a
+// part that needs one erase ever gets; the erased device's password refused right after it is what
+// shows the erase unfinished, since a finished mass erase leaves 0xFF in the vectors. The rest of
+// the data sheet's worst case then follows at once, whatever the flash clock, and the password is
+// sent again.
+int CBootloadPort::CompleteMassErase()
+{
+    SendLine("Erased password refused: repeating the mass erase to the cumulative erase time");
+    while (massErases_ < CumulativeMassErases) {
+        if (!SendMassErase()) {
+            SendLine("Mass erase failed", 1);
+            return 0;
+        }
+    }
+    SendLine("Mass erase successful", 1);
+    return 1;
 }
 
 int CBootloadPort::SendPassword(const Password& password)

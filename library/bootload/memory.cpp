@@ -1,5 +1,18 @@
 // Memory commands: read, write with optional read-back, verify, segment erase, load PC, and the
 // processor information the bootstrap loader keeps at 0x0FF0.
+//
+// Reads and writes are framed on whole words. TI's bootloader user's guide (SLAU319, "MSP430 Flash
+// Devices Bootloader (BSL)", section 2.4.4.2 RX Data Block) asks for an even start address and an
+// even length, and its section 2.4.4.1 (General) has loaders from 1.30 on reach everything from
+// 0x0100 up as 16-bit words; the family user's guides (MSP430x1xx/x4xx, "Memory Organization") say a
+// word at an odd address is the word below it. A frame sent to an odd address therefore lands one
+// byte lower than asked, and a read-back through the same loader cannot see the shift. So a range
+// with an odd edge is framed from the word below and to the word above (a read only from the word
+// below); the byte filled in at such an edge is the target's own (read first), or 0xFF only where
+// this session's mass erase left the flash erased and nothing has been written since. Writing 0xFF
+// over a programmed bit is not a no-op to every loader: from 1.40 on the loader compares what it
+// wrote with the flash (SLAU319 2.4.4.2) and refuses the frame. Below 0x0100 the loaders reach
+// bytes, and a neighbouring 8-bit register is better left alone, so ranges there go out as asked.
 #include <algorithm>
 #include <vector>
 
@@ -20,7 +33,27 @@ constexpr uint32_t AnswerOverhead = 6;  // header, second byte, L1, L2 and two c
 constexpr uint32_t MaxReadSize = 0xFF;
 constexpr uint32_t ProcessorInfoAddress = 0x0FF0;
 constexpr uint32_t ProcessorInfoSize = 16;
+constexpr uint8_t NakByte = 0xA0;
+// Where the loaders start reaching memory in words (see above).
+constexpr uint32_t WordAccessStart = 0x0100;
+// Where the flash starts on every part of the 1xx, 2xx and 4xx families: the information memory.
+// Below it lie peripherals, RAM and the boot ROM, which a mass erase leaves as they are.
+constexpr uint32_t FlashStart = 0x1000;
+// The largest even frame of each kind: a write carries at most 250 data bytes, a read answer 255.
+constexpr uint32_t MaxWordWrite = 250;
+constexpr uint32_t MaxWordRead = 254;
+// The boot ROM holds the loader: a jump into it starts the loader over and runs no program of ours.
+constexpr uint32_t BootRomStart = 0x0C00;
+constexpr uint32_t BootRomEnd = 0x1000;
 }  // namespace
+
+CBootloadPort::WordRange CBootloadPort::CoveringWords(uint32_t address, uint32_t size)
+{
+    const uint32_t end = address + size;
+    if (size == 0)
+        return {address, end};
+    return {address >= WordAccessStart ? address & ~1U : address, end > WordAccessStart ? (end + 1) & ~1U : end};
+}
 
 int CBootloadPort::CheckAddressRange(const char* action, uint32_t address, std::optional<uint32_t> size)
 {
@@ -43,15 +76,8 @@ int CBootloadPort::CheckReadSize(const char* request, uint32_t size)
                        request, Hex(size), Hex(MaxReadSize)));
 }
 
-int CBootloadPort::RxData(uint32_t address, uint8_t* buffer, uint32_t size, uint32_t& received)
+int CBootloadPort::ReadFrame(uint32_t address, uint8_t* buffer, uint32_t size)
 {
-    received = 0;
-    if (!CheckReadSize("Read", size) || !CheckAddressRange("read", address, size))
-        return 0;
-    if (!quiet_) {
-        SendText(1, "");
-        SendLine(Format("Reading %04lX bytes from target at %04lX", Hex(size), Hex(address)));
-    }
     if (!StartPatch())
         return 0;
     if (!SendCommand(CommandRead, static_cast<uint16_t>(address), static_cast<uint16_t>(size), nullptr, 0))
@@ -60,8 +86,10 @@ int CBootloadPort::RxData(uint32_t address, uint8_t* buffer, uint32_t size, uint
     const uint32_t answerSize = size + AnswerOverhead;
     uint8_t answer[MaxReadSize + AnswerOverhead];
     uint32_t read = 0;
-    if (!ReadPort(answer, answerSize, read, 20 * answerSize + 100))
+    if (!ReadPort(answer, answerSize, read, 20 * answerSize + 100)) {
+        TakeRefusal();
         return 0;
+    }
     if (read != answerSize)
         return Fail(Format("Read request failed, read %04lX bytes", Hex(read)));
     if (answer[0] != AnswerHeader)
@@ -78,10 +106,104 @@ int CBootloadPort::RxData(uint32_t address, uint8_t* buffer, uint32_t size, uint
         return Fail(Format("Read request failed, checksum at %04lX is %04X, expected %04X", Hex(address),
                            static_cast<unsigned>(got), static_cast<unsigned>(expected)));
     std::copy_n(answer + 4, size, buffer);
+    return 1;
+}
+
+void CBootloadPort::TakeRefusal()
+{
+    // A loader that refuses a read (locked, or a command it lacks) answers one DATA_NAK byte in
+    // place of the data frame. Taken off the line, it tells the caller what happened and does not
+    // stand in for the acknowledge of the next sync.
+    if (stopped_ || commPort_ == nullptr)
+        return;
+    uint32_t errors = 0;
+    CommQueueStatus queue;
+    commPort_->GetStatus(errors, queue);
+    uint8_t byte = 0;
+    uint32_t read = 0;
+    if (queue.cbInQue == 1 && commPort_->ReadPort(&byte, 1, read) && read == 1)
+        refused_ = byte == NakByte;
+}
+
+int CBootloadPort::RxData(uint32_t address, uint8_t* buffer, uint32_t size, uint32_t& received)
+{
+    received = 0;
+    if (!CheckReadSize("Read", size) || !CheckAddressRange("read", address, size))
+        return 0;
+    if (!quiet_) {
+        SendText(1, "");
+        SendLine(Format("Reading %04lX bytes from target at %04lX", Hex(size), Hex(address)));
+    }
+    // Only the start needs a word: TI gives the read command (SLAU319 2.4.4.11, TX Data Block) no
+    // even length, and the loader sends the bytes asked for of the words it reads.
+    const WordRange words = {CoveringWords(address, size).first, address + size};
+    if (words.first == address) {
+        if (!ReadFrame(address, buffer, size))
+            return 0;
+    } else {
+        std::vector<uint8_t> covered(words.end - words.first);
+        for (uint32_t done = 0; done < covered.size();) {
+            const uint32_t length = std::min(static_cast<uint32_t>(covered.size()) - done, MaxWordRead);
+            if (!ReadFrame(words.first + done, covered.data() + done, length))
+                return 0;
+            done += length;
+        }
+        std::copy_n(covered.begin() + (address - words.first), size, buffer);
+    }
     received = size;
     if (!quiet_)
         SendLine("Read succeeded");
     return 1;
+}
+
+int CBootloadPort::FillByte(uint32_t address, uint8_t& value)
+{
+    if (erasedFlash_ && address >= FlashStart && !written_[address]) {
+        value = 0xFF;
+        return 1;
+    }
+    uint8_t word[2] = {};
+    const uint32_t first = address & ~1U;
+    if (!ReadFrame(first, word, sizeof word))
+        return 0;
+    value = word[address - first];
+    return 1;
+}
+
+int CBootloadPort::WriteFrame(uint32_t address, const uint8_t* data, uint32_t size)
+{
+    if (!StartPatch())
+        return 0;
+    if (!SendCommand(CommandWrite, static_cast<uint16_t>(address), static_cast<uint16_t>(size), data, size))
+        return 0;
+    return ReadAck(0);
+}
+
+int CBootloadPort::WriteData(uint32_t address, const uint8_t* data, uint32_t size, int verify)
+{
+    // Whatever becomes of the frames, these bytes may no longer be erased.
+    for (uint32_t i = 0; i < size; ++i)
+        written_.set(address + i);
+    const WordRange words = CoveringWords(address, size);
+    if (words.first == address && words.end == address + size) {
+        if (!WriteFrame(address, data, size))
+            return 0;
+    } else {
+        std::vector<uint8_t> covered(words.end - words.first);
+        if (words.first < address && !FillByte(words.first, covered.front()))
+            return 0;
+        if (words.end > address + size && !FillByte(words.end - 1, covered.back()))
+            return 0;
+        std::copy_n(data, size, covered.begin() + (address - words.first));
+        for (uint32_t done = 0; done < covered.size();) {
+            const uint32_t length = std::min(static_cast<uint32_t>(covered.size()) - done, MaxWordWrite);
+            if (!WriteFrame(words.first + done, covered.data() + done, length))
+                return 0;
+            done += length;
+        }
+    }
+    // Any non-zero flag asks for the read-back, as the file write's texts already promise.
+    return verify != 0 ? VerifyData(address, data, size) : 1;
 }
 
 int CBootloadPort::TxData(uint32_t address, const uint8_t* data, uint32_t size, int verify)
@@ -93,14 +215,7 @@ int CBootloadPort::TxData(uint32_t address, const uint8_t* data, uint32_t size, 
         SendText(1, "");
         SendLine(Format("Transmitting %04lX bytes to target at %04lX", Hex(size), Hex(address)));
     }
-    if (!StartPatch())
-        return 0;
-    if (!SendCommand(CommandWrite, static_cast<uint16_t>(address), static_cast<uint16_t>(size), data, size))
-        return 0;
-    if (!ReadAck(0))
-        return 0;
-    // Any non-zero flag asks for the read-back, as the file write's texts already promise.
-    if (verify != 0 && !VerifyData(address, data, size))
+    if (!WriteData(address, data, size, verify))
         return 0;
     if (!quiet_)
         SendLine("Transmit succeeded");
@@ -150,6 +265,12 @@ int CBootloadPort::LoadPC(uint32_t address)
 {
     if (!CheckAddressRange("load PC", address, std::nullopt))
         return 0;
+    // Code of the target's own may write its flash; a jump into the loader's ROM or to the patch,
+    // which returns to the loader, runs none.
+    const bool intoLoader = (address >= BootRomStart && address < BootRomEnd) ||
+                            (patchImage_ != nullptr && address == patchImage_->GetStartAddress());
+    if (!intoLoader)
+        erasedFlash_ = false;
     if (!quiet_) {
         SendText(1, "");
         SendLine(Format("Loading PC at %04lX", Hex(address)));

@@ -1,5 +1,7 @@
 // The password step that unlocks the bootstrap loader, and the patch that loaders up to version
 // 1.10 need: once written into the target it is started before every memory read and write.
+#include <algorithm>
+
 #include "bootload_port.h"
 #include "format.h"
 #include "text_hex_file.h"
@@ -10,7 +12,28 @@ namespace {
 // An address in the bootloader's own ROM: jumping there puts an old loader into the state in
 // which the patch can be loaded.
 constexpr uint32_t PatchPreparationAddress = 0x0C22;
+
+bool IsErasedPassword(const Password& password)
+{
+    return std::all_of(password.begin(), password.end(), [](uint8_t byte) { return byte == 0xFF; });
+}
 }  // namespace
+
+// TI's bootloader user's guide (SLAU319, section 2.4.4.3 RX Password) has the loader acknowledge
+// every well-formed password frame, right or wrong; only the protected commands after it are
+// refused. The processor information read that follows the password is such a command, so its
+// refusal is the refusal of the password.
+int CBootloadPort::Unlock(const Password& password)
+{
+    if (!SendPassword(password))
+        return 0;
+    if (ReadProcessorInfo())
+        return 1;
+    if (!refused_)
+        return 0;
+    SendLine("Set password refused", 1);
+    return Fail(PasswordRefusedText);
+}
 
 int CBootloadPort::SetPatchFile(const std::string& path)
 {
@@ -60,10 +83,18 @@ int CBootloadPort::SetPassword(const Password& password)
     patchActive_ = 0;
     SendText(1, "");
     SendLine("Setting password");
-    if (!SendPassword(password))
+    int unlocked = Unlock(password);
+    // Only right after a mass erase: a refused 0xFF password anywhere else is just a wrong one, and
+    // erasing again would take a program written since.
+    if (!unlocked && refused_ && erasePending_ && IsErasedPassword(password))
+        unlocked = CompleteMassErase() && Unlock(password);
+    if (!unlocked)
         return 0;
-    if (!ReadProcessorInfo())
-        return 0;
+    // The erased device's password accepted after a mass erase: the erase is done.
+    erasedFlash_ = erasePending_ && IsErasedPassword(password);
+    erasePending_ = false;
+    // A later erase in this session starts its own count toward the cumulative time.
+    massErases_ = 0;
     if (IsPatchRequired()) {
         {
             QuietStep quiet(*this);

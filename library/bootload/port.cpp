@@ -141,6 +141,10 @@ int CBootloadPort::Open(const std::string& portName, int32_t baudRate)
 {
     DiscardPatch();
     CloseSerialPort();
+    // Another port may lead to another board: nothing known of this one's flash carries over.
+    massErases_ = 0;
+    erasePending_ = false;
+    erasedFlash_ = false;
     auto port = std::make_unique<CCommPort>();
     if (!port->Open(portName, baudRate)) {
         lastError_ = port->ErrorText();
@@ -273,12 +277,17 @@ void CBootloadPort::ClearTargetInfo()
     bootloaderMinor_ = 0;
     processorType_.clear();
     patchActive_ = 0;
+    massErases_ = 0;
+    erasePending_ = false;
+    erasedFlash_ = false;
 }
 
 int CBootloadPort::SwitchSupply(const char* command, const char* name, const char* startText, const char* doneText)
 {
     if (commPort_ == nullptr)
         return Fail(Format("%s() called while comm port closed", name));
+    if (wiring_.direct)
+        return NoSupplySwitch();
     if (!quiet_)
         SendLine(startText);
     ClearTargetInfo();

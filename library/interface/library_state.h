@@ -35,6 +35,11 @@ public:
 
     platform::Registration& Registration() { return registration_; }
 
+    // The wiring SetWiring_VANTOR chose, with its flags as given; handed to every port object
+    // that Open_VANTOR creates, as the registration is.
+    TargetWiring& Wiring() { return wiring_; }
+    int32_t& WiringFlags() { return wiringFlags_; }
+
     // The thread whose call runs: taken by the outermost export of a call and given back when it
     // returns. A call from the same thread while it runs (code run from the window's dispatch
     // callback) finds itself here and goes ahead, as it always did.
@@ -53,6 +58,8 @@ private:
     std::atomic<bool> open_{false};
     std::string lastError_;
     platform::Registration registration_;
+    TargetWiring wiring_;
+    int32_t wiringFlags_ = 0;
     std::atomic<std::thread::id> callOwner_{};
 };
 

@@ -138,6 +138,10 @@ public:
     // confirmation turns up. False after a hang-up.
     virtual bool SetDtr(bool level) = 0;
     virtual bool SetRts(bool level) = 0;
+    // Whether DTR and RTS keep their levels when the port closes. A serial port drops both on the
+    // last close (termios HUPCL); with the lines wired to the target's reset that would hold it
+    // in reset once the program has ended. Backends that cannot choose ignore it.
+    virtual void KeepLinesOnClose(bool /*keep*/) {}
 
     // Sets errors to the CommErrorFlags seen since the last call (which clears them) and
     // queue.cbInQue to what Read would give now (cbOutQue to unsent output where known, else 0).

@@ -28,6 +28,7 @@ int CCommPort::Open(const std::string& portName, int32_t baudRate)
 {
     Close();
     baudRate_ = baudRate;
+    openedBaudRate_ = baudRate;
     portName_ = portName;
 
     // Started before the device is opened: a network port's negotiation is worth seeing, and
@@ -67,6 +68,22 @@ void CCommPort::Close()
     received_.clear();
     if (trace_ != nullptr)
         trace_->Note("closed");
+}
+
+int CCommPort::SetBaudRate(int32_t baudRate)
+{
+    if (backend_ == nullptr)
+        return Fail("CCommPort::SetBaudRate\nPort not open, action failed");
+    if (trace_ != nullptr)
+        trace_->Note(Format("rate %ld baud", static_cast<long>(baudRate)));
+    if (!backend_->ApplyLineSettings(baudRate)) {
+        // A backend may have taken part of the request: ask again for the rate we had.
+        backend_->ApplyLineSettings(baudRate_);
+        return Fail(
+            Format("Couldn't set comm state to %ld baud for %s", static_cast<long>(baudRate), portName_.c_str()));
+    }
+    baudRate_ = baudRate;
+    return 1;
 }
 
 int CCommPort::SetTimeouts()
@@ -136,6 +153,12 @@ int CCommPort::SetDTR(int state)
         return Fail(
             Format(state != 0 ? "Couldn't set DTR on port %s" : "Couldn't clear DTR on port %s", portName_.c_str()));
     return 1;
+}
+
+void CCommPort::KeepLinesOnClose(bool keep)
+{
+    if (backend_ != nullptr)
+        backend_->KeepLinesOnClose(keep);
 }
 
 int CCommPort::SetRTS(int state)

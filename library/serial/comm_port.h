@@ -29,9 +29,15 @@ public:
     int Flush();
     int SetDTR(int state);
     int SetRTS(int state);
+    // See CommBackend::KeepLinesOnClose.
+    void KeepLinesOnClose(bool keep);
     int GetStatus(uint32_t& errors, CommQueueStatus& queue);
     int GetCommModemStatus(uint32_t& bits);
     int SetTimeouts();
+    // Sets the open port to another rate with the same framing, for a far end that changed its
+    // own (the bootstrap loader's change baud rate command). 0 with the text of a refused rate;
+    // the port then keeps the rate it had. OpenedBaudRate stays what Open was given.
+    int SetBaudRate(int32_t baudRate);
     void GetErrorText(std::string& text) const { text = lastError_; }
     const std::string& ErrorText() const { return lastError_; }
 
@@ -44,6 +50,7 @@ public:
 
     const std::string& PortName() const { return portName_; }
     int32_t BaudRate() const { return baudRate_; }
+    int32_t OpenedBaudRate() const { return openedBaudRate_; }
     int DtrState() const { return dtrState_; }
     int RtsState() const { return rtsState_; }
 
@@ -59,6 +66,7 @@ private:
     std::unique_ptr<CommBackend> backend_;  // present exactly while the port is open
     std::vector<uint8_t> received_;         // taken from the system, not yet read by the caller
     int32_t baudRate_ = 300;
+    int32_t openedBaudRate_ = 300;
     int dtrState_ = 0;
     int rtsState_ = 0;
     std::string lastError_ = "No error";

@@ -129,7 +129,10 @@ void TermiosBackend::RestoreSettings()
     haveOriginal_ = false;
     // After the output has drained, so that the last bytes still leave at the rate they were
     // written for. A hung-up device refuses at once; there is nothing left to restore on it.
-    if (::tcsetattr(fd_, TCSADRAIN, &original_) != 0 && !hangUpNoted_ && Tracing())
+    termios restored = original_;
+    if (keepLinesOnClose_)
+        restored.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    if (::tcsetattr(fd_, TCSADRAIN, &restored) != 0 && !hangUpNoted_ && Tracing())
         Note(Format("the settings found at open could not be restored: %s", std::strerror(errno)));
     if (originalArbitraryRate_ > 0 && !setArbitraryRate_(fd_, originalArbitraryRate_) && Tracing())
         Note(Format("the rate found at open, %ld baud, could not be restored: %s",
@@ -236,6 +239,20 @@ bool TermiosBackend::SetDtr(bool level)
 bool TermiosBackend::SetRts(bool level)
 {
     return SetModemLine(TIOCM_RTS, level);
+}
+
+void TermiosBackend::KeepLinesOnClose(bool keep)
+{
+    keepLinesOnClose_ = keep;
+    termios wanted = settings_;
+    if (keep)
+        wanted.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    else
+        wanted.c_cflag |= (original_.c_cflag & HUPCL);
+    if (::tcsetattr(fd_, TCSANOW, &wanted) == 0 || AcceptPseudoTerminalParity(fd_, wanted))
+        settings_ = wanted;
+    else if (Tracing())
+        Note(Format("hang-up on close could not be %s: %s", keep ? "turned off" : "restored", std::strerror(errno)));
 }
 
 uint32_t TermiosBackend::TakeLineErrors()

@@ -31,6 +31,7 @@ public:
     void PurgeInput() override;
     bool SetDtr(bool level) override;
     bool SetRts(bool level) override;
+    void KeepLinesOnClose(bool keep) override;
     bool GetStatus(uint32_t& errors, CommQueueStatus& queue) override;
     bool GetModemStatus(uint32_t& bits) override;
     WaitResult WaitReadable(int timeoutMs) override;
@@ -46,6 +47,7 @@ private:
     int fd_ = -1;
     bool pseudoTerminal_ = false;
     bool hangUpNoted_ = false;
+    bool keepLinesOnClose_ = false;
     termios settings_{};
     // The settings found at open, put back by CloseDevice; a rate without a Bxxx constant is kept
     // apart, since the termios record cannot hold it.

@@ -168,5 +168,60 @@ TEST_F(BootloaderFrames, FaultsGiveTheirTexts)
     }
 }
 
+// A part whose data sheet asks for a cumulative mass erase time (the F41x: 200 ms, 14 erases at
+// the model's flash clock) keeps its old program after one erase, so the erased device's password
+// is refused. Only then, and only right after an erase, is the erase repeated to the data sheet's
+// worst case of 19, and the password sent again.
+class CumulativeMassErase : public BslTest {
+protected:
+    CumulativeMassErase() : BslTest("F413") {}
+
+    void SetUp() override
+    {
+        OnTarget([](sim::Msp430Target& t) {
+            t.SetOptions({.strictMassErase = true});
+            t.Load(0xE000, std::vector<uint8_t>(0x2000, 0xA5));
+        });
+        BslTest::SetUp();
+    }
+};
+
+TEST_F(CumulativeMassErase, IsCompletedWhenTheErasedPasswordIsRefusedRightAfterAnErase)
+{
+    ASSERT_EQ(port.MassErase(), 1) << port.ErrorText();
+    ASSERT_EQ(port.SetPassword(ErasedPassword()), 1) << port.ErrorText();
+    std::vector<std::string> expected = {"18@FF00+42246", "10@FFE0+32"};
+    expected.insert(expected.end(), 18, "18@FF00+42246");
+    expected.insert(expected.end(), {"10@FFE0+32", "14@0FF0+16"});
+    EXPECT_EQ(Frames(expected.size()), expected);
+    EXPECT_EQ(port.GetProcessorType(), "F413");
+}
+
+TEST_F(CumulativeMassErase, IsNotRepeatedForAPasswordRefusedLater)
+{
+    ASSERT_EQ(port.MassErase(), 1) << port.ErrorText();
+    ASSERT_EQ(port.SetPassword(ErasedPassword()), 1) << port.ErrorText();
+    // A program written since: its vectors make the erased password wrong, and it stays.
+    const std::vector<uint8_t> vectors(32, 0x12);
+    ASSERT_EQ(port.TxData(0xFFE0, vectors.data(), 32, 0), 1) << port.ErrorText();
+    Clear();
+    EXPECT_EQ(port.SetPassword(ErasedPassword()), 0);
+    EXPECT_EQ(port.ErrorText(), "Ack failed, returned A0");
+    EXPECT_EQ(Frames(1), std::vector<std::string>{"10@FFE0+32"});
+    // A new erase is completed anew.
+    ASSERT_EQ(port.MassErase(), 1) << port.ErrorText();
+    EXPECT_EQ(port.SetPassword(ErasedPassword()), 1) << port.ErrorText();
+    std::vector<uint8_t> stored;
+    OnTarget([&](sim::Msp430Target& t) { stored = t.Dump(0xFFE0, 32); });
+    EXPECT_EQ(stored, std::vector<uint8_t>(32, 0xFF));
+}
+
+TEST_F(BootloaderFrames, ErasedPasswordAfterAnEraseOnAPartThatNeedsOneIsSentOnce)
+{
+    ASSERT_EQ(port.MassErase(), 1) << port.ErrorText();
+    ASSERT_EQ(port.SetPassword(ErasedPassword()), 1) << port.ErrorText();
+    EXPECT_EQ(Frames(3), (std::vector<std::string>{"18@FF00+42246", "10@FFE0+32", "14@0FF0+16"}));
+}
+
 }  // namespace
 }  // namespace vantor

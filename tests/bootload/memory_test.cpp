@@ -160,5 +160,73 @@ TEST_F(MemoryCommands, ProcessorTypeFollowsTheInformationBytes)
     EXPECT_EQ(port.GetProcessorType(), "") << "a power command forgets the target";
 }
 
+// Memory commands framed on whole words: the loaders from 1.30 on reach an odd address as the word
+// below it. The byte beside the caller's is the target's own, read first, unless this session's
+// mass erase left it erased and nothing has written it since.
+struct WordFrame {
+    const char* name;
+    bool erase;  // mass erase and the erased password; else the erased password of a blank part
+    std::vector<std::pair<uint16_t, uint32_t>> writes;  // address, count of 0x5A bytes
+    std::vector<std::string> frames;
+};
+
+void PrintTo(const WordFrame& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class WordFraming : public BslTest, public ::testing::WithParamInterface<WordFrame> {};
+
+TEST_P(WordFraming, FillsTheOddEdgeWithWhatTheTargetHolds)
+{
+    if (GetParam().erase) {
+        ASSERT_EQ(port.MassErase(), 1) << port.ErrorText();
+    }
+    ASSERT_EQ(port.SetPassword(ErasedPassword()), 1) << port.ErrorText();
+    OnTarget([](sim::Msp430Target& t) { t.Load(0x1200, std::vector<uint8_t>{0x12, 0x34, 0x56, 0xFF}); });
+    Clear();
+    std::vector<uint8_t> expected;
+    OnTarget([&](sim::Msp430Target& t) { expected = t.Dump(0x1200, 8); });
+    for (const auto& [address, count] : GetParam().writes) {
+        const std::vector<uint8_t> data(count, 0x5A);
+        ASSERT_EQ(port.TxData(address, data.data(), count, 1), 1) << port.ErrorText();
+        for (uint32_t i = 0; i < count; ++i)
+            expected[address + i - 0x1200U] &= 0x5A;
+    }
+    EXPECT_EQ(Frames(GetParam().frames.size()), GetParam().frames);
+    std::vector<uint8_t> stored;
+    OnTarget([&](sim::Msp430Target& t) { stored = t.Dump(0x1200, 8); });
+    EXPECT_EQ(stored, expected) << "only the caller's bytes change";
+}
+
+// The bytes at 0x1200 to 0x1202, loaded behind the library's back, stand for a program on a part
+// that was not erased; the writes after an erase keep clear of them.
+INSTANTIATE_TEST_SUITE_P(
+    Writes, WordFraming,
+    ::testing::Values(WordFrame{"EvenAsAsked", true, {{0x1204, 2}}, {"12@1204+2", "14@1204+2"}},
+                      WordFrame{"OddEdgesOverErasedFlashNeedNoRead", true, {{0x1205, 2}}, {"12@1204+4", "14@1204+3"}},
+                      WordFrame{"ByteWrittenSinceTheEraseIsRead",
+                                true,
+                                {{0x1204, 2}, {0x1205, 2}},
+                                {"12@1204+2", "14@1204+2", "14@1204+2", "12@1204+4", "14@1204+3"}},
+                      WordFrame{"WithoutAnEraseEveryEdgeIsRead",
+                                false,
+                                {{0x1203, 2}},
+                                {"14@1202+2", "14@1204+2", "12@1202+4", "14@1202+3"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(MemoryCommands, ReadsStartOnAWordAndHandOverTheAskedBytes)
+{
+    EraseAndUnlock();
+    OnTarget([](sim::Msp430Target& t) { t.Load(0x1200, std::vector<uint8_t>{1, 2, 3, 4, 5, 6}); });
+    uint8_t buffer[4] = {};
+    uint32_t received = 0;
+    ASSERT_EQ(port.RxData(0x1201, buffer, 3, received), 1) << port.ErrorText();
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + received), (std::vector<uint8_t>{2, 3, 4}));
+    ASSERT_EQ(port.RxData(0x1202, buffer, 3, received), 1) << port.ErrorText();
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + received), (std::vector<uint8_t>{3, 4, 5}));
+    EXPECT_EQ(Frames(2), (std::vector<std::string>{"14@1200+4", "14@1202+3"})) << "an odd end is read as asked";
+}
+
 }  // namespace
 }  // namespace vantor

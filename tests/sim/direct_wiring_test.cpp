@@ -1,5 +1,6 @@
 // A target wired straight to the host's port: powered from the start, DTR on its reset line and RTS
-// on its TEST line (asserted = low), every byte to the target, and the line's framing timing it.
+// on its TEST line through the cable's inverters (or the other way round), every byte to the
+// target, and the line's framing timing it.
 #include "vantor_sim/direct_wiring.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "bsl_host.h"
 #include "vantor_sim/msp430_target.h"
@@ -22,58 +24,136 @@ std::unique_ptr<Target> F169()
     return std::make_unique<Msp430Target>(*FindMsp430Profile("F169"));
 }
 
-// Steps on the modem lines as a host sets them: "D+" asserts DTR, "D-" releases it, "R+" and "R-"
-// likewise for RTS.
-void SetLines(SerialDevice& device, const std::string& steps, TimePoint time)
+struct NamedWiring {
+    const char* name;
+    LineWiring wiring;
+};
+
+// The cables the options describe. What each line does to its pin is spelled out in
+// LinesReachTheirPinsAsTheCableSays, not derived from LineWiring.
+const NamedWiring Wirings[] = {
+    {"TiReference", {}},
+    {"Ttl", {LineConvention::Ttl, false, false, false, false}},
+    {"TiInvertedReset", {LineConvention::TiReference, true, false, false, false}},
+    {"TiInvertedTest", {LineConvention::TiReference, false, true, false, false}},
+    {"TiSwapped", {LineConvention::TiReference, false, false, true, false}},
+    {"TtlSwappedBothInverted", {LineConvention::Ttl, true, true, true, false}},
+    {"TiEntryOnTck", {LineConvention::TiReference, false, false, false, true}},
+};
+
+// Steps on the pins, "R-" reset low, "R+" reset high, "T-" and "T+" likewise for TEST, set through
+// the lines that drive them in this wiring.
+void SetPins(SerialDevice& device, const LineWiring& wiring, const std::string& steps, TimePoint time)
 {
     std::istringstream words(steps);
     for (std::string step; words >> step;) {
         ASSERT_EQ(step.size(), 2u) << step;
-        const bool asserted = step[1] == '+';
-        if (step[0] == 'D')
+        const bool high = step[1] == '+';
+        const bool reset = step[0] == 'R';
+        const bool asserted = reset ? wiring.ResetHigh(true) == high : wiring.TestHigh(true) == high;
+        if (reset != wiring.swapLines)
             device.SetDtr(asserted, time);
         else
             device.SetRts(asserted, time);
     }
 }
 
-struct LineSequence {
+struct PinSequence {
     const char* name;
     const char* steps;
     TargetMode mode;
 };
 
-void PrintTo(const LineSequence& row, std::ostream* os)
-{
-    *os << row.name;
-}
+class DirectLines : public ::testing::TestWithParam<std::tuple<PinSequence, NamedWiring>> {};
 
-class DirectLines : public ::testing::TestWithParam<LineSequence> {};
-
-// Opening a port asserts both lines (reset held, TEST low); the rest is the host's sequence.
+// The target comes up running (reset high, TEST low); the rest is the host's sequence.
 TEST_P(DirectLines, StartWhatTheResetAndTestPinsSay)
 {
-    DirectWiring device({}, F169(), HostStart);
+    const auto& [sequence, wiring] = GetParam();
+    DirectOptions options;
+    options.wiring = wiring.wiring;
+    DirectWiring device(options, F169(), HostStart);
     BslHost host(device);
-    SetLines(device, GetParam().steps, host.Now());
-    EXPECT_EQ(device.Mode(), GetParam().mode);
-    const bool loader = GetParam().mode == TargetMode::Bootloader;
+    SetPins(device, wiring.wiring, sequence.steps, host.Now());
+    EXPECT_EQ(device.Mode(), sequence.mode);
+    const bool loader = sequence.mode == TargetMode::Bootloader;
     EXPECT_EQ(TargetOf(device).State() == Msp430State::Loader, loader);
     EXPECT_EQ(host.Sync(), loader ? Ack : Nothing);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, DirectLines,
-    ::testing::Values(
-        // TEST rises twice while reset is low, reset rises while TEST is high, then TEST falls.
-        LineSequence{"EntrySequence", "D+ R+ R- R+ R- D- R+", TargetMode::Bootloader},
-        LineSequence{"EntryWithThreeTestPulses", "D+ R+ R- R+ R- R+ R- D- R+", TargetMode::Bootloader},
-        LineSequence{"PlainReset", "D+ R+ D-", TargetMode::Application},
-        LineSequence{"OneTestRiseIsNotEnough", "D+ R+ R- D- R+", TargetMode::Application},
-        LineSequence{"TestPulsedBeforeResetFell", "R+ R- R+ R- D+ D- R+", TargetMode::Application},
-        LineSequence{"ResetHeld", "D+ R+ R- R+ R-", TargetMode::Reset},
-        LineSequence{"ResetAfterTheLoader", "D+ R+ R- R+ R- D- R+ D+ D-", TargetMode::Application}),
-    [](const auto& row) { return std::string(row.param.name); });
+    ::testing::Combine(::testing::Values(
+                           // TEST rises twice while reset is low, reset rises while TEST is high, then TEST falls.
+                           PinSequence{"EntrySequence", "R- T+ T- T+ R+ T-", TargetMode::Bootloader},
+                           PinSequence{"EntryWithThreeTestPulses", "R- T+ T- T+ T- T+ R+ T-", TargetMode::Bootloader},
+                           PinSequence{"PlainReset", "R- R+", TargetMode::Application},
+                           PinSequence{"OneTestRiseIsNotEnough", "R- T+ R+ T-", TargetMode::Application},
+                           PinSequence{"TestPulsedBeforeResetFell", "T+ T- T+ R- R+ T-", TargetMode::Application},
+                           PinSequence{"ResetHeld", "R- T+ T- T+ T-", TargetMode::Reset},
+                           PinSequence{"ResetAfterTheLoader", "R- T+ T- T+ R+ T- R- R+", TargetMode::Application}),
+                       ::testing::ValuesIn(Wirings)),
+    [](const auto& row) { return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name; });
+
+// What a host's line does to the target's pins, for each cable: written out from the cables'
+// descriptions, so that a wrong inversion in the model shows here.
+TEST(DirectWiring, LinesReachTheirPinsAsTheCableSays)
+{
+    const struct {
+        const char* name;
+        LineWiring wiring;
+        bool dtrAtStart, rtsAtStart;   // the lines that hold reset high and TEST low
+        bool resetPinWithDtrAsserted;  // or with RTS asserted, when swapped
+        bool testPinWithRtsAsserted;   // or with DTR asserted, when swapped
+    } cases[] = {
+        {"TiReference", {}, true, true, true, false},
+        {"Ttl", {LineConvention::Ttl, false, false, false, false}, false, true, false, false},
+        {"TiInvertedReset", {LineConvention::TiReference, true, false, false, false}, false, true, false, false},
+        {"TiInvertedTest", {LineConvention::TiReference, false, true, false, false}, true, false, true, true},
+        {"TiSwapped", {LineConvention::TiReference, false, false, true, false}, true, true, true, false},
+        {"TtlInvertedTest", {LineConvention::Ttl, false, true, false, false}, false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectOptions options;
+        options.wiring = c.wiring;
+        DirectWiring device(options, F169(), HostStart);
+        EXPECT_EQ(device.Dtr(), c.dtrAtStart);
+        EXPECT_EQ(device.Rts(), c.rtsAtStart);
+        EXPECT_TRUE(device.ResetPin());
+        EXPECT_FALSE(device.TestPin());
+        const bool swapped = c.wiring.swapLines;
+        const auto setResetLine = [&](bool level) {
+            swapped ? device.SetRts(level, HostStart) : device.SetDtr(level, HostStart);
+        };
+        const auto setTestLine = [&](bool level) {
+            swapped ? device.SetDtr(level, HostStart) : device.SetRts(level, HostStart);
+        };
+        setResetLine(true);
+        setTestLine(true);
+        EXPECT_EQ(device.ResetPin(), c.resetPinWithDtrAsserted);
+        EXPECT_EQ(device.TestPin(), c.testPinWithRtsAsserted);
+        setResetLine(false);
+        setTestLine(false);
+        EXPECT_EQ(device.ResetPin(), !c.resetPinWithDtrAsserted);
+        EXPECT_EQ(device.TestPin(), !c.testPinWithRtsAsserted);
+    }
+}
+
+// Each line change is recorded with the level of the pin it drove.
+TEST(DirectWiring, RecordsThePinLevelWithEachLineChange)
+{
+    DirectWiring device({}, F169(), HostStart);
+    device.SetDtr(false, HostStart);
+    device.SetRts(false, HostStart);
+    device.SetRts(true, HostStart);
+    std::vector<std::string> changes;
+    for (const Event& event : device.Recorded().Events()) {
+        if (event.kind == EventKind::Dtr || event.kind == EventKind::Rts)
+            changes.push_back(event.name + ": " + event.detail);
+    }
+    EXPECT_EQ(changes, (std::vector<std::string>{"DTR low: RST low", "RTS low: TEST high", "RTS high: TEST low"}));
+}
 
 TEST(DirectWiring, IsPoweredFromTheStart)
 {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """An outside client against vantor-sim --direct, as a firmware engineer's script would be: pyserial
-on the RFC 2217 port, the loader started by the entry sequence on DTR (reset) and RTS (TEST), a block
+on the RFC 2217 port, the loader started by the entry sequence on DTR (reset) and RTS (TEST) through
+TI's reference interface (DTR asserted: reset high; RTS asserted: TEST low), a block
 written and read back, the rate changed with the loader's change baud rate command, and the plain
 reset that runs the program. The dump vantor-sim writes on exit must hold the block.
 
@@ -75,9 +76,10 @@ def lines(port, steps):
             port.rts = asserted
 
 
-# TEST (RTS) rises twice while reset (DTR) is low, reset rises while TEST is high, then TEST falls.
-ENTRY = "D+ R+ R- R+ R- D- R+"
-PLAIN_RESET = "R+ D+ D-"
+# TEST rises twice (RTS released) while reset is low (DTR released), reset rises while TEST is high,
+# then TEST falls.
+ENTRY = "D- R- R+ R- D+ R+"
+PLAIN_RESET = "R+ D- D+"
 
 
 def main():
@@ -113,7 +115,7 @@ def main():
 def run(url):
     port = serial.serial_for_url(url, baudrate=9600, parity=serial.PARITY_EVEN, timeout=2)
     loader = Loader(port)
-    # Opening asserts both lines: the target is held in reset and hears nothing.
+    # Opening asserts both lines: reset high, TEST low; the target runs its program and hears nothing.
     port.timeout = 0.5
     if loader.sync() != b"":
         fail("a sync was answered before the entry sequence")

@@ -1,9 +1,9 @@
 // Our library's whole job through its exports on a device that holds an older program (start the
-// loader, mass erase, the erased device's password, a file written with verify, verified again and
-// read back) against loaders held to the
-// rules real ones keep and answering as TI documents them. The memory itself is compared at the end:
-// a loader that reaches an odd address as the word below it reads back the way it wrote, so the
-// library's own verify cannot see such a shift.
+// loader, mass erase and the erased device's password, or the device's own password and no erase;
+// a file written with verify, verified again and read back) against loaders held to the rules real
+// ones keep and answering as TI documents them. The memory itself is compared at the end, the
+// image's bytes and the bytes beside each run: a loader that reaches an odd address as the word
+// below it reads back the way it wrote, so the library's own verify cannot see such a shift.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include "recording_window.h"
 #include "scratch_folder.h"
 #include "simulated_board.h"
+#include "bootload_port.h"
 #include "vantor.h"
 #include "vantor_sim/msp430_target.h"
 
@@ -32,6 +33,16 @@ std::vector<uint8_t> Pattern(uint16_t start, std::size_t count)
     std::vector<uint8_t> bytes(count);
     for (std::size_t i = 0; i < count; ++i)
         bytes[i] = static_cast<uint8_t>((start + i * 13 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// The device below holds 0xA5 throughout its flash; a write without erase can only clear bits.
+constexpr uint8_t OldProgram = 0xA5;
+
+std::vector<uint8_t> OverOldProgram(std::vector<uint8_t> bytes)
+{
+    for (uint8_t& byte : bytes)
+        byte &= OldProgram;
     return bytes;
 }
 
@@ -55,6 +66,7 @@ struct Job {
     const char* profile;
     sim::LoaderOptions options;
     Image image;
+    bool erase = true;  // else unlocked with the old program's password and written over it
 };
 
 void PrintTo(const Job& row, std::ostream* os)
@@ -69,7 +81,7 @@ std::unique_ptr<sim::Target> ProgrammedTarget(const Job& job)
     profile.options = job.options;
     auto target = std::make_unique<sim::Msp430Target>(profile);
     const sim::MemoryRegion& flash = profile.regions.back();
-    target->Load(flash.first, std::vector<uint8_t>(0x10000 - flash.first, 0xA5));
+    target->Load(flash.first, std::vector<uint8_t>(0x10000 - flash.first, OldProgram));
     return target;
 }
 
@@ -103,16 +115,40 @@ protected:
     test::ScratchFolder dir{"vantor-strict"};
 };
 
+bool InImage(const Image& image, uint32_t address)
+{
+    for (const auto& [first, bytes] : image)
+        if (address >= first && address < first + bytes.size())
+            return true;
+    return false;
+}
+
 TEST_P(LibraryJob, WritesVerifiesAndReadsBackByteExact)
 {
     const Image& image = GetParam().image;
     const std::string path = dir / "image.txt";
     std::ofstream(path) << TiTxt(image);
-    ASSERT_TRUE(test::UnlockErasedTargetThroughExports());
+    if (GetParam().erase) {
+        ASSERT_TRUE(test::UnlockErasedTargetThroughExports());
+    } else {
+        ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
+        Password password;
+        password.fill(OldProgram);
+        ASSERT_EQ(SetPasswordData_VANTOR(password.data()), 1) << LastError();
+    }
     ASSERT_EQ(WriteFile_VANTOR(path.c_str(), VantorFileTiTxt, 1), 1) << LastError();
     ASSERT_EQ(VerifyFile_VANTOR(path.c_str(), VantorFileTiTxt), 1) << LastError();
-    for (const auto& [address, bytes] : image)
+    const uint8_t untouched = GetParam().erase ? 0xFF : OldProgram;
+    const uint32_t flash = sim::FindMsp430Profile(GetParam().profile)->regions.back().first;
+    for (const auto& [address, bytes] : image) {
         EXPECT_EQ(Memory(address, bytes.size()), bytes) << "at " << std::hex << address;
+        for (const uint32_t beside : {address - 1U, address + static_cast<uint32_t>(bytes.size())}) {
+            if (beside >= flash && beside < 0x10000 && !InImage(image, beside)) {
+                EXPECT_EQ(Memory(static_cast<uint16_t>(beside), 1), std::vector<uint8_t>{untouched})
+                    << "beside the run, at " << std::hex << beside;
+            }
+        }
+    }
     const auto& [first, bytes] = *image.begin();
     const std::string copy = dir / "copy.txt";
     ASSERT_EQ(ReadFile_VANTOR(copy.c_str(), VantorFileTiTxt, first, static_cast<uint32_t>(bytes.size())), 1)
@@ -123,6 +159,11 @@ TEST_P(LibraryJob, WritesVerifiesAndReadsBackByteExact)
 // All of the F149's main flash, vectors included: 61,184 bytes.
 const Image WholeFlash = {{0x1100, Pattern(0x1100, 0xEF00)}};
 const Image SmallImage = {{0xE000, Pattern(0xE000, 1024)}, {0xFFE0, Pattern(0xFFE0, 32)}};
+// Runs with odd edges: one inside a frame, one over three frames of 128 bytes, each starting odd,
+// so that the word below a frame's start was written by the frame before it.
+const Image OddRuns = {{0xE101, Pattern(0xE101, 6)}, {0xE201, Pattern(0xE201, 300)}, {0xFFE0, Pattern(0xFFE0, 32)}};
+const Image OddRunsOverOldProgram = {{0xE101, OverOldProgram(Pattern(0xE101, 6))},
+                                     {0xE201, OverOldProgram(Pattern(0xE201, 300))}};
 
 INSTANTIATE_TEST_SUITE_P(
     Loaders, LibraryJob,
@@ -133,24 +174,47 @@ INSTANTIATE_TEST_SUITE_P(
             {.ackWrongPassword = true, .openVersionCommand = true, .strictWordAccess = true, .strictMassErase = true},
             SmallImage},
         Job{"F413AsDocumented", "F413", {.ackWrongPassword = true, .openVersionCommand = true}, SmallImage},
-        Job{"F413WordAccess", "F413", {.strictWordAccess = true}, SmallImage}),
+        Job{"F413WordAccess", "F413", {.strictWordAccess = true}, SmallImage},
+        // 200 ms of mass erase in all: 14 erases at the model's flash clock.
+        Job{"F413MassEraseToItsDataSheet", "F413", {.strictMassErase = true}, SmallImage},
+        // The same, where only the read after the password shows it refused.
+        Job{"F413EverythingAsked",
+            "F413",
+            {.ackWrongPassword = true, .openVersionCommand = true, .strictWordAccess = true, .strictMassErase = true},
+            OddRuns},
+        Job{"F149WordAccessOddStart",
+            "F149",
+            {.strictWordAccess = true},
+            {{0x1100, Pattern(0x1100, 40)}, {0x1201, Pattern(0x1201, 5)}}},
+        Job{"F413WordAccessOddRunsAfterErase", "F413", {.strictWordAccess = true}, OddRuns},
+        // The 1.40 loader refuses a frame that writes 0xFF over a programmed bit.
+        Job{"F413WordAccessOddRunsOverAProgram", "F413", {.strictWordAccess = true}, OddRunsOverOldProgram, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Where the library leans on the default model's kindness; enable them once it no longer does.
-// - One mass erase frame is all the library sends. The F41x needs 200 ms of erase in all (14
-//   cycles at the model's flash clock, 19 at the fastest), so the old program and its vectors stay
-//   and the erased device's password is refused: "SetPasswordData_VANTOR: Ack failed, returned A0".
-// - A block at an odd address is sent as a frame at that address. A loader that reaches it as the
-//   word below stores the block one byte lower, and the library's verify, reading back the same
-//   way, passes: 0x1201 holds 0E 1B 28 35 FF where 01 0E 1B 28 35 was written.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_LibraryFindings, LibraryJob,
-    ::testing::Values(Job{"F413MassEraseToItsDataSheet", "F413", {.strictMassErase = true}, SmallImage},
-                      Job{"F149WordAccessOddStart",
-                          "F149",
-                          {.strictWordAccess = true},
-                          {{0x1100, Pattern(0x1100, 40)}, {0x1201, Pattern(0x1201, 5)}}}),
-    [](const auto& row) { return std::string(row.param.name); });
+// The device holds a program, so the erased device's password is wrong. A loader that acknowledges
+// every password (as TI documents it) shows that only by refusing the read after it; the library
+// says so instead of reporting a read that timed out.
+class WrongPassword : public LibraryJob {};
+
+TEST_P(WrongPassword, IsReportedAsTheLoadersRefusal)
+{
+    ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
+    Password erased;
+    erased.fill(0xFF);
+    EXPECT_EQ(SetPasswordData_VANTOR(erased.data()), 0);
+    EXPECT_EQ(LastError(),
+              GetParam().options.ackWrongPassword ? CBootloadPort::PasswordRefusedText : "Ack failed, returned A0");
+    EXPECT_EQ(std::string(GetProcessorType_VANTOR()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Loaders, WrongPassword,
+                         ::testing::Values(Job{"F149Refuses", "F149", {}, {}},
+                                           Job{"F149", "F149", {.ackWrongPassword = true}, {}},
+                                           Job{"F149Loader110", "F149-1.10", {.ackWrongPassword = true}, {}},
+                                           Job{"F413", "F413", {.ackWrongPassword = true}, {}},
+                                           Job{"F169", "F169", {.ackWrongPassword = true}, {}},
+                                           Job{"F2274", "F2274", {.ackWrongPassword = true}, {}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace vantor

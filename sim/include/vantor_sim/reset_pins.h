@@ -3,7 +3,8 @@
 // 1.3.1, the BSL entry sequence, and the standard reset sequence before it): the ROM bootstrap
 // loader starts when reset rises while TEST is high after TEST has risen at least twice while
 // reset was low; reset rising with TEST low is the plain reset that runs the program. On parts
-// with dedicated JTAG pins the entry pin is TCK; the model calls it TEST either way.
+// with dedicated JTAG pins the entry pin is TCK, whose pattern runs the other way round (section
+// 1.3.1.2); the wiring shows it to this rule inverted (LineWiring::entryOnTck), as TEST.
 #pragma once
 
 #include <string_view>

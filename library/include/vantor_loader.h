@@ -1,0 +1,86 @@
+/*
+ * vantor_loader.h - what newer bootstrap loaders can, and the two commands that make a job faster
+ * with them: the change baud rate command and the erase check.
+ *
+ * vantor.h's 31 functions speak the command set every MSP430 ROM loader has, at 9600 baud. Loaders
+ * from version 1.40 on compare every write with the flash themselves, and loaders from 1.60 on
+ * (2.x included, for the rate) add an erase check and a change of the line's rate (TI's bootloader
+ * user's guide SLAU319: the command table of section 2.2, sections 2.4.4.7 and 2.4.4.8, and the
+ * device tables of section 5). A program that knows this can skip its own read-back, check a
+ * blank device without reading it, and move the image at 38400 baud instead of 9600. These
+ * functions are additions: they are declared here rather than in vantor.h, which keeps its 31
+ * functions and their meaning; a program that never calls them behaves as before.
+ *
+ * All three need an open port and a loader whose password was accepted (SetPasswordData_VANTOR or
+ * SetPasswordFile_VANTOR): only then are the processor type and the loader's version known. They
+ * return 1 for success and 0 for failure, with the reason for GetLastError_VANTOR, as the other
+ * functions do; a call from a second thread while one runs is refused as vantor.h describes.
+ * ChangeLoaderBaudRate_VANTOR and EraseCheck_VANTOR talk to the target and so may be ended by
+ * RequestStop_VANTOR (vantor_additions.h): before a frame or while waiting for its answer, with
+ * "Stopped on request".
+ */
+#ifndef VANTOR_LOADER_H
+#define VANTOR_LOADER_H
+
+#include "vantor.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The abilities of GetLoaderAbilities_VANTOR; combined with |. */
+enum {
+    /* The loader compares every byte it writes with the flash and refuses the frame (answers A0)
+     * when one differs: a write it acknowledged needs no read-back. From loader 1.40 on. */
+    VantorLoaderVerifiesWrites = 0x01,
+    /* The loader has the erase check command (EraseCheck_VANTOR). Loaders 1.60 to 1.x. */
+    VantorLoaderEraseCheck = 0x02,
+    /* The loader has the change baud rate command (ChangeLoaderBaudRate_VANTOR). From 1.60 on,
+     * the 2.x loaders included. */
+    VantorLoaderChangeBaudRate = 0x04
+};
+
+/* What the unlocked loader can: the flags above in *abilities, and in *fastestBaud the fastest
+ * rate TI's table of the change baud rate command lists for the part's family (38400), or 9600
+ * where the loader cannot change its rate. Sends nothing. Both pointers are required; both are set
+ * to 0 first. Fails before a password was accepted since the last target start, with "Bootloader
+ * version not known: set the password first". */
+VANTOR_API int GetLoaderAbilities_VANTOR(int32_t* abilities, uint32_t* fastestBaud);
+
+/* Moves loader and serial port to baud: sends the change baud rate command with the values of the
+ * part's family for that rate, waits for its acknowledge (which still comes at the old rate),
+ * switches the port to baud and waits 20 ms for the loader's clock to settle before anything else
+ * goes out. Only with direct wiring (vantor_wiring.h): the bootloader adapter carries the loader's
+ * protocol at 9600 baud only. The rate holds until the target starts again: InitializeTarget_VANTOR
+ * and ResetTarget_VANTOR (the loader restarts at 9600), choosing the adapter with
+ * SetWiring_VANTOR and Open_VANTOR bring the port back to the rate it was opened with.
+ * Refused before anything is sent: with the adapter ("Baud rate change needs direct wiring: the
+ * bootloader adapter carries the loader at 9600 baud only"), before a password was accepted (as
+ * GetLoaderAbilities_VANTOR), on a loader without the command ("Bootloader 1.30 of the F149 has no
+ * change baud rate command") and for a rate the family's table does not list ("Baud rate 57600 is
+ * not one the F169's bootloader takes: 9600, 19200 or 38400"). A loader that does not acknowledge
+ * leaves the port's rate as it was, with the acknowledge's text ("Unable to read ack\n..." or "Ack
+ * failed, returned A0"). A port that cannot take the rate after the loader took it fails with "The
+ * bootloader now runs at 38400 baud but the port could not follow (...): start again with
+ * InitializeTarget_VANTOR". */
+VANTOR_API int ChangeLoaderBaudRate_VANTOR(uint32_t baud);
+
+/* Asks the loader whether the length bytes from address all hold 0xFF (address and length may be
+ * odd; the range must lie within 0000 to FFFF), in pieces of at most FFFE bytes. Returns 1 when the
+ * whole range is erased. Otherwise 0 with one of these texts, numbers in upper-case hexadecimal:
+ * - "Not erased: 0200 bytes at E000 are not all FF": the loader found a byte other than FF in
+ *   that piece of the range;
+ * - "Erase check of 0200 bytes at E000 failed\n" followed by the text of what went wrong on the
+ *   line, such as "Unable to read ack\nComm receive timed-out, 0 bytes available (00000000)" for a
+ *   lost answer: nothing is known about the flash;
+ * and, before anything is sent, "Unable to check erasure of 0000 bytes at E000: the range is
+ * empty", "Unable to check erasure of 0200 bytes at FF00: the range runs past FFFF", the text of
+ * GetLoaderAbilities_VANTOR before a password was accepted, or "Bootloader 2.12 of the F2274 has no
+ * erase check command". Works with either wiring. */
+VANTOR_API int EraseCheck_VANTOR(uint32_t address, uint32_t length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VANTOR_LOADER_H */

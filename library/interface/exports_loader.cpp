@@ -1,0 +1,41 @@
+// The exports of vantor_loader.h.
+#include "library_state.h"
+#include "vantor_loader.h"
+
+using vantor::CBootloadPort;
+using vantor::Guarded;
+using vantor::GuardedStoppable;
+
+extern "C" {
+
+VANTOR_API int GetLoaderAbilities_VANTOR(int32_t* abilities, uint32_t* fastestBaud)
+{
+    if (abilities != nullptr)
+        *abilities = 0;
+    if (fastestBaud != nullptr)
+        *fastestBaud = 0;
+    return Guarded("GetLoaderAbilities_VANTOR", {{abilities, "abilities"}, {fastestBaud, "fastest baud rate"}},
+                   [&](CBootloadPort& port) {
+                       CBootloadPort::LoaderAbilities found;
+                       if (!port.GetLoaderAbilities(found))
+                           return 0;
+                       *abilities = (found.verifiesWrites ? VantorLoaderVerifiesWrites : 0) |
+                                    (found.eraseCheck ? VantorLoaderEraseCheck : 0) |
+                                    (found.changeBaudRate ? VantorLoaderChangeBaudRate : 0);
+                       *fastestBaud = found.fastestBaud;
+                       return 1;
+                   });
+}
+
+VANTOR_API int ChangeLoaderBaudRate_VANTOR(uint32_t baud)
+{
+    return GuardedStoppable("ChangeLoaderBaudRate_VANTOR",
+                            [&](CBootloadPort& port) { return port.ChangeLoaderBaudRate(baud); });
+}
+
+VANTOR_API int EraseCheck_VANTOR(uint32_t address, uint32_t length)
+{
+    return GuardedStoppable("EraseCheck_VANTOR", [&](CBootloadPort& port) { return port.EraseCheck(address, length); });
+}
+
+}  // extern "C"
