@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{"SignalStatus", Step::Signal, "Unable to read comm port status", 1},
         // Bootloader steps: refused, garbled or lost, different, or never sent.
         TextRow{"WrongPassword", Step::Unlock, "Ack failed, returned A0", 5},
+        TextRow{"WrongPasswordAcknowledged", Step::Unlock,
+                "Password refused: the bootloader acknowledged it but answered A0 to the next command", 5},
         TextRow{"EraseRefused", Step::Erase, "Ack failed, returned A0", 5},
         TextRow{"WriteRefused", Step::Write, "Ack failed, returned A0", 5},
         TextRow{"GarbledAck", Step::Unlock, "Ack failed, returned FF", 4},
@@ -123,6 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{"AnswerCut", [](auto& f) { f.readFault = vantor::sim::ReadFault::Short; }, "read-memory 1100 16", 4,
                  "Comm receive timed-out"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A loader that acknowledges every password, as TI documents it, shows a wrong one only by the
+// refusal of the read after it.
+TEST_F(ProgrammingCli, WrongPasswordAcknowledgedByTheLoaderIsRefused)
+{
+    OnTarget([](vantor::sim::Msp430Target& t) { t.SetOptions({.ackWrongPassword = true}); });
+    const SplitRun run = VantorSplit(Port() + "info --password " + std::string(64, '0'));
+    EXPECT_EQ(run.exitCode, 5) << run.err;
+    EXPECT_NE(run.err.find("Password refused: "), std::string::npos) << run.err;
+}
 
 TEST(PortFaults, EndInExitThree)
 {

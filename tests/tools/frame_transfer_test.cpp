@@ -53,12 +53,17 @@ std::vector<std::string> ImageFrames(vantor::test::SimulatedBoard& board)
     return frames;
 }
 
-// Each frame written and read back at once.
+// Each frame written and read back at once; "fill 1100+4" is a read of the target's own bytes
+// that fill the next frame's words where the image has none.
 std::vector<std::string> WrittenAndRead(const std::vector<std::string>& frames)
 {
     std::vector<std::string> out;
-    for (const auto& frame : frames)
-        out.insert(out.end(), {"12@" + frame, "14@" + frame});
+    for (const auto& frame : frames) {
+        if (frame.rfind("fill ", 0) == 0)
+            out.push_back("14@" + frame.substr(5));
+        else
+            out.insert(out.end(), {"12@" + frame, "14@" + frame});
+    }
     return out;
 }
 
@@ -91,15 +96,15 @@ TEST_P(Framings, CarryTheImageInWholeWords)
 INSTANTIATE_TEST_SUITE_P(
     Images, Framings,
     ::testing::Values(
-        Framing{"OddStartAndOddEnd", "", {{0x1101, 2}}, {"1100+4"}},
+        Framing{"OddStartAndOddEnd", "", {{0x1101, 2}}, {"fill 1100+4", "1100+4"}},
         Framing{"LongStretch", "", {{0x2000, 600}}, {"2000+248", "20F8+248", "21F0+104"}},
         Framing{"LongStretchIn128",
                 "--frame-size 128",
                 {{0x2000, 600}},
                 {"2000+128", "2080+128", "2100+128", "2180+128", "2200+88"}},
         Framing{"HolesSplitFrames", "", {{0x1100, 4}, {0x1200, 2}, {0xFFFE, 2}}, {"1100+4", "1200+2", "FFFE+2"}},
-        Framing{"OneByteGapInsideAFrame", "", {{0x1100, 3}, {0x1104, 2}}, {"1100+6"}},
-        Framing{"GapInsideAFullFrame", "", {{0x2000, 247}, {0x20F8, 8}}, {"2000+248", "20F8+8"}}),
+        Framing{"OneByteGapInsideAFrame", "", {{0x1100, 3}, {0x1104, 2}}, {"fill 1102+2", "1100+6"}},
+        Framing{"GapInsideAFullFrame", "", {{0x2000, 247}, {0x20F8, 8}}, {"fill 20F6+2", "2000+248", "20F8+8"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Code, and a frame's worth of erased flash the image states explicitly.
@@ -173,9 +178,11 @@ TEST_F(FrameTransfer, ReportsTheRateAgainstTheWireFloor)
     SplitRun run = Run("--json program", CodeAndBlank);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // 4 bytes written, 252 read back: 256 bytes of 11 bit times at 9600 baud.
-    EXPECT_NE(run.out.find(",\"transfer\":{\"frame_size\":248,\"frames\":2,\"frames_skipped\":1,\"bytes_written\":4,"
-                           "\"bytes_read\":252,\"seconds\":"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find(",\"transfer\":{\"frame_size\":248,\"frames\":2,\"frames_skipped\":1,\"frames_erase_checked\":0,"
+                     "\"verification\":\"readback\",\"baud\":9600,\"bytes_written\":4,"
+                     "\"bytes_read\":252,\"seconds\":"),
+        std::string::npos)
         << run.out;
     // The fast simulator moves the bytes quicker than 9600 baud could: a share of the wire floor
     // would mean nothing there, and is left out.
@@ -186,7 +193,8 @@ TEST_F(FrameTransfer, ReportsTheRateAgainstTheWireFloor)
 
     run = Run("--json verify --frame-size 128", CodeAndBlank);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("\"frame_size\":128,\"frames\":3,\"frames_skipped\":0,\"bytes_written\":0,"
+    EXPECT_NE(run.out.find("\"frame_size\":128,\"frames\":3,\"frames_skipped\":0,\"frames_erase_checked\":0,"
+                           "\"verification\":\"readback\",\"baud\":9600,\"bytes_written\":0,"
                            "\"bytes_read\":252,"),
               std::string::npos)
         << run.out;

@@ -7,6 +7,8 @@
 #include "standard_output.h"
 #include "terminal_text.h"
 #include "vantor.h"
+#include "vantor_loader.h"
+#include "vantor_wiring.h"
 
 namespace vantor::cli {
 
@@ -43,7 +45,12 @@ bool Board::Open()
     if (!StillWanted("open port"))
         return false;
     window_.Register();
-    if (!Check(Open_VANTOR(options_.port.c_str(), options_.baud), Step::Open, "open port"))
+    // Chosen before the port opens, so that the lines are set for the wiring from the start.
+    if (!Check(SetWiring_VANTOR(options_.wiring.wiring, options_.wiring.flags), Step::Open, "choose wiring"))
+        return false;
+    // A directly wired loader starts at 9600 baud; a faster rate is asked for after the unlock.
+    lineRate_ = options_.wiring.Direct() ? 9600 : options_.baud;
+    if (!Check(Open_VANTOR(options_.port.c_str(), lineRate_), Step::Open, "open port"))
         return false;
     opened_ = true;
     if (!options_.patch.empty())
@@ -53,6 +60,8 @@ bool Board::Open()
 
 bool Board::Identify()
 {
+    if (options_.wiring.Direct())
+        return true;
     if (!Check(InitializeAdapter_VANTOR(), Step::Adapter, "identify adapter"))
         return false;
     GetAdapterInfo_VANTOR(&report_.adapterVersion, &report_.adapterSerial);
@@ -62,7 +71,12 @@ bool Board::Identify()
 
 bool Board::StartBootloader(bool powerCycle)
 {
-    return Check(InitializeTarget_VANTOR(powerCycle ? 1 : 0), Step::Adapter, "start bootloader");
+    if (!Check(InitializeTarget_VANTOR(powerCycle ? 1 : 0), Step::Adapter, "start bootloader"))
+        return false;
+    // The loader starts at the rate the port was opened with; the library has moved the port back.
+    lineRate_ = options_.wiring.Direct() ? 9600 : options_.baud;
+    abilities_ = 0;
+    return true;
 }
 
 bool Board::Unlock(const Password& password, bool asResult)
@@ -75,12 +89,39 @@ bool Board::Unlock(const Password& password, bool asResult)
     GetBootloaderVersion_VANTOR(&major, &minor);
     report_.bootloaderMajor = major;
     report_.bootloaderMinor = minor;
+    int32_t abilities = 0;
+    uint32_t fastest = 9600;
+    if (GetLoaderAbilities_VANTOR(&abilities, &fastest) != 0) {
+        abilities_ = abilities;
+        fastestBaud_ = fastest;
+    }
     char line[96];
     std::snprintf(line, sizeof line, "Target %s, bootloader v %X.%02X", report_.processor.c_str(), major, minor);
     if (asResult)
         Result(line);
     else
         window_.Line(line);
+    // info ends here: no transfer to speed up.
+    return asResult || AdoptLoaderRate();
+}
+
+bool Board::AdoptLoaderRate()
+{
+    if (!options_.wiring.Direct())
+        return true;  // the adapter carries the loader's protocol at 9600 baud
+    const int wanted = options_.baudGiven ? options_.baud : static_cast<int>(fastestBaud_);
+    if (wanted == lineRate_)
+        return true;
+    if ((abilities_ & VantorLoaderChangeBaudRate) == 0) {
+        if (options_.baudGiven)
+            window_.Line("The " + report_.processor + "'s bootloader cannot change its rate: staying at " +
+                         std::to_string(lineRate_) + " baud");
+        return true;
+    }
+    if (!Check(ChangeLoaderBaudRate_VANTOR(static_cast<uint32_t>(wanted)), Step::Adapter, "change baud rate"))
+        return false;
+    lineRate_ = wanted;
+    window_.Line("Line at " + std::to_string(wanted) + " baud");
     return true;
 }
 
@@ -132,6 +173,10 @@ void Board::PowerOffAfterInterrupt()
 {
     if (!opened_) {
         report_.error += "; the port was not opened";
+        return;
+    }
+    if (options_.wiring.Direct()) {
+        report_.error += "; direct wiring has no supply switch: the target was left in its bootstrap loader";
         return;
     }
     if (PowerOff_VANTOR() != 0) {

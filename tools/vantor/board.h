@@ -11,6 +11,7 @@
 #include "console_window.h"
 #include "exit_codes.h"
 #include "production_log.h"
+#include "wiring_choice.h"
 
 namespace vantor::cli {
 
@@ -28,11 +29,13 @@ constexpr Password ErasedPassword()
 struct RunOptions {
     std::string port;
     int baud = 9600;
-    std::string patch;     // patch file for bootstrap loaders up to 1.10; empty: none
-    bool verbose = false;  // library log texts and a hex trace of the wire
-    bool quiet = false;    // no status, progress or result lines; data, JSON and errors stay
-    bool json = false;     // machine-readable result on stdout, human output on stderr
-    std::string logFile;   // production record, one line per board
+    bool baudGiven = false;  // by option, environment or config file, not the default
+    std::string patch;       // patch file for bootstrap loaders up to 1.10; empty: none
+    bool verbose = false;    // library log texts and a hex trace of the wire
+    bool quiet = false;      // no status, progress or result lines; data, JSON and errors stay
+    bool json = false;       // machine-readable result on stdout, human output on stderr
+    WiringChoice wiring;     // the adapter, or DTR and RTS wired to the target
+    std::string logFile;     // production record, one line per board
     std::chrono::milliseconds logWait{DefaultLogWait};
 };
 
@@ -45,10 +48,18 @@ public:
 
     // Each step returns true when it worked; on failure the report holds the reason.
     bool Open();
+    // Identifies the adapter; with direct wiring there is none, and nothing is sent.
     bool Identify();
     bool StartBootloader(bool powerCycle = true);
     // The processor and loader version it reads are a status line, or with asResult the command's result.
     bool Unlock(const Password& password, bool asResult = false);
+    // With direct wiring, the loader and the port move to the rate asked for (--baud) or else the
+    // fastest the part allows, where the loader can change its rate. Call after an unlock.
+    bool AdoptLoaderRate();
+    // The rate the line runs at now.
+    int LineRate() const { return lineRate_; }
+    // What the unlocked loader can (VantorLoader... flags); 0 before an unlock.
+    int32_t LoaderAbilities() const { return abilities_; }
     // Checks the result of any other library call; what names the step for the message.
     bool Check(int result, Step step, const char* what);
     // A failure found by the tool itself rather than the library.
@@ -80,6 +91,9 @@ private:
     BoardReport report_;
     std::chrono::steady_clock::time_point started_;
     std::string progress_;  // " after 1200 of 60032 bytes", once a transfer runs
+    int lineRate_ = 0;
+    int32_t abilities_ = 0;
+    uint32_t fastestBaud_ = 9600;
     bool opened_ = false;
     bool interrupted_ = false;
     bool keepPowered_ = false;

@@ -62,6 +62,8 @@ std::string ProductionLogLine(const BoardReport& r, const std::string& timestamp
     line += " adapter=" + (r.haveAdapter ? std::to_string(r.adapterSerial) : std::string("-"));
     line += " target=" + Field(r.processor) + " bootloader=" + Field(Version(r));
     line += " image=" + Field(r.image) + " sha256=" + Field(r.imageSha256);
+    if (r.haveTransfer)
+        line += std::string(" verify=") + r.transfer.verification;
     line += " result=" + std::string(ExitCodeName(r.exitCode)) + " duration=" + duration;
     if (!r.error.empty())
         line += " error=\"" + Field(r.error) + "\"";

@@ -38,6 +38,15 @@ bool OpenIntoBootloader(Board& board, const Password* password)
     return password == nullptr || board.Unlock(*password);
 }
 
+// The end of the production sequence: through the adapter the board is switched off; direct
+// wiring has no supply switch, so the target is reset into the program it now holds.
+bool LeaveProgrammed(Board& board)
+{
+    if (board.Options().wiring.Direct())
+        return board.Check(ResetTarget_VANTOR(), Step::Adapter, "reset");
+    return board.Check(PowerOff_VANTOR(), Step::Adapter, "power off");
+}
+
 void PrintHexDump(std::FILE* out, uint32_t address, const std::vector<uint8_t>& bytes)
 {
     for (size_t offset = 0; offset < bytes.size(); offset += 16) {
@@ -223,7 +232,7 @@ int RunLoadPC(const RunOptions& options, const Password& password, uint32_t addr
     return board.Finish();
 }
 
-int RunWriteFile(const RunOptions& options, const Password& password, const LoadedImage& image, bool verify,
+int RunWriteFile(const RunOptions& options, const Password& password, const LoadedImage& image, Verification verify,
                  uint32_t frameSize)
 {
     Board board(options, "write");
@@ -231,8 +240,9 @@ int RunWriteFile(const RunOptions& options, const Password& password, const Load
     // Without an erase nothing is known of the memory under a frame of 0xFF (RAM, for one, takes
     // what is written), so every frame is sent.
     const TransferOptions transfer{frameSize, verify, false};
+    const bool verified = verify != Verification::None;
     if (OpenIntoBootloader(board, &password) && WriteImage(board, image.memory, DisplayName(image.path), transfer))
-        board.Result(verify ? "Image written and verified" : "Image written");
+        board.Result(verified ? "Image written and verified" : "Image written");
     return board.Finish();
 }
 
@@ -270,10 +280,9 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments)
          (board.Unlock(arguments.currentPassword) && ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))) &&
         board.Check(MassErase_VANTOR(), Step::Erase, "mass erase") && board.Unlock(ErasedPassword()) &&
         (!arguments.keepInfo || WriteMemory(board, InfoMemoryStart, info, arguments.frameSize, transfer.erased)) &&
-        WriteImage(board, image.memory, DisplayName(image.path), transfer) &&
-        board.Check(PowerOff_VANTOR(), Step::Adapter, "power off");
+        WriteImage(board, image.memory, DisplayName(image.path), transfer) && LeaveProgrammed(board);
     if (done) {
-        board.KeepTargetPowered();  // already powered down: no second power-off on closing
+        board.KeepTargetPowered();  // already powered down (or running): nothing to do on closing
         board.Result(arguments.keepInfo ? "Board programmed, information memory kept" : "Board programmed");
     }
     return board.Finish();

@@ -9,6 +9,7 @@
 #include "board.h"
 #include "image_frames.h"
 #include "image_input.h"
+#include "image_transfer.h"
 
 namespace vantor::cli {
 
@@ -39,14 +40,14 @@ int RunWriteBytes(const RunOptions& options, const Password& password, uint32_t 
                   const std::vector<uint8_t>& bytes);
 int RunLoadPC(const RunOptions& options, const Password& password, uint32_t address);
 
-int RunWriteFile(const RunOptions& options, const Password& password, const LoadedImage& image, bool verify,
+int RunWriteFile(const RunOptions& options, const Password& password, const LoadedImage& image, Verification verify,
                  uint32_t frameSize);
 int RunReadFile(const RunOptions& options, const Password& password, const ImageArguments& image, uint32_t address,
                 uint32_t size);
 
 struct ProgramArguments {
     const LoadedImage* image = nullptr;
-    bool verify = true;
+    Verification verify = Verification::Auto;
     uint32_t frameSize = DefaultFrameSize;
     bool keepInfo = false;
     Password currentPassword = ErasedPassword();  // unlocks the old contents for --keep-info

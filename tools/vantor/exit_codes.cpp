@@ -41,14 +41,16 @@ bool RefusedBeforeSending(const std::string& text)
 
 bool IsDifference(const std::string& text)
 {
-    return StartsWith(text, "Verify failed at address") || StartsWith(text, "Unable to verify data");
+    return StartsWith(text, "Verify failed at address") || StartsWith(text, "Unable to verify data") ||
+           StartsWith(text, "Not erased: ");
 }
 
 // The bootloader answered with its negative acknowledge (0xA0); any other byte in its place is a
-// garbled answer.
+// garbled answer. A loader that acknowledges every password refuses the command after a wrong one,
+// which the library reports as the password's refusal.
 bool IsRefusal(const std::string& text)
 {
-    return text == "Ack failed, returned A0";
+    return text == "Ack failed, returned A0" || StartsWith(text, "Password refused: ");
 }
 
 }  // namespace

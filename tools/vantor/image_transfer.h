@@ -14,13 +14,25 @@ namespace vantor::cli {
 
 using imagecheck::MemoryImage;
 
+// How a write is verified.
+enum class Verification {
+    None,      // not at all (--no-verify)
+    Auto,      // by the loader where it verifies every write itself (from 1.40), else read back
+    Readback,  // every frame read back and the image's own bytes compared (--verify readback)
+    Loader,    // the loader's acknowledge of each frame is its verification (what Auto becomes)
+};
+
+// "none", "auto", "readback", "loader".
+const char* VerificationName(Verification verification);
+
 struct TransferOptions {
     uint32_t frameSize = DefaultFrameSize;
-    // Every frame is read back at once and the image's own bytes compared (a fill byte may sit
-    // over data that a write without erase leaves in place).
-    bool verify = true;
+    // A fill byte may sit over data that a write without erase leaves in place: only the image's
+    // own bytes are compared.
+    Verification verification = Verification::Auto;
     // A mass erase has just succeeded: a frame of only 0xFF would change nothing and is not sent.
-    // It is still read back when verifying, which is what shows that the erase worked.
+    // Unless nothing is verified it is still checked, by the loader's erase check where it has
+    // one, else read back: that is what shows that the erase worked.
     bool erased = false;
 };
 
@@ -33,7 +45,7 @@ bool VerifyImage(Board& board, const MemoryImage& image, const std::string& name
 // Reads size bytes at address in pieces the bootloader answers.
 bool ReadMemory(Board& board, uint32_t address, uint32_t size, std::vector<uint8_t>& bytes);
 
-// Writes bytes at address (even address and count) and reads every frame back; erased as above.
+// Writes bytes at address (even address and count), verified as Auto says; erased as above.
 bool WriteMemory(Board& board, uint32_t address, const std::vector<uint8_t>& bytes, uint32_t frameSize, bool erased);
 
 }  // namespace vantor::cli

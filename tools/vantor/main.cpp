@@ -14,6 +14,7 @@
 #include "settings.h"
 #include "standard_output.h"
 #include "vantor.h"
+#include "wiring_choice.h"
 
 namespace {
 
@@ -22,8 +23,9 @@ using namespace vantor::cli;
 constexpr const char* Description =
     "vantor programs the flash of MSP430 microcontrollers through their ROM bootstrap loader and a\n"
     "bootloader adapter on a serial port.\n\n"
-    "Port, baud rate and patch file come from the options, else from VANTOR_PORT, VANTOR_BAUD and\n"
-    "VANTOR_PATCH, else from ~/.config/vantor/config (lines such as \"port = /dev/ttyUSB0\").\n"
+    "Port, baud rate, patch file and wiring come from the options, else from VANTOR_PORT, VANTOR_BAUD,\n"
+    "VANTOR_PATCH and VANTOR_WIRING, else from ~/.config/vantor/config (lines such as\n"
+    "\"port = /dev/ttyUSB0\").\n"
     "Addresses are hexadecimal (1000 or 0x1000); sizes are decimal unless written 0x....\n"
     "Image files (or - for standard input, with --format) are read once and checked strictly before\n"
     "the port is opened; a damaged image never reaches the board.\n"
@@ -32,6 +34,10 @@ constexpr const char* Description =
     "from adapter or target, 5 refused by the target (e.g. wrong password), 6 verify mismatch, 7 bad\n"
     "image or patch file, 8 done but not recorded (--log line or standard output lost), 130/143\n"
     "interrupted by SIGINT/SIGTERM (stopped between frames, target powered off).";
+
+constexpr const char* WrongPasswordWarning =
+    "A wrong password is refused (exit 5). On F2xx and some F4xx parts (loaders 2.x) a wrong password erases the "
+    "whole flash: a verify against the wrong image, or info with the wrong password, erases such a board.";
 
 bool ParseNumber(const std::string& text, int base, uint32_t& value)
 {
@@ -237,8 +243,15 @@ static int Run(int argc, char** argv)
     app.add_option("-p,--port", ports,
                    "serial port: a path, COMn, a name under /dev, or rfc2217://host:port; repeat to program "
                    "several boards at once (program, verify)");
-    app.add_option("-b,--baud", baudText, "baud rate (default 9600)");
+    app.add_option("-b,--baud", baudText,
+                   "baud rate (default 9600); with direct wiring the rate the loader is moved to after the unlock "
+                   "(9600, 19200 or 38400; default the fastest the part allows)");
     app.add_option("--patch", patch, "TI-TXT patch file for bootstrap loaders up to version 1.10");
+    std::optional<std::string> wiringText;
+    app.add_option("--wiring", wiringText,
+                   "adapter (default), or direct: DTR drives RST/NMI and RTS drives TEST, as on TI's reference "
+                   "interface; add ,ttl for a USB-to-TTL cable wired straight, and ,invert-reset ,invert-test "
+                   ",swap-lines ,tck for other cables");
     app.add_option("-f,--format", format, "image format: txt (TI-TXT) or hex (Intel HEX); default: by extension");
     app.add_flag("-v,--verbose", run.verbose, "show the library's log texts and a hex trace of the wire on stderr");
     app.add_flag("-q,--quiet", run.quiet, "no status, progress or result lines; data, --json and errors still appear");
@@ -266,6 +279,7 @@ static int Run(int argc, char** argv)
     PasswordOptions password;
     auto* info = app.add_subcommand("info", "Unlock the bootstrap loader and show the processor type and version.");
     AddPasswordOptions(info, password);
+    info->footer(WrongPasswordWarning);
     auto* massErase = app.add_subcommand("mass-erase", "Erase all flash, information memory included.");
     uint32_t address = 0;
     uint32_t size = 0;
@@ -287,10 +301,20 @@ static int Run(int argc, char** argv)
 
     ImageArguments image;
     bool noVerify = false;
+    std::string verifyMode = "auto";
+    auto addVerifyOptions = [&](CLI::App* command) {
+        auto* none = command->add_flag("--no-verify", noVerify, "do not verify the written frames");
+        command
+            ->add_option("--verify", verifyMode,
+                         "auto (default): the loader's own check of every write where it makes one (loaders from "
+                         "1.40), else each frame read back; readback: always read back")
+            ->check(CLI::IsMember({"auto", "readback"}))
+            ->excludes(none);
+    };
     uint32_t frameSize = DefaultFrameSize;
     auto* write = app.add_subcommand("write", "Write an image file into the unlocked target (without erasing).");
     write->add_option("file", image.path, "TI-TXT or Intel HEX image")->required();
-    write->add_flag("--no-verify", noVerify, "do not read every frame back");
+    addVerifyOptions(write);
     AddFrameSizeOption(write, frameSize);
     AddPasswordOptions(write, password);
     auto* read = app.add_subcommand("read", "Read SIZE bytes at ADDRESS into a new image FILE.");
@@ -300,9 +324,10 @@ static int Run(int argc, char** argv)
     AddPasswordOptions(read, password);
     ProgramArguments program;
     auto* programCommand = app.add_subcommand(
-        "program", "Production sequence: power cycle, mass erase, unlock, write with verify, power off.");
+        "program", "Production sequence: power cycle, mass erase, unlock, write with verify, power off (with direct "
+                   "wiring: reset into the new program).");
     programCommand->add_option("file", image.path, "TI-TXT or Intel HEX image")->required();
-    programCommand->add_flag("--no-verify", noVerify, "do not read every frame back");
+    addVerifyOptions(programCommand);
     AddFrameSizeOption(programCommand, frameSize);
     programCommand->add_flag("--keep-info", program.keepInfo,
                              "keep the information memory (1000-10FF, calibration data) across the erase");
@@ -314,6 +339,7 @@ static int Run(int argc, char** argv)
     verify->add_option("file", image.path, "TI-TXT or Intel HEX image")->required();
     AddFrameSizeOption(verify, frameSize);
     AddPasswordOptions(verify, password);
+    verify->footer(WrongPasswordWarning);
 
     try {
         app.parse(argc, argv);
@@ -344,8 +370,23 @@ static int Run(int argc, char** argv)
         if (!ParseNumber(*baud, 10, value) || value == 0 || value > 4000000)
             return end.Usage("bad baud rate " + *baud);
         run.baud = static_cast<int>(value);
+        run.baudGiven = true;
     }
     run.patch = ResolveSetting(patch, "VANTOR_PATCH", config, "patch").value_or("");
+    if (auto wiring = ResolveSetting(wiringText, "VANTOR_WIRING", config, "wiring")) {
+        std::string error;
+        const auto choice = ParseWiring(*wiring, error);
+        if (!choice)
+            return end.Usage(error);
+        run.wiring = *choice;
+    }
+    if (run.wiring.Direct() && run.baudGiven && run.baud != 9600 && run.baud != 19200 && run.baud != 38400)
+        return end.Usage("with direct wiring the bootstrap loader runs at 9600, 19200 or 38400 baud, not " +
+                         std::to_string(run.baud));
+    if (run.wiring.Direct() && (*identify || *power || *signal))
+        return end.Usage(app.get_subcommands().front()->get_name() +
+                         " needs the bootloader adapter; direct wiring has none (no identification, supply switch "
+                         "or target signal)");
 
     const bool multiBoard = *programCommand || *verify;
     if (ports.size() > 1 && !multiBoard)
@@ -397,6 +438,9 @@ static int Run(int argc, char** argv)
     if (prepare.ExitCode() != ExitSuccess)
         return prepare.ExitCode();
     const Password unlock = givenPassword.value_or(ErasedPassword());
+    const Verification verification = noVerify                   ? Verification::None
+                                      : verifyMode == "readback" ? Verification::Readback
+                                                                 : Verification::Auto;
     // From here on a board may be touched: an interrupt ends the job between two frames, with
     // the target powered off and the run recorded.
     CatchInterrupts();
@@ -431,14 +475,14 @@ static int Run(int argc, char** argv)
     if (*loadPc)
         return RunLoadPC(single, unlock, address);
     if (*write)
-        return RunWriteFile(single, unlock, *loaded, !noVerify, frameSize);
+        return RunWriteFile(single, unlock, *loaded, verification, frameSize);
     if (*read)
         return RunReadFile(single, unlock, image, address, size);
 
     std::function<int(const std::string&)> job;
     if (*programCommand) {
         program.image = loaded.get();
-        program.verify = !noVerify;
+        program.verify = verification;
         program.frameSize = frameSize;
         program.currentPassword = unlock;
         job = [&](const std::string& port) { return RunProgram(forPort(port), program); };

@@ -61,12 +61,13 @@ std::string TransferJson(const TransferFigures& f)
 {
     char text[320];
     std::snprintf(text, sizeof text,
-                  "{\"frame_size\":%u,\"frames\":%u,\"frames_skipped\":%u,\"bytes_written\":%llu,"
+                  "{\"frame_size\":%u,\"frames\":%u,\"frames_skipped\":%u,\"frames_erase_checked\":%u,"
+                  "\"verification\":\"%s\",\"baud\":%d,\"bytes_written\":%llu,"
                   "\"bytes_read\":%llu,\"seconds\":%.3f,\"bytes_per_second\":%.1f,\"wire_floor_seconds\":%.3f,"
                   "\"floor_share\":%s}",
-                  f.frameSize, f.frames, f.framesSkipped, static_cast<unsigned long long>(f.bytesWritten),
-                  static_cast<unsigned long long>(f.bytesRead), f.seconds, f.BytesPerSecond(), f.FloorSeconds(),
-                  ShareJson(f.FloorShare()).c_str());
+                  f.frameSize, f.frames, f.framesSkipped, f.framesEraseChecked, f.verification, f.baud,
+                  static_cast<unsigned long long>(f.bytesWritten), static_cast<unsigned long long>(f.bytesRead),
+                  f.seconds, f.BytesPerSecond(), f.FloorSeconds(), ShareJson(f.FloorShare()).c_str());
     return text;
 }
 

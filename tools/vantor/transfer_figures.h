@@ -11,7 +11,9 @@ namespace vantor::cli {
 struct TransferFigures {
     uint32_t frameSize = 0;
     uint32_t frames = 0;
-    uint32_t framesSkipped = 0;  // only 0xFF after the erase: read back, not written
+    uint32_t framesSkipped = 0;             // only 0xFF after the erase: checked, not written
+    uint32_t framesEraseChecked = 0;        // of those, checked by the loader's erase check
+    const char* verification = "readback";  // of the writes: "none", "readback" or "loader"
     uint32_t imageBytes = 0;
     uint64_t bytesWritten = 0;  // image bytes sent in write frames (fill not counted)
     uint64_t bytesRead = 0;     // image bytes read back

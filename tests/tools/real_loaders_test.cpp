@@ -1,0 +1,320 @@
+// vantor on loaders that keep TI's documented rules (the simulator's strict and documented
+// options all on), on every profile, through the adapter and through direct DTR/RTS wiring: it
+// programs, writes over programmed flash at odd edges, verifies and reads back byte-exact, and
+// uses what each loader offers (its own verification of every write, the erase check, a faster
+// line) without ever claiming more than the loader checked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <tuple>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli_support.h"
+#include "vantor_sim/direct_wiring.h"
+#include "vantor_sim/msp430_profile.h"
+#include "vantor_sim/rfc2217_server.h"
+
+namespace {
+
+using vantor::test::SplitRun;
+using vantor::test::VantorSplit;
+namespace sim = vantor::sim;
+
+sim::LoaderOptions AsDocumentedAndStrict()
+{
+    sim::LoaderOptions options;
+    options.ackWrongPassword = true;
+    options.openVersionCommand = true;
+    options.strictWordAccess = true;
+    options.strictMassErase = true;
+    return options;
+}
+
+// A device that already holds an older program, as one being programmed anew does.
+std::unique_ptr<sim::Msp430Target> ProgrammedTarget(const char* profileName)
+{
+    sim::Msp430Profile profile = *sim::FindMsp430Profile(profileName);
+    profile.options = AsDocumentedAndStrict();
+    auto target = std::make_unique<sim::Msp430Target>(profile);
+    const sim::MemoryRegion& flash = profile.regions.back();
+    target->Load(static_cast<uint16_t>(flash.first), std::vector<uint8_t>(0x10000 - flash.first, 0xA5));
+    return target;
+}
+
+// The board behind a port: the adapter on a pseudo-terminal, or the target wired straight to a
+// network serial port (the transport that carries DTR and RTS).
+class AnyBoard {
+public:
+    AnyBoard(const char* profile, bool direct, sim::LineWiring wiring = {})
+    {
+        if (direct) {
+            sim::DirectOptions options;
+            options.wiring = wiring;
+            directDevice_ = std::make_unique<sim::DirectWiring>(options, ProgrammedTarget(profile));
+            server_ = std::make_unique<sim::Rfc2217Server>(*directDevice_);
+            if (server_->Start())
+                port_ = server_->PortName();
+        } else {
+            adapterBoard_ =
+                std::make_unique<vantor::test::SimulatedBoard>(sim::AdapterOptions{}, ProgrammedTarget(profile));
+            port_ = adapterBoard_->Path();
+        }
+    }
+    ~AnyBoard()
+    {
+        if (server_)
+            server_->Stop();
+    }
+
+    const std::string& Port() const { return port_; }
+    std::vector<uint8_t> Dump(uint16_t address, size_t count)
+    {
+        std::vector<uint8_t> bytes;
+        auto use = [&](sim::Target& t) { bytes = static_cast<sim::Msp430Target&>(t).Dump(address, count); };
+        if (directDevice_)
+            directDevice_->WithTarget(use);
+        else
+            adapterBoard_->adapter.WithTarget(use);
+        return bytes;
+    }
+    sim::Record& Recorded() { return directDevice_ ? directDevice_->Recorded() : adapterBoard_->adapter.Recorded(); }
+    sim::DirectWiring& Direct() { return *directDevice_; }
+
+private:
+    std::unique_ptr<vantor::test::SimulatedBoard> adapterBoard_;
+    std::unique_ptr<sim::DirectWiring> directDevice_;
+    std::unique_ptr<sim::Rfc2217Server> server_;
+    std::string port_;
+};
+
+std::string Hex(uint32_t value, int digits)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
+    return text;
+}
+
+std::string HexBytes(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    for (const uint8_t byte : bytes)
+        text += Hex(byte, 2);
+    return text;
+}
+
+std::vector<uint8_t> Pattern(uint32_t start, size_t count)
+{
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>((start + i * 7 + i / 13) & 0x7F);  // never 0xFF
+    return bytes;
+}
+
+struct Block {
+    uint32_t address;
+    std::vector<uint8_t> bytes;
+};
+
+std::string TiTxt(const std::vector<Block>& runs)
+{
+    std::string text;
+    for (const auto& run : runs) {
+        text += "@" + Hex(run.address, 4) + "\n";
+        for (size_t i = 0; i < run.bytes.size(); ++i)
+            text += Hex(run.bytes[i], 2) + ((i % 16 == 15 || i + 1 == run.bytes.size()) ? "\n" : " ");
+    }
+    return text + "q\n";
+}
+
+struct Loader {
+    const char* profile;
+    uint32_t flash;      // where main flash starts
+    bool needsPatch;     // loaders up to 1.10
+    const char* verify;  // the verification a program gets by default
+    int baud;            // the rate direct wiring reaches
+};
+
+struct Case {
+    Loader loader;
+    bool direct;
+};
+
+void PrintTo(const Case& row, std::ostream* os)
+{
+    *os << row.loader.profile << (row.direct ? " direct" : " adapter");
+}
+
+const Loader Loaders[] = {
+    {"F149", 0x1100, false, "readback", 9600}, {"F149-1.10", 0x1100, true, "readback", 9600},
+    {"F413", 0xE000, false, "loader", 9600},   {"F169", 0x1100, false, "loader", 38400},
+    {"F2274", 0x8000, false, "loader", 38400},
+};
+
+class RealLoaders : public ::testing::TestWithParam<Case> {
+protected:
+    RealLoaders() : board(GetParam().loader.profile, GetParam().direct) {}
+
+    std::string File(const std::string& name, const std::string& text)
+    {
+        const auto path = scratch / name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    SplitRun Vantor(const std::string& arguments)
+    {
+        std::string options = "--port " + board.Port() + " --json ";
+        if (GetParam().direct)
+            options += "--wiring direct ";
+        if (GetParam().loader.needsPatch)
+            options += std::string("--patch ") + VANTOR_SOURCE_DIR + "/sim/patch/sim-patch.txt ";
+        return VantorSplit(options + arguments);
+    }
+
+    AnyBoard board;
+    vantor::test::ScratchFolder scratch{"vantor-loaders"};
+};
+
+TEST_P(RealLoaders, ProgramWriteAtOddEdgesVerifyAndReadBackByteExact)
+{
+    const Loader& loader = GetParam().loader;
+    const uint32_t s = loader.flash;
+    // Program: a long run, a blank stretch the erase must account for, a run at an odd start with
+    // an odd end, and the reset vector (the board's password stays the erased one elsewhere).
+    const std::vector<Block> first = {{s, Pattern(s, 600)},
+                                      {s + 0x300, std::vector<uint8_t>(248, 0xFF)},
+                                      {s + 0x501, Pattern(s + 0x501, 4)},
+                                      {0xFFFE, {0x00, static_cast<uint8_t>(s >> 8)}}};
+    const std::string a = File("a.txt", TiTxt(first));
+    SplitRun run = Vantor("program " + a);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string("\"verification\":\"") + loader.verify + "\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"baud\":" + std::to_string(GetParam().direct ? loader.baud : 9600)), std::string::npos)
+        << run.out;
+    EXPECT_EQ(board.Dump(static_cast<uint16_t>(s), 600), Pattern(s, 600));
+    std::vector<uint8_t> odd = {0xFF};
+    const auto own = Pattern(s + 0x501, 4);
+    odd.insert(odd.end(), own.begin(), own.end());
+    odd.push_back(0xFF);
+    EXPECT_EQ(board.Dump(static_cast<uint16_t>(s + 0x500), 6), odd) << "the odd run where it belongs, erased beside";
+
+    // Write without erase, at odd edges beside the bytes just programmed: the words are filled
+    // with the target's own bytes, which a loader that verifies its writes would refuse as 0xFF.
+    const std::vector<Block> second = {{s + 0x500, {0x5A}}, {s + 0x505, {0x11, 0x22, 0x33}}};
+    const std::string b = File("b.txt", TiTxt(second));
+    run = Vantor("write --password-file " + a + " " + b);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<uint8_t> expected = {0x5A};
+    expected.insert(expected.end(), own.begin(), own.end());
+    expected.insert(expected.end(), {0x11, 0x22, 0x33, 0xFF});
+    EXPECT_EQ(board.Dump(static_cast<uint16_t>(s + 0x500), 9), expected);
+
+    run = Vantor("verify " + a);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    run = Vantor("read-memory --password-file " + a + " " + Hex(s + 0x501, 4) + " 7");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\"bytes\":\"" + HexBytes({expected.begin() + 1, expected.begin() + 8}) + "\""),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_P(RealLoaders, WrongPasswordIsARefusal)
+{
+    const SplitRun run = Vantor("info --password " + std::string(64, '0'));
+    EXPECT_EQ(run.exitCode, 5) << run.err;
+    EXPECT_NE(run.out.find("\"result\":\"refused\""), std::string::npos) << run.out;
+}
+
+std::vector<Case> AllCases()
+{
+    std::vector<Case> cases;
+    for (const Loader& loader : Loaders)
+        for (const bool direct : {false, true})
+            cases.push_back({loader, direct});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, RealLoaders, ::testing::ValuesIn(AllCases()), [](const auto& row) {
+    std::string name = std::string(row.param.loader.profile) + (row.param.direct ? "Direct" : "Adapter");
+    for (char& c : name)
+        if (c == '-' || c == '.')
+            c = '_';
+    return name;
+});
+
+// A 1.40 loader checks every write itself; --verify readback still reads each frame back.
+TEST(LoaderVerification, ReadbackOnRequest)
+{
+    AnyBoard board("F413", false);
+    const vantor::test::ScratchFolder scratch("vantor-readback");
+    const std::string image = scratch / "fw.txt";
+    std::ofstream(image) << TiTxt({{0xE000, Pattern(0xE000, 500)}});
+    for (const auto& [option, verification, read] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"", "loader", "\"bytes_read\":0,"}, {"--verify readback ", "readback", "\"bytes_read\":500,"}}) {
+        const SplitRun run = VantorSplit("--port " + board.Port() + " --json program " + option + image);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("\"verification\":\"" + verification + "\""), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(read), std::string::npos) << run.out;
+    }
+}
+
+// The pins as the simulator saw them: TI's entry sequence before the loader's first byte, the
+// plain reset (RST pulsed with TEST low) after the program, for each cable vantor is told of.
+TEST(DirectWiringCli, DrivesTheCableItIsToldOf)
+{
+    const struct {
+        const char* wiring;
+        sim::LineConvention convention;
+        bool invertReset, invertTest, swapLines;
+    } cables[] = {
+        {"direct", sim::LineConvention::TiReference, false, false, false},
+        {"direct,ti", sim::LineConvention::TiReference, false, false, false},
+        {"direct,ttl", sim::LineConvention::Ttl, false, false, false},
+        {"direct,ttl,invert-reset", sim::LineConvention::Ttl, true, false, false},
+        {"direct,invert-test", sim::LineConvention::TiReference, false, true, false},
+        {"direct,swap-lines", sim::LineConvention::TiReference, false, false, true},
+    };
+    for (const auto& cable : cables) {
+        sim::LineWiring wiring;
+        wiring.convention = cable.convention;
+        wiring.invertReset = cable.invertReset;
+        wiring.invertTest = cable.invertTest;
+        wiring.swapLines = cable.swapLines;
+        AnyBoard board("F169", true, wiring);
+        const vantor::test::ScratchFolder scratch("vantor-cable");
+        const std::string image = scratch / "fw.txt";
+        std::ofstream(image) << TiTxt({{0x1100, Pattern(0x1100, 64)}, {0xFFFE, {0x00, 0x11}}});
+        const SplitRun run = VantorSplit("--port " + board.Port() + " --wiring " + cable.wiring + " program " + image);
+        ASSERT_EQ(run.exitCode, 0) << cable.wiring << "\n" << run.err;
+        std::vector<std::string> pins;
+        for (const auto& event : board.Recorded().Events())
+            if (event.kind == sim::EventKind::Dtr || event.kind == sim::EventKind::Rts)
+                pins.push_back(event.detail);
+        const std::vector<std::string> entry = {"RST low",   "TEST high", "TEST low",
+                                                "TEST high", "RST high",  "TEST low"};
+        const std::vector<std::string> reset = {"RST low", "RST high"};
+        ASSERT_GE(pins.size(), entry.size() + reset.size()) << cable.wiring;
+        EXPECT_TRUE(std::search(pins.begin(), pins.end(), entry.begin(), entry.end()) != pins.end()) << cable.wiring;
+        EXPECT_TRUE(std::equal(reset.begin(), reset.end(), pins.end() - 2)) << cable.wiring << ": ends with the reset";
+        EXPECT_EQ(board.Direct().Mode(), sim::TargetMode::Application) << cable.wiring << ": left running";
+        EXPECT_EQ(board.Dump(0x1100, 64), Pattern(0x1100, 64)) << cable.wiring;
+    }
+}
+
+TEST(DirectWiringCli, RefusesWhatTheWiringCannotDo)
+{
+    for (const std::string arguments :
+         {"--wiring direct identify", "--wiring direct power on", "--wiring direct signal", "--wiring direct,foo info",
+          "--wiring direct --baud 57600 info", "--wiring direct,ti,ttl info"}) {
+        const SplitRun run = VantorSplit("--port /dev/null --json " + arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments << "\n" << run.err;
+        EXPECT_NE(run.out.find("\"result\":\"usage\""), std::string::npos) << arguments << "\n" << run.out;
+    }
+}
+
+}  // namespace
