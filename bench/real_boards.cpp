@@ -1,0 +1,208 @@
+// vantor on the loaders as TI documents them, at real wire timing (simulator in this process, the
+// strict and documented options on), using what each loader offers.
+//
+//   bench_real_boards direct      F169 through direct DTR/RTS wiring (RFC 2217 on loopback), a
+//                                 60 000-byte image plus vectors, `vantor program` with its
+//                                 defaults (38400 baud after the unlock, the loader's own
+//                                 verification of every write)
+//   bench_real_boards f413        F413 through the adapter, its whole flash (8 KB at E000): the
+//                                 loader's verification against --verify readback
+//   bench_real_boards parallel [N]  N boards (default 8) as in `direct`, at once, against one
+//
+// The floor of a direct job is counted as what no host can go below on that loader: each image
+// byte sent once at the rate the line reaches (the loader verifies, so nothing need come back),
+// plus the simulated flash programming and erase time, plus the fixed pauses of the entry
+// sequence and the final reset (TI gives their order; their lengths are the library's).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "realtime_board.h"
+#include "vantor_sim/direct_wiring.h"
+#include "vantor_sim/msp430_profile.h"
+#include "vantor_sim/rfc2217_server.h"
+
+namespace {
+
+namespace sim = vantor::sim;
+using vantor::bench::RunVantor;
+using vantor::bench::VantorRun;
+
+// Entry sequence: rest 20 ms, six edges of 20 ms, 250 ms for the loader to start; the reset: 20 ms
+// with TEST at rest, a 20 ms pulse, 250 ms for the program to start.
+constexpr double DirectPauseSeconds = 0.020 + 6 * 0.020 + 0.250 + 0.020 + 0.020 + 0.250;
+constexpr double FastestBaud = 38400;
+
+sim::LoaderOptions AsDocumentedAndStrict()
+{
+    sim::LoaderOptions options;
+    options.ackWrongPassword = true;
+    options.openVersionCommand = true;
+    options.strictWordAccess = true;
+    options.strictMassErase = true;
+    return options;
+}
+
+std::unique_ptr<sim::Msp430Target> Target(const char* profileName)
+{
+    sim::Msp430Profile profile = *sim::FindMsp430Profile(profileName);
+    profile.options = AsDocumentedAndStrict();
+    return std::make_unique<sim::Msp430Target>(profile);
+}
+
+// A directly wired target at real wire timing, served as a network serial port.
+class DirectBoard {
+public:
+    explicit DirectBoard(const char* profile)
+        : target_(nullptr), device_(Options(), Target(profile)), server_(device_)
+    {
+        device_.WithTarget([&](sim::Target& t) { target_ = &static_cast<sim::Msp430Target&>(t); });
+        server_.Start();
+    }
+    ~DirectBoard() { server_.Stop(); }
+    std::string Port() const { return server_.PortName(); }
+    double FlashSeconds()
+    {
+        double seconds = 0;
+        device_.WithTarget(
+            [&](sim::Target&) { seconds = std::chrono::duration<double>(target_->Statistics().FlashTime()).count(); });
+        return seconds;
+    }
+
+private:
+    static sim::DirectOptions Options()
+    {
+        sim::DirectOptions options;
+        options.timing = sim::WireTiming::RealTime(9600);
+        return options;
+    }
+    sim::Msp430Target* target_;
+    sim::DirectWiring device_;
+    sim::Rfc2217Server server_;
+};
+
+std::string Image(uint32_t start, uint32_t size)
+{
+    namespace fs = std::filesystem;
+    const fs::path path = fs::temp_directory_path() / ("vantor-bench-real-" + std::to_string(start) + ".txt");
+    std::ofstream out(path);
+    auto run = [&](uint32_t address, uint32_t count) {
+        char line[8];
+        std::snprintf(line, sizeof line, "@%04X", address);
+        out << line << "\n";
+        for (uint32_t i = 0; i < count; ++i) {
+            std::snprintf(line, sizeof line, "%02X", (address + i * 7 + i / 251) & 0x7F);
+            out << line << (i % 16 == 15 || i + 1 == count ? "\n" : " ");
+        }
+    };
+    run(start, size);
+    if (start + size <= 0xFFE0)
+        run(0xFFE0, 32);
+    out << "q\n";
+    return path.string();
+}
+
+int Direct()
+{
+    constexpr uint32_t Size = 60000;
+    const std::string image = Image(0x1100, Size);
+    DirectBoard board("F169");
+    const VantorRun run = RunVantor({"-q", "--port", board.Port(), "--wiring", "direct", "program", image});
+    std::filesystem::remove(image);
+    if (!run.ok) {
+        std::fprintf(stderr, "vantor program failed\n");
+        return 1;
+    }
+    const double imageBytes = Size + 32;
+    const double wire = imageBytes * 11.0 / FastestBaud;
+    const double flash = board.FlashSeconds();
+    const double floor = wire + flash + DirectPauseSeconds;
+    std::printf("F169, direct wiring, vantor program (defaults): %u-byte image plus vectors\n", Size);
+    std::printf("  image bytes once at 38400   %7.3f s\n", wire);
+    std::printf("  simulated flash time        %7.3f s\n", flash);
+    std::printf("  entry and reset pauses      %7.3f s\n", DirectPauseSeconds);
+    std::printf("  floor                       %7.3f s\n", floor);
+    std::printf("  measured                    %7.3f s\n", run.seconds);
+    std::printf("  measured/floor              %7.4f\n", run.seconds / floor);
+    return 0;
+}
+
+int F413()
+{
+    const std::string image = Image(0xE000, 0x2000);
+    double seconds[2] = {0, 0};
+    const char* modes[2] = {"auto", "readback"};
+    for (int i = 0; i < 2; ++i) {
+        sim::AdapterOptions options;
+        options.timing = sim::WireTiming::RealTime(9600);
+        auto adapter = std::make_unique<sim::Adapter>(options, Target("F413"));
+        sim::PtyServer server(*adapter);
+        server.Start();
+        const VantorRun run = RunVantor({"-q", "--port", server.DevicePath(), "program", "--verify", modes[i], image});
+        server.Stop();
+        if (!run.ok) {
+            std::fprintf(stderr, "vantor program --verify %s failed\n", modes[i]);
+            return 1;
+        }
+        seconds[i] = run.seconds;
+    }
+    std::filesystem::remove(image);
+    std::printf("F413 through the adapter, whole flash (8192 bytes), vantor program\n");
+    std::printf("  loader's verification       %7.3f s\n", seconds[0]);
+    std::printf("  --verify readback           %7.3f s\n", seconds[1]);
+    std::printf("  readback/loader             %7.4f\n", seconds[1] / seconds[0]);
+    return 0;
+}
+
+int Parallel(unsigned long count)
+{
+    const std::string image = Image(0x1100, 60000);
+    std::vector<std::unique_ptr<DirectBoard>> boards;
+    for (unsigned long i = 0; i < count; ++i)
+        boards.push_back(std::make_unique<DirectBoard>("F169"));
+    auto program = [&](unsigned long n) {
+        std::vector<std::string> arguments{"-q", "--wiring", "direct"};
+        for (unsigned long i = 0; i < n; ++i)
+            arguments.insert(arguments.end(), {"--port", boards[i]->Port()});
+        arguments.insert(arguments.end(), {"program", image});
+        return RunVantor(arguments);
+    };
+    const VantorRun one = program(1);
+    const VantorRun all = program(count);
+    std::filesystem::remove(image);
+    if (!one.ok || !all.ok) {
+        std::fprintf(stderr, "vantor program failed\n");
+        return 1;
+    }
+    std::printf("F169, direct wiring, 60 000-byte image: one board against %lu at once\n", count);
+    std::printf("  one board                   %7.3f s\n", one.seconds);
+    std::printf("  %2lu boards                   %7.3f s\n", count, all.seconds);
+    std::printf("  ratio                       %7.4f\n", all.seconds / one.seconds);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "direct";
+    if (mode == "direct")
+        return Direct();
+    if (mode == "f413")
+        return F413();
+    if (mode == "parallel") {
+        const unsigned long count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 8;
+        if (count < 2 || count > 64) {
+            std::fprintf(stderr, "parallel: 2 to 64 boards\n");
+            return 2;
+        }
+        return Parallel(count);
+    }
+    std::fprintf(stderr, "usage: bench_real_boards [direct | f413 | parallel [N]]\n");
+    return 2;
+}
