@@ -42,13 +42,13 @@ std::string TiTxt(const std::vector<Bytes>& runs)
     return text + "q\n";
 }
 
-// "12@1100+4" for each write and "14@1100+4" for each read of image memory, in the order sent (the
+// "12@1100+4" for each write, "14@1100+4" for each read and "1C@2000+248" for each erase check of image memory, in the order sent (the
 // unlock's read of the processor information lies below 1000 and is left out).
 std::vector<std::string> ImageFrames(vantor::test::SimulatedBoard& board)
 {
     std::vector<std::string> frames;
     for (const auto& frame : vantor::test::ParseWireFrames(board.TargetBytes()))
-        if ((frame.command == 0x12 || frame.command == 0x14) && frame.address >= 0x1000)
+        if ((frame.command == 0x12 || frame.command == 0x14 || frame.command == 0x1C) && frame.address >= 0x1000)
             frames.push_back(frame.Summary());
     return frames;
 }
@@ -69,6 +69,8 @@ std::vector<std::string> WrittenAndRead(const std::vector<std::string>& frames)
 
 class FrameTransfer : public ProgrammingCli {
 protected:
+    explicit FrameTransfer(const char* profile = "F149") : ProgrammingCli(profile) {}
+
     SplitRun Run(const std::string& arguments, const std::vector<Bytes>& image)
     {
         board.ClearRecords();
@@ -112,13 +114,17 @@ const std::vector<Bytes> CodeAndBlank{{0x1100, 4}, {0x2000, 248, 0xFF}};
 
 struct Skipping {
     const char* name;
+    const char* profile;
     const char* arguments;
     bool eraseIgnored;  // the loader acknowledges the mass erase without carrying it out
     int exitCode;
     std::vector<std::string> frames;
 };
 
-class Skippings : public FrameTransfer, public ::testing::WithParamInterface<Skipping> {};
+class Skippings : public FrameTransfer, public ::testing::WithParamInterface<Skipping> {
+protected:
+    Skippings() : FrameTransfer(GetParam().profile) {}
+};
 
 TEST_P(Skippings, LeaveOutOnlyBlankFramesAfterAnErase)
 {
@@ -140,11 +146,20 @@ TEST_P(Skippings, LeaveOutOnlyBlankFramesAfterAnErase)
 INSTANTIATE_TEST_SUITE_P(
     Commands, Skippings,
     ::testing::Values(
-        Skipping{"ProgramReadsTheBlankFrameBack", "program", false, 0, {"12@1100+4", "14@1100+4", "14@2000+248"}},
-        Skipping{"ProgramWithoutVerifySendsNothingForIt", "program --no-verify", false, 0, {"12@1100+4"}},
         Skipping{
-            "TheReadBackShowsAnEraseThatDidNotHappen", "program", true, 6, {"12@1100+4", "14@1100+4", "14@2000+248"}},
-        Skipping{"WriteWithoutEraseSendsEveryFrame", "write", false, 0, WrittenAndRead({"1100+4", "2000+248"})}),
+            "ProgramReadsTheBlankFrameBack", "F149", "program", false, 0, {"12@1100+4", "14@1100+4", "14@2000+248"}},
+        Skipping{"ProgramWithoutVerifySendsNothingForIt", "F149", "program --no-verify", false, 0, {"12@1100+4"}},
+        Skipping{"TheReadBackShowsAnEraseThatDidNotHappen",
+                 "F149",
+                 "program",
+                 true,
+                 6,
+                 {"12@1100+4", "14@1100+4", "14@2000+248"}},
+        Skipping{"WriteWithoutEraseSendsEveryFrame", "F149", "write", false, 0, WrittenAndRead({"1100+4", "2000+248"})},
+        // A 1.60 loader verifies each write itself and has the erase check: nothing is read back.
+        Skipping{"TheLoaderChecksTheBlankFrame", "F169", "program", false, 0, {"12@1100+4", "1C@2000+248"}},
+        Skipping{
+            "TheEraseCheckShowsAnEraseThatDidNotHappen", "F169", "program", true, 6, {"12@1100+4", "1C@2000+248"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FrameTransfer, ProgramLeavesTheImageAndErasedFlashElsewhere)
