@@ -24,6 +24,7 @@
 
 #include "realtime_board.h"
 #include "vantor_sim/direct_wiring.h"
+#include "vantor_sim/loader_options.h"
 #include "vantor_sim/msp430_profile.h"
 #include "vantor_sim/rfc2217_server.h"
 
@@ -38,28 +39,17 @@ using vantor::bench::VantorRun;
 constexpr double DirectPauseSeconds = 0.020 + 6 * 0.020 + 0.250 + 0.020 + 0.020 + 0.250;
 constexpr double FastestBaud = 38400;
 
-sim::LoaderOptions AsDocumentedAndStrict()
-{
-    sim::LoaderOptions options;
-    options.ackWrongPassword = true;
-    options.openVersionCommand = true;
-    options.strictWordAccess = true;
-    options.strictMassErase = true;
-    return options;
-}
-
 std::unique_ptr<sim::Msp430Target> Target(const char* profileName)
 {
     sim::Msp430Profile profile = *sim::FindMsp430Profile(profileName);
-    profile.options = AsDocumentedAndStrict();
+    profile.options = sim::StrictAndDocumented();
     return std::make_unique<sim::Msp430Target>(profile);
 }
 
 // A directly wired target at real wire timing, served as a network serial port.
 class DirectBoard {
 public:
-    explicit DirectBoard(const char* profile)
-        : target_(nullptr), device_(Options(), Target(profile)), server_(device_)
+    explicit DirectBoard(const char* profile) : target_(nullptr), device_(Options(), Target(profile)), server_(device_)
     {
         device_.WithTarget([&](sim::Target& t) { target_ = &static_cast<sim::Msp430Target&>(t); });
         server_.Start();

@@ -74,4 +74,12 @@ bool ParseStrictness(std::string_view list, LoaderOptions& options)
     return Parse(list, Strictness, options);
 }
 
+LoaderOptions StrictAndDocumented()
+{
+    LoaderOptions options;
+    ParseStrictness("all", options);
+    ParseDocumentedAnswers("all", options);
+    return options;
+}
+
 }  // namespace vantor::sim

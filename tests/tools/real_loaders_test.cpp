@@ -17,6 +17,7 @@
 
 #include "cli_support.h"
 #include "vantor_sim/direct_wiring.h"
+#include "vantor_sim/loader_options.h"
 #include "vantor_sim/msp430_profile.h"
 #include "vantor_sim/rfc2217_server.h"
 
@@ -26,21 +27,11 @@ using vantor::test::SplitRun;
 using vantor::test::VantorSplit;
 namespace sim = vantor::sim;
 
-sim::LoaderOptions AsDocumentedAndStrict()
-{
-    sim::LoaderOptions options;
-    options.ackWrongPassword = true;
-    options.openVersionCommand = true;
-    options.strictWordAccess = true;
-    options.strictMassErase = true;
-    return options;
-}
-
 // A device that already holds an older program, as one being programmed anew does.
 std::unique_ptr<sim::Msp430Target> ProgrammedTarget(const char* profileName)
 {
     sim::Msp430Profile profile = *sim::FindMsp430Profile(profileName);
-    profile.options = AsDocumentedAndStrict();
+    profile.options = sim::StrictAndDocumented();
     auto target = std::make_unique<sim::Msp430Target>(profile);
     const sim::MemoryRegion& flash = profile.regions.back();
     target->Load(static_cast<uint16_t>(flash.first), std::vector<uint8_t>(0x10000 - flash.first, 0xA5));

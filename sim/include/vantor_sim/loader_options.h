@@ -35,4 +35,8 @@ std::string StrictnessNames();
 bool ParseDocumentedAnswers(std::string_view list, LoaderOptions& options);
 bool ParseStrictness(std::string_view list, LoaderOptions& options);
 
+// Every option on: the loader as TI documents it and as strict as a real one ("--strict all
+// --as-documented all").
+LoaderOptions StrictAndDocumented();
+
 }  // namespace vantor::sim
