@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the demo need. Safe to run again:
-# only missing packages are installed, and apt's lists are refreshed only when something is missing.
+# Installs the Debian 12 packages the build, the tests, the demo and the Debian package
+# (scripts/package-deb.sh: dpkg-dev, file, lintian) need. Safe to run again: only missing packages
+# are installed, and apt's lists are refreshed only when something is missing.
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev xvfb xauth libsodium-dev libsecret-1-dev gnome-keyring dbus imagemagick desktop-file-utils fonts-dejavu-core
   srecord python3 python3-serial ser2net libssl-dev
+  dpkg-dev file lintian
 )
 
 missing=()
