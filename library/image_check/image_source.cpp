@@ -3,6 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+
+#include "system_text_win32.h"
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +18,27 @@
 namespace vantor::imagecheck {
 
 namespace {
+
+#ifdef _WIN32
+// Binary: the parser sees the bytes as they are. Windows has no FIFOs to block on at open.
+constexpr int OpenFlags = _O_RDONLY | _O_BINARY | _O_NOINHERIT;
+#define S_ISSOCK(mode) false
+
+// The C runtime keeps only a rough errno; the system's own text says what happened.
+std::string ErrorText(int error)
+{
+    const DWORD code = ::GetLastError();
+    return code != 0 ? platform::WindowsErrorText(code) : std::strerror(error);
+}
+#else
+// Non-blocking, so that a FIFO without a writer is refused rather than waited for.
+constexpr int OpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+std::string ErrorText(int error)
+{
+    return std::strerror(error);
+}
+#endif
 
 const char* FileKind(mode_t mode)
 {
@@ -41,7 +67,7 @@ std::string ReadAll(int fd, std::string& bytes, size_t limit)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return std::strerror(errno);
+            return ErrorText(errno);
         if (n == 0)
             return {};
         if (bytes.size() + static_cast<size_t>(n) > limit)
@@ -61,14 +87,19 @@ std::string ReadWholeFile(const std::string& path, std::string& bytes, Dash dash
 {
     if (dash == Dash::StandardInput && path == "-")
         return ReadAll(STDIN_FILENO, bytes, limit);
-    // Non-blocking, so that a FIFO without a writer is refused rather than waited for.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#ifdef _WIN32
+    // A folder cannot be opened as a file there: it is told by its type, as on Linux.
+    if (struct stat folder{}; ::stat(path.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode))
+        return std::string(FileKind(folder.st_mode)) + ", not an image file";
+    ::SetLastError(0);
+#endif
+    const int fd = ::open(path.c_str(), OpenFlags);
     if (fd < 0)
-        return std::strerror(errno);
+        return ErrorText(errno);
     struct stat info {};
     std::string error;
     if (::fstat(fd, &info) != 0)
-        error = std::strerror(errno);
+        error = ErrorText(errno);
     else if (!S_ISREG(info.st_mode))
         error = std::string(FileKind(info.st_mode)) + ", not an image file";
     else if (static_cast<unsigned long long>(info.st_size) > limit)
@@ -85,8 +116,11 @@ std::string CheckOutputFile(const std::string& path)
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
         return std::string(FileKind(info.st_mode)) + ", not an image file";
     const std::string folder = std::filesystem::path(path).parent_path().string();
+#ifdef _WIN32
+    ::SetLastError(0);
+#endif
     if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
-        return "cannot create a file there: " + std::string(std::strerror(errno));
+        return "cannot create a file there: " + ErrorText(errno);
     return {};
 }
 

@@ -26,7 +26,11 @@
 
 #include <stdint.h>
 
-#if defined(VANTOR_BUILDING_LIBRARY)
+#if defined(_WIN32) && defined(VANTOR_BUILDING_LIBRARY)
+#define VANTOR_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define VANTOR_API __declspec(dllimport)
+#elif defined(VANTOR_BUILDING_LIBRARY)
 #define VANTOR_API __attribute__((visibility("default")))
 #else
 #define VANTOR_API

@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +17,20 @@ namespace {
 
 constexpr char CtrlZ = 0x1A;
 constexpr size_t ChunkSize = size_t{64} * 1024;
+
+#ifdef _WIN32
+// The C runtime's descriptors: binary, so that line ends and Ctrl-Z are this class's business,
+// not inherited by programs started meanwhile. There are no FIFOs to block on at open.
+constexpr int ReadFlags = _O_RDONLY | _O_BINARY | _O_NOINHERIT;
+constexpr int WriteFlags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT;
+constexpr const char* PathSeparators = "/\\";
+#else
+// O_NONBLOCK for reading: opening a FIFO nobody writes to would otherwise wait for a writer
+// before we could look at what the path is.
+constexpr int ReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+constexpr int WriteFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+constexpr const char* PathSeparators = "/";
+#endif
 
 const char* FileErrorTemplate(FileErrorCause cause)
 {
@@ -61,7 +79,9 @@ FileErrorCause FileErrorCauseFromErrno(int error)
     case ENOLCK:
     case EDEADLK: return FileErrorCause::LockViolation;
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG: return FileErrorCause::DiskFull;
     default: return FileErrorCause::Generic;
     }
@@ -100,9 +120,7 @@ bool CTextFile::Open(const std::string& path, Mode mode)
     buffer_.clear();
     readPos_ = 0;
 
-    // O_NONBLOCK for reading: opening a FIFO nobody writes to would otherwise wait for a writer
-    // before we could look at what the path is.
-    const int flags = mode == Mode::Read ? O_RDONLY | O_NONBLOCK | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    const int flags = mode == Mode::Read ? ReadFlags : WriteFlags;
     int fd;
     do {
         fd = ::open(path.c_str(), flags, 0666);
@@ -111,7 +129,7 @@ bool CTextFile::Open(const std::string& path, Mode mode)
         int error = errno;
         // A missing folder on the way is a bad path, not a missing file.
         if (error == ENOENT && !path.empty()) {
-            const size_t slash = path.find_last_of('/');
+            const size_t slash = path.find_last_of(PathSeparators);
             const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
             struct stat info {};
             if (::stat(folder.c_str(), &info) != 0)
@@ -138,7 +156,9 @@ bool CTextFile::Open(const std::string& path, Mode mode)
             errorText_ = FileErrorText(FileErrorCause::NotRegularFile, path_);
             return false;
         }
+#ifndef _WIN32
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+#endif
         buffer_.reserve(ChunkSize);
     }
     fd_ = fd;
@@ -153,7 +173,7 @@ bool CTextFile::FillBuffer()
     }
     const size_t kept = buffer_.size();
     buffer_.resize(kept + ChunkSize);
-    ssize_t got;
+    long got;
     do {
         got = ::read(fd_, buffer_.data() + kept, ChunkSize);
     } while (got < 0 && errno == EINTR);
@@ -213,7 +233,11 @@ CTextFile::ReadStatus CTextFile::ReadLine(std::string& line)
 bool CTextFile::WriteOut(const char* data, size_t size)
 {
     while (size > 0) {
+#ifdef _WIN32
+        const long put = ::_write(fd_, data, static_cast<unsigned>(size < ChunkSize ? size : ChunkSize));
+#else
         const ssize_t put = ::write(fd_, data, size);
+#endif
         if (put < 0) {
             if (errno == EINTR)
                 continue;

@@ -2,7 +2,11 @@
 
 #include "port_names.h"
 #include "rfc2217_backend.h"
+#ifdef _WIN32
+#include "win32_backend.h"
+#else
 #include "termios_backend.h"
+#endif
 
 namespace vantor {
 
@@ -10,7 +14,11 @@ std::unique_ptr<CommBackend> MakeCommBackend(const std::string& portName)
 {
     if (IsNetworkPortName(portName))
         return std::make_unique<Rfc2217Backend>();
+#ifdef _WIN32
+    return std::make_unique<Win32Backend>();
+#else
     return std::make_unique<TermiosBackend>();
+#endif
 }
 
 }  // namespace vantor

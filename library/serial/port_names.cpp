@@ -26,6 +26,18 @@ bool ParseComNumber(const std::string& name, unsigned& number)
 
 }  // namespace
 
+#ifdef _WIN32
+std::string DevicePathForPortName(const std::string& name)
+{
+    if (name.find_first_of("\\/:") != std::string::npos)
+        return name;
+    // Only COM1 to COM9 are names in every folder; the others exist in the device namespace alone.
+    unsigned number = 0;
+    if (ParseComNumber(name, number) && number <= 9)
+        return name;
+    return "\\\\.\\" + name;
+}
+#else
 std::string DevicePathForPortName(const std::string& name)
 {
     if (name.find('/') != std::string::npos)
@@ -35,6 +47,7 @@ std::string DevicePathForPortName(const std::string& name)
         return "/dev/ttyS" + std::to_string(number - 1);
     return "/dev/" + name;
 }
+#endif
 
 bool IsNetworkPortName(const std::string& name)
 {

@@ -1,11 +1,10 @@
 #include "rfc2217_backend.h"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +15,7 @@
 
 #include "format.h"
 #include "port_names.h"
+#include "socket_api.h"
 
 namespace vantor {
 
@@ -108,56 +108,47 @@ bool Rfc2217Backend::OpenDevice(const std::string& name, std::string& reason)
 
 bool Rfc2217Backend::Connect(const std::string& host, uint16_t port, std::string& reason)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
     addrinfo* addresses = nullptr;
     const std::string service = std::to_string(port);
-    if (const int status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses); status != 0) {
-        reason = "Cannot resolve " + host + ": " + ::gai_strerror(status);
+    if (const int status = net::Resolve(host, service, &addresses); status != 0) {
+        reason = "Cannot resolve " + host + ": " + net::ResolveErrorText(status);
         return false;
     }
     const Clock::time_point deadline = *openDeadline_;
     int error = ETIMEDOUT;
     for (const addrinfo* address = addresses; address != nullptr && fd_ < 0; address = address->ai_next) {
-        const int fd =
-            ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
+        const int fd = net::OpenSocket(*address);
         if (fd < 0) {
-            error = errno;
+            error = net::LastSocketError();
             continue;
         }
-        int status = ::connect(fd, address->ai_addr, address->ai_addrlen);
-        if (status != 0 && errno == EINPROGRESS) {
-            pollfd p{fd, POLLOUT, 0};
+        int status = net::StartConnect(fd, *address);
+        if (status != 0 && net::LastSocketError() == net::SocketInProgress) {
             int ready = 0;
-            while ((ready = ::poll(&p, 1, MillisecondsLeft(deadline))) < 0 && errno == EINTR) {
+            while ((ready = net::SocketWait(fd, net::SocketWritable, MillisecondsLeft(deadline))) < 0 &&
+                   net::LastSocketError() == EINTR) {
             }
-            socklen_t length = sizeof error;
-            if (ready <= 0)
-                error = ETIMEDOUT;
-            else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-                error = errno;
+            error = ready <= 0 ? ETIMEDOUT : net::PendingSocketError(fd);
             status = error == 0 ? 0 : -1;
         } else if (status != 0) {
-            error = errno;
+            error = net::LastSocketError();
         }
         if (status == 0)
             fd_ = fd;
         else
-            ::close(fd);
+            net::CloseSocket(fd);
         if (Clock::now() >= deadline)
             break;
     }
-    ::freeaddrinfo(addresses);
+    net::FreeResolved(addresses);
     if (fd_ < 0) {
-        reason = error == ETIMEDOUT ? Format("No connection within %d ms", timeouts_.connectMs) : std::strerror(error);
+        reason = error == ETIMEDOUT ? Format("No connection within %d ms", timeouts_.connectMs)
+                                    : net::SocketErrorText(error);
         return false;
     }
     // Adapter commands are a few bytes each and answered at once: Nagle's delay would hold every
     // one of them back for the previous answer.
-    const int on = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    net::SetNoDelay(fd_);
     if (Tracing())
         Note(Format("connected to %s port %u", host.c_str(), static_cast<unsigned>(port)));
     return true;
@@ -297,7 +288,7 @@ void Rfc2217Backend::CloseDevice()
     openDeadline_.reset();
     if (fd_ < 0)
         return;
-    ::close(fd_);
+    net::CloseSocket(fd_);
     fd_ = -1;
 }
 
@@ -322,7 +313,7 @@ bool Rfc2217Backend::Drain()
         return false;
     uint8_t chunk[4096];
     for (int chunks = 0; chunks < MaxChunksPerDrain;) {
-        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+        const long n = net::ReceiveNow(fd_, chunk, sizeof chunk);
         if (n > 0) {
             protocol_.Receive(std::span<const uint8_t>(chunk, static_cast<size_t>(n)));
             ++chunks;
@@ -332,11 +323,12 @@ bool Rfc2217Backend::Drain()
             Lose(ECONNRESET, "The server closed the connection");
             return false;
         }
-        if (errno == EINTR)
+        const int error = net::LastSocketError();
+        if (error == EINTR)
             continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
+        if (error == EAGAIN || error == net::SocketWouldBlock)
             break;
-        Lose(errno, std::string("Connection lost: ") + std::strerror(errno));
+        Lose(error, std::string("Connection lost: ") + net::SocketErrorText(error));
         return false;
     }
     return SendReplies();
@@ -376,8 +368,7 @@ bool Rfc2217Backend::WaitUntil(const std::function<bool()>& done, int timeoutMs)
         const int left = MillisecondsLeft(deadline);
         if (left == 0)
             return false;
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, left) < 0 && errno != EINTR)
+        if (net::SocketWait(fd_, net::SocketReadable, left) < 0 && net::LastSocketError() != EINTR)
             return done();
     }
 }
@@ -389,16 +380,17 @@ bool Rfc2217Backend::Send(const std::vector<uint8_t>& bytes)
     size_t sent = 0;
     Clock::time_point stall = WaitDeadline(timeouts_.writeStallMs);
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const long n = net::SendNow(fd_, bytes.data() + sent, bytes.size() - sent);
+        const int error = n < 0 ? net::LastSocketError() : 0;
         if (n > 0) {
             sent += static_cast<size_t>(n);
             stall = WaitDeadline(timeouts_.writeStallMs);
             continue;
         }
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && error == EINTR)
             continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            Lose(errno, std::string("Connection lost: ") + std::strerror(errno));
+        if (n < 0 && error != EAGAIN && error != net::SocketWouldBlock) {
+            Lose(error, std::string("Connection lost: ") + net::SocketErrorText(error));
             return false;
         }
         const int left = MillisecondsLeft(stall);
@@ -408,10 +400,10 @@ bool Rfc2217Backend::Send(const std::vector<uint8_t>& bytes)
             return false;
         }
         // While the server cannot take more it may be waiting for us to take its data.
-        pollfd p{fd_, POLLIN | POLLOUT, 0};
-        if (::poll(&p, 1, left) > 0 && (p.revents & POLLIN) != 0) {
+        const int ready = net::SocketWait(fd_, net::SocketReadable | net::SocketWritable, left);
+        if (ready > 0 && (static_cast<unsigned>(ready) & net::SocketReadable) != 0) {
             uint8_t chunk[4096];
-            const ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+            const long got = net::ReceiveNow(fd_, chunk, sizeof chunk);
             if (got > 0)
                 protocol_.Receive(std::span<const uint8_t>(chunk, static_cast<size_t>(got)));
             else if (got == 0) {

@@ -41,7 +41,11 @@ Board::~Board()
 bool Board::Open()
 {
     if (options_.verbose)
+#ifdef _WIN32
+        ::_putenv_s("VANTOR_TRACE", "1");  // the library's hex trace of the wire, on stderr
+#else
         ::setenv("VANTOR_TRACE", "1", 1);  // the library's hex trace of the wire, on stderr
+#endif
     if (!StillWanted("open port"))
         return false;
     window_.Register();

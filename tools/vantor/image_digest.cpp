@@ -1,6 +1,10 @@
 #include "image_digest.h"
 
+#ifdef VANTOR_OWN_SHA256
+#include "sha256.h"
+#else
 #include <openssl/evp.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -10,10 +14,15 @@ namespace vantor::cli {
 
 std::string Sha256(std::string_view bytes)
 {
+#ifdef VANTOR_OWN_SHA256
+    const auto digest = Sha256Digest(bytes);
+    const auto length = static_cast<unsigned int>(digest.size());
+#else
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
         return {};
+#endif
     std::string hex;
     for (unsigned int i = 0; i < length; ++i) {
         char two[3];

@@ -18,6 +18,12 @@ std::string Trim(const std::string& text)
 
 std::string ConfigFilePath()
 {
+#ifdef _WIN32
+    // The roaming application data folder, where Windows programs keep a user's settings.
+    if (const char* appData = std::getenv("APPDATA"); appData != nullptr && appData[0] != '\0')
+        return std::string(appData) + "\\vantor\\config";
+    return {};
+#endif
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
         return std::string(xdg) + "/vantor/config";
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')

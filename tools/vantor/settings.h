@@ -9,7 +9,8 @@
 
 namespace vantor::cli {
 
-// The per-user configuration file's path ($XDG_CONFIG_HOME/vantor/config or ~/.config/...).
+// The per-user configuration file's path ($XDG_CONFIG_HOME/vantor/config or ~/.config/...; on Windows
+// %APPDATA%\vantor\config).
 std::string ConfigFilePath();
 
 // Reads "key = value" lines; blank lines and lines starting with '#' are skipped.

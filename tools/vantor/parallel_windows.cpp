@@ -1,0 +1,224 @@
+// Several boards at once on Windows: there is no fork, so each board is a new run of this
+// program with the same arguments and that board's port alone. Its output comes back through
+// pipes, read by a thread each, and is printed as on Linux.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "board_report.h"
+#include "exit_codes.h"
+#include "parallel.h"
+#include "standard_output.h"
+
+namespace vantor::cli {
+
+namespace {
+
+struct Child {
+    std::string port;
+    HANDLE process = nullptr;
+    HANDLE lines = nullptr;    // its status, progress and errors (stderr)
+    HANDLE results = nullptr;  // its results and data (stdout), with --json its JSON object
+    std::string pendingLine;
+    std::string pendingResult;
+    std::string json;
+    int exitCode = ExitFailed;
+};
+
+std::mutex printing;
+
+void PrintLines(const std::string& port, std::string& pending, const char* data, size_t size, std::FILE* out)
+{
+    pending.append(data, size);
+    size_t newline;
+    while ((newline = pending.find('\n')) != std::string::npos) {
+        std::string line = pending.substr(0, newline);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::fprintf(out, "[%s] %s\n", port.c_str(), line.c_str());
+        pending.erase(0, newline + 1);
+    }
+    FlushOutput(out);
+}
+
+// Quoted as CommandLineToArgvW takes it apart again.
+std::wstring Quote(const std::wstring& argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return argument;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+std::wstring Wide(const std::string& text)
+{
+    const int size = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size > 0 ? size : 1), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), size);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+// This program's own command line without its ports, with "--port <port>" added.
+std::wstring CommandLineFor(const std::string& port)
+{
+    int count = 0;
+    LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::wstring line;
+    wchar_t self[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    line = Quote(std::wstring(self, length));
+    for (int i = 1; arguments != nullptr && i < count; ++i) {
+        const std::wstring argument = arguments[i];
+        if (argument == L"-p" || argument == L"--port") {
+            ++i;
+            continue;
+        }
+        if (argument.rfind(L"--port=", 0) == 0 || (argument.rfind(L"-p", 0) == 0 && argument.rfind(L"--", 0) != 0))
+            continue;
+        line += L" " + Quote(argument);
+    }
+    ::LocalFree(arguments);
+    return line + L" --port " + Quote(Wide(port));
+}
+
+bool Start(Child& child)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE linesWrite = nullptr;
+    HANDLE resultsWrite = nullptr;
+    if (!::CreatePipe(&child.lines, &linesWrite, &inherit, 0))
+        return false;
+    if (!::CreatePipe(&child.results, &resultsWrite, &inherit, 0)) {
+        ::CloseHandle(child.lines);
+        ::CloseHandle(linesWrite);
+        child.lines = nullptr;
+        return false;
+    }
+    // Only the child's ends are inherited, so that each pipe ends when its own board does.
+    ::SetHandleInformation(child.lines, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(child.results, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = resultsWrite;
+    startup.hStdError = linesWrite;
+    PROCESS_INFORMATION info{};
+    std::wstring line = CommandLineFor(child.port);
+    std::fflush(nullptr);
+    const BOOL started =
+        ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
+    ::CloseHandle(linesWrite);
+    ::CloseHandle(resultsWrite);
+    if (!started) {
+        ::CloseHandle(child.lines);
+        ::CloseHandle(child.results);
+        child.lines = child.results = nullptr;
+        return false;
+    }
+    ::CloseHandle(info.hThread);
+    child.process = info.hProcess;
+    return true;
+}
+
+void Collect(Child& child, bool isResult, bool json)
+{
+    HANDLE pipe = isResult ? child.results : child.lines;
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        const std::lock_guard<std::mutex> lock(printing);
+        if (isResult && json)
+            child.json.append(buffer, got);
+        else if (isResult)
+            PrintLines(child.port, child.pendingResult, buffer, got, stdout);
+        else
+            PrintLines(child.port, child.pendingLine, buffer, got, stderr);
+    }
+    ::CloseHandle(pipe);
+}
+
+std::string Unreported(const std::string& command, const Child& child)
+{
+    BoardReport report;
+    report.command = command;
+    report.port = child.port;
+    report.exitCode = child.exitCode;
+    report.error = "the board's process ended without a report";
+    return ReportJson(report);
+}
+
+}  // namespace
+
+// Ctrl-C reaches every process on the console, so each board stops by itself; the job argument
+// runs in the boards' own processes, as this program started again for one port.
+int RunOnEachPort(const std::vector<std::string>& ports, const std::string& command, bool json,
+                  const std::function<int(const std::string&)>& /*job*/)
+{
+    std::FILE* out = json ? stderr : stdout;
+    std::vector<Child> children(ports.size());
+    std::vector<std::thread> readers;
+    for (size_t i = 0; i < ports.size(); ++i) {
+        children[i].port = ports[i];
+        if (!Start(children[i])) {
+            std::fprintf(stderr, "vantor: cannot start a process for %s\n", ports[i].c_str());
+            continue;
+        }
+        readers.emplace_back(Collect, std::ref(children[i]), false, json);
+        readers.emplace_back(Collect, std::ref(children[i]), true, json);
+    }
+    for (auto& reader : readers)
+        reader.join();
+
+    int result = ExitSuccess;
+    for (auto& child : children) {
+        if (!child.pendingLine.empty())
+            PrintLines(child.port, child.pendingLine, "\n", 1, stderr);
+        if (!child.pendingResult.empty())
+            PrintLines(child.port, child.pendingResult, "\n", 1, stdout);
+        if (child.process != nullptr) {
+            ::WaitForSingleObject(child.process, INFINITE);
+            DWORD code = static_cast<DWORD>(ExitFailed);
+            if (::GetExitCodeProcess(child.process, &code))
+                child.exitCode = static_cast<int>(code);
+            ::CloseHandle(child.process);
+        }
+        std::fprintf(out, "%s: %s\n", child.port.c_str(),
+                     child.exitCode == ExitSuccess ? "ok" : ExitCodeName(child.exitCode));
+        if (result == ExitSuccess && child.exitCode != ExitSuccess)
+            result = child.exitCode;
+    }
+    if (json) {
+        std::string all = "{\"boards\":[";
+        for (size_t i = 0; i < children.size(); ++i) {
+            std::string one = children[i].json;
+            while (!one.empty() && (one.back() == '\n' || one.back() == '\r'))
+                one.pop_back();
+            if (i > 0)
+                all += ",";
+            all += one.empty() ? Unreported(command, children[i]) : one;
+        }
+        std::printf("%s],\"exit_code\":%d}\n", all.c_str(), result);
+    }
+    return result;
+}
+
+}  // namespace vantor::cli
