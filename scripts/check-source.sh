@@ -19,6 +19,8 @@ else
   mapfile -t files < <({ git diff --name-only --diff-filter=d "$mode"; git ls-files --others --exclude-standard; } |
                        grep -E "$sources" | sort -u || true)
 fi
+# A file deleted in the working tree but not yet in the index has nothing to check.
+mapfile -t files < <(for file in "${files[@]}"; do [ -f "$file" ] && echo "$file"; done)
 if ((${#files[@]} == 0)); then
   echo "check-source: no C or C++ files to check"
   exit 0
@@ -41,9 +43,14 @@ if ((${#product[@]})); then
     echo "check-source: no compile_commands.json (configure a build first, or set VANTOR_CHECK_BUILD)" >&2
     exit 1
   fi
+  # Only what this build compiles: the Windows-only sources (their own files, for the cross build)
+  # have no compile commands here.
+  mapfile -t product < <(for file in "${product[@]}"; do
+                           grep -qF "\"file\": \"$PWD/$file\"" "$build/compile_commands.json" && echo "$file"
+                         done)
   echo "check-source: clang-tidy on ${#product[@]} files ($build)"
   log=$(mktemp)
-  if ! printf '%s\n' "${product[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$log" 2>&1 ||
+  if ! printf '%s\n' "${product[@]}" | xargs -r -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$log" 2>&1 ||
      grep -qE '(warning|error):' "$log"; then
     grep -E '(warning|error):' -A3 "$log" >&2 || cat "$log" >&2
     status=1

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "exit_codes.h"
-#include "production_log.h"
+#include "log_file.h"
 #include "system_text_win32.h"
 #include "terminal_text.h"
 
@@ -37,10 +37,11 @@ const char* KindOf(HANDLE handle)
     }
 }
 
+}  // namespace
+
 // Owns the handle of an open log file.
-class LogFile {
-public:
-    ~LogFile()
+struct LogFile::Platform {
+    ~Platform()
     {
         if (handle_ != INVALID_HANDLE_VALUE)
             ::CloseHandle(handle_);
@@ -128,26 +129,23 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-}  // namespace
+LogFile::LogFile() : platform_(std::make_unique<Platform>()) {}
 
-LogProblem CheckProductionLog(const std::string& path, std::chrono::milliseconds wait)
+LogFile::~LogFile() = default;
+
+LogProblem LogFile::Open(const std::string& path)
 {
-    LogFile file;
-    if (LogProblem problem = file.Open(path))
-        return problem;
-    return file.Lock(wait);
+    return platform_->Open(path);
 }
 
-LogProblem AppendProductionLog(const std::string& path, const std::string& line, std::chrono::milliseconds wait)
+LogProblem LogFile::Lock(std::chrono::milliseconds wait)
 {
-    LogFile file;
-    if (LogProblem problem = file.Open(path)) {
-        problem.exitCode = ExitNotRecorded;  // it was fine before the job: now it cannot take the line
-        return problem;
-    }
-    if (LogProblem problem = file.Lock(wait))
-        return problem;
-    return file.Append(line);
+    return platform_->Lock(wait);
+}
+
+LogProblem LogFile::Append(const std::string& line)
+{
+    return platform_->Append(line);
 }
 
 }  // namespace vantor::cli
