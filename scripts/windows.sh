@@ -3,22 +3,12 @@
 # and vantor.exe cross-built with mingw-w64 (preset windows, build/windows), then tested under
 # Wine: the DLL's export table, SHA-256 and port names, and vantor.exe programming and verifying
 # the simulator built for this machine (build/native) on a pseudo-terminal and over RFC 2217.
-# Installs what it needs (Debian 12 packages) when missing; everything builds at low priority.
+# Installs what it needs (scripts/windows-setup.sh); everything builds at low priority. Last, the
+# release zip is made from this build and checked (scripts/windows-release.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  mingw-w64-x86-64-dev wine wine64 googletest libcli11-dev cmake ninja-build g++)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [[ $(id -u) -eq 0 ]] || sudo=sudo
-  [[ -n $(ls /var/lib/apt/lists/*_Packages* 2>/dev/null) ]] || $sudo apt-get update
-  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash scripts/windows-setup.sh
 
 # The simulator runs on the Linux side: a native release build of it alone.
 nice -n 19 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOR_BUILD_PROGRAMS=OFF \
@@ -34,6 +24,9 @@ echo "cross-build: $(($(date +%s) - start)) s"
 WINEPREFIX=$(mktemp -d /tmp/vantor-wine.XXXXXX)
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
-wineserver -p
-wineboot -i >/dev/null 2>&1
+# The server's own output goes to a file: it takes the first pseudo-terminal a test opens as its
+# terminal, and when the simulator closes that one it dumps its objects on the hang-up.
+wineserver -p >"$WINEPREFIX/wineserver.log" 2>&1
+wineboot -i >/dev/null 2>&1 </dev/null
 ctest --test-dir build/windows --output-on-failure
+bash scripts/windows-release.sh build/windows

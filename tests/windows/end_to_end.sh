@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # vantor.exe under Wine against the simulator built for this machine: on its pseudo-terminal
-# (Z:\dev\pts\N) and on its RFC 2217 server, program and verify succeed, and a bad image is
-# refused with exit 7 before the port is touched. WINEPREFIX and WINEDEBUG come from the caller.
+# (Z:\dev\pts\N), on its RFC 2217 server and wired directly (DTR/RTS over RFC 2217), program and
+# verify succeed and the target's memory holds the image byte for byte; a bad image is refused
+# with exit 7 before a byte reaches the port. WINEPREFIX and WINEDEBUG come from the caller.
 set -euo pipefail
 sim=$1
 exe=$2
@@ -49,14 +50,51 @@ expect() {  # expect CODE WHAT COMMAND...
   echo "ok: $what (exit $got)"
 }
 
-start_sim "$work/pty.out"
+stop_sim() {  # stop_sim: ends the simulator started last and waits for its dump
+  kill "${pids[-1]}"
+  wait "${pids[-1]}" || true
+  unset 'pids[-1]'
+}
+
+holds_image() {  # holds_image WHAT DUMP: the 64 KiB dump has every byte of the TI-TXT image
+  python3 - "$image" "$2" <<'PYTHON' || { echo "FAIL: $1: the target does not hold the image" >&2; exit 1; }
+import sys
+text, dump = open(sys.argv[1]).read().split(), open(sys.argv[2], "rb").read()
+address, wrong = 0, []
+for word in text:
+    if word.startswith("@"):
+        address = int(word[1:], 16)
+    elif word != "q":
+        if dump[address] != int(word, 16):
+            wrong.append(address)
+        address += 1
+if wrong:
+    sys.exit(f"{len(wrong)} bytes differ, the first at {wrong[0]:04X}")
+PYTHON
+  echo "ok: $1: the target holds the image"
+}
+
+start_sim "$work/pty.out" --dump "$work/pty.bin"
 pty=$(head -1 "$work/pty.out")
 port="Z:${pty//\//\\}"
 expect 0 "program on $port" "$wine" "$program" -q --port "$port" program "$windows_image"
 # The second open of the pty is the one Wine refuses even parity on.
 expect 0 "verify on $port" "$wine" "$program" -q --port "$port" verify "$windows_image"
-expect 7 "bad image refused" "$wine" "$program" -q --port "$port" program "$windows_bad"
 expect 3 "missing port refused" "$wine" "$program" -q --port 'Z:\dev\pts\no-such-pty' identify
+
+# A simulator that traces every byte it receives: a refused image must leave the trace empty.
+start_sim "$work/untouched.out" -v
+untouched=$(head -1 "$work/untouched.out")
+expect 7 "bad image refused" "$wine" "$program" -q --port "Z:${untouched//\//\\}" program "$windows_bad"
+# A path with forward slashes (as a Unix-style shell on Windows writes it) is a file, not an option.
+expect 7 "bad image named with forward slashes" "$wine" "$program" -q --port "Z:${untouched//\//\\}" program "$work/bad.txt"
+stop_sim
+if [[ -s $work/untouched.out.err ]]; then
+  echo "FAIL: bad image refused: bytes reached the port" >&2
+  head -5 "$work/untouched.out.err" >&2
+  exit 1
+fi
+echo "ok: bad image refused: no byte reached the port"
 
 start_sim "$work/net.out" --rfc2217 0
 network=$(head -1 "$work/net.out")
@@ -64,3 +102,15 @@ expect 0 "program on $network" "$wine" "$program" -q --port "$network" program "
 expect 0 "verify on $network" "$wine" "$program" -q --port "$network" verify "$windows_image"
 # Two boards at once: one process per port.
 expect 0 "program on both at once" "$wine" "$program" -q --port "$port" --port "$network" program "$windows_image"
+stop_sim
+stop_sim
+holds_image "program on $port" "$work/pty.bin"
+
+# Direct DTR/RTS wiring (TI's reference interface) reaches the pins only through RFC 2217 under
+# Wine: the entry sequence, the loader's rate change and the final reset all cross the network.
+start_sim "$work/direct.out" --rfc2217 0 --direct --device F169 --dump "$work/direct.bin"
+direct=$(head -1 "$work/direct.out")
+expect 0 "program wired directly on $direct" "$wine" "$program" -q --wiring direct --port "$direct" program "$windows_image"
+expect 0 "verify wired directly on $direct" "$wine" "$program" -q --wiring direct --port "$direct" verify "$windows_image"
+stop_sim
+holds_image "program wired directly" "$work/direct.bin"

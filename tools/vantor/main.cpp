@@ -20,12 +20,20 @@ namespace {
 
 using namespace vantor::cli;
 
+// Where settings live and how a run is interrupted differ by system; the rest is the same text.
+#ifdef _WIN32
+#define VANTOR_CONFIG_TEXT "%APPDATA%\\vantor\\config (lines such as\n\"port = COM3\")"
+#define VANTOR_INTERRUPT_TEXT "Ctrl+C/Ctrl+Break"
+#else
+#define VANTOR_CONFIG_TEXT "~/.config/vantor/config (lines such as\n\"port = /dev/ttyUSB0\")"
+#define VANTOR_INTERRUPT_TEXT "SIGINT/SIGTERM"
+#endif
+
 constexpr const char* Description =
     "vantor programs the flash of MSP430 microcontrollers through their ROM bootstrap loader and a\n"
     "bootloader adapter on a serial port.\n\n"
     "Port, baud rate, patch file and wiring come from the options, else from VANTOR_PORT, VANTOR_BAUD,\n"
-    "VANTOR_PATCH and VANTOR_WIRING, else from ~/.config/vantor/config (lines such as\n"
-    "\"port = /dev/ttyUSB0\").\n"
+    "VANTOR_PATCH and VANTOR_WIRING, else from " VANTOR_CONFIG_TEXT ".\n"
     "Addresses are hexadecimal (1000 or 0x1000); sizes are decimal unless written 0x....\n"
     "Image files (or - for standard input, with --format) are read once and checked strictly before\n"
     "the port is opened; a damaged image never reaches the board.\n"
@@ -33,7 +41,7 @@ constexpr const char* Description =
     "Exit codes: 0 success, 1 other failure, 2 usage, 3 port cannot be opened, 4 no (usable) answer\n"
     "from adapter or target, 5 refused by the target (e.g. wrong password), 6 verify mismatch, 7 bad\n"
     "image or patch file, 8 done but not recorded (--log line or standard output lost), 130/143\n"
-    "interrupted by SIGINT/SIGTERM (stopped between frames, target powered off).";
+    "interrupted by " VANTOR_INTERRUPT_TEXT " (stopped between frames, target powered off).";
 
 constexpr const char* WrongPasswordWarning =
     "A wrong password is refused (exit 5). On F2xx and some F4xx parts (loaders 2.x) a wrong password erases the "
@@ -230,6 +238,9 @@ bool JsonAsked(int argc, char** argv)
 static int Run(int argc, char** argv)
 {
     CLI::App app{Description, "vantor"};
+    // Options are --long and -s on every system: a path such as /c/firmware.txt (a Unix-style shell
+    // on Windows) must stay a path, not become an option.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     app.fallthrough();
     app.set_version_flag("--version", std::string("vantor, library ") + GetVersion_VANTOR());
