@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 #include <string>
 
-#include "board_report.h"
+#include "board_output.h"
 #include "exit_codes.h"
 #include "interrupts.h"
 #include "standard_output.h"
@@ -19,26 +21,11 @@ namespace vantor::cli {
 namespace {
 
 struct Child {
-    std::string port;
+    BoardOutput output;
     pid_t pid = -1;
     int lines = -1;    // its status, progress and errors (stderr)
     int results = -1;  // its results and data (stdout), with --json its JSON object
-    std::string pendingLine;
-    std::string pendingResult;
-    std::string json;
-    int exitCode = ExitFailed;
 };
-
-void PrintLines(const std::string& port, std::string& pending, const char* data, size_t size, std::FILE* out)
-{
-    pending.append(data, size);
-    size_t newline;
-    while ((newline = pending.find('\n')) != std::string::npos) {
-        std::fprintf(out, "[%s] %s\n", port.c_str(), pending.substr(0, newline).c_str());
-        pending.erase(0, newline + 1);
-    }
-    FlushOutput(out);
-}
 
 void CloseAll(std::initializer_list<int> fds)
 {
@@ -73,7 +60,7 @@ bool Start(Child& child, const std::vector<Child>& started, const std::function<
         for (const Child& other : started)
             if (&other != &child)
                 CloseAll({other.lines, other.results});
-        const int code = CheckStandardOutput(job(child.port));
+        const int code = CheckStandardOutput(job(child.output.port));
         std::fflush(nullptr);
         ::_exit(code);
     }
@@ -97,17 +84,6 @@ void PassOnInterrupt(const std::vector<Child>& children, bool& forwarded)
             ::kill(child.pid, signal);
 }
 
-// The record of a board whose process ended without printing its own (killed, or it could not start).
-std::string Unreported(const std::string& command, const Child& child)
-{
-    BoardReport report;
-    report.command = command;
-    report.port = child.port;
-    report.exitCode = child.exitCode;
-    report.error = "the board's process ended without a report";
-    return ReportJson(report);
-}
-
 }  // namespace
 
 int RunOnEachPort(const std::vector<std::string>& ports, const std::string& command, bool json,
@@ -117,7 +93,7 @@ int RunOnEachPort(const std::vector<std::string>& ports, const std::string& comm
     std::vector<Child> children(ports.size());
     bool forwarded = false;
     for (size_t i = 0; i < ports.size(); ++i) {
-        children[i].port = ports[i];
+        children[i].output.port = ports[i];
         if (!Start(children[i], children, job))
             std::fprintf(stderr, "vantor: cannot start a process for %s\n", ports[i].c_str());
     }
@@ -148,13 +124,7 @@ int RunOnEachPort(const std::vector<std::string>& ports, const std::string& comm
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             auto& [child, isResult] = owners[i];
             if (n > 0) {
-                const auto size = static_cast<size_t>(n);
-                if (isResult && json)
-                    child->json.append(buffer, size);
-                else if (isResult)
-                    PrintLines(child->port, child->pendingResult, buffer, size, stdout);
-                else
-                    PrintLines(child->port, child->pendingLine, buffer, size, stderr);
+                TakeOutput(child->output, isResult, json, buffer, static_cast<size_t>(n));
                 continue;
             }
             ::close(fds[i].fd);
@@ -163,31 +133,20 @@ int RunOnEachPort(const std::vector<std::string>& ports, const std::string& comm
     }
 
     int result = ExitSuccess;
+    std::vector<BoardOutput> boards;
     for (auto& child : children) {
-        if (!child.pendingLine.empty())
-            PrintLines(child.port, child.pendingLine, "\n", 1, stderr);
-        if (!child.pendingResult.empty())
-            PrintLines(child.port, child.pendingResult, "\n", 1, stdout);
         int status = 0;
         if (child.pid > 0 && ::waitpid(child.pid, &status, 0) == child.pid)
-            child.exitCode = WIFEXITED(status)     ? WEXITSTATUS(status)
-                             : WIFSIGNALED(status) ? ExitInterruptedBase + WTERMSIG(status)
-                                                   : ExitFailed;
-        std::fprintf(out, "%s: %s\n", child.port.c_str(),
-                     child.exitCode == ExitSuccess ? "ok" : ExitCodeName(child.exitCode));
-        if (result == ExitSuccess && child.exitCode != ExitSuccess)
-            result = child.exitCode;
+            child.output.exitCode = WIFEXITED(status)     ? WEXITSTATUS(status)
+                                    : WIFSIGNALED(status) ? ExitInterruptedBase + WTERMSIG(status)
+                                                          : ExitFailed;
+        FinishOutput(child.output, out);
+        if (result == ExitSuccess && child.output.exitCode != ExitSuccess)
+            result = child.output.exitCode;
+        boards.push_back(std::move(child.output));
     }
-    if (json) {
-        std::string all = "{\"boards\":[";
-        for (size_t i = 0; i < children.size(); ++i) {
-            std::string one = children[i].json;
-            while (!one.empty() && (one.back() == '\n' || one.back() == '\r'))
-                one.pop_back();
-            all += (i ? "," : "") + (one.empty() ? Unreported(command, children[i]) : one);
-        }
-        std::printf("%s],\"exit_code\":%d}\n", all.c_str(), result);
-    }
+    if (json)
+        PrintBoardsJson(boards, command, result);
     return result;
 }
 

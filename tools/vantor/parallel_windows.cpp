@@ -9,8 +9,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
-#include "board_report.h"
+#include "board_output.h"
 #include "exit_codes.h"
 #include "parallel.h"
 #include "standard_output.h"
@@ -20,31 +22,13 @@ namespace vantor::cli {
 namespace {
 
 struct Child {
-    std::string port;
+    BoardOutput output;
     HANDLE process = nullptr;
     HANDLE lines = nullptr;    // its status, progress and errors (stderr)
     HANDLE results = nullptr;  // its results and data (stdout), with --json its JSON object
-    std::string pendingLine;
-    std::string pendingResult;
-    std::string json;
-    int exitCode = ExitFailed;
 };
 
 std::mutex printing;
-
-void PrintLines(const std::string& port, std::string& pending, const char* data, size_t size, std::FILE* out)
-{
-    pending.append(data, size);
-    size_t newline;
-    while ((newline = pending.find('\n')) != std::string::npos) {
-        std::string line = pending.substr(0, newline);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::fprintf(out, "[%s] %s\n", port.c_str(), line.c_str());
-        pending.erase(0, newline + 1);
-    }
-    FlushOutput(out);
-}
 
 // Quoted as CommandLineToArgvW takes it apart again.
 std::wstring Quote(const std::wstring& argument)
@@ -122,7 +106,7 @@ bool Start(Child& child)
     startup.hStdOutput = resultsWrite;
     startup.hStdError = linesWrite;
     PROCESS_INFORMATION info{};
-    std::wstring line = CommandLineFor(child.port);
+    std::wstring line = CommandLineFor(child.output.port);
     std::fflush(nullptr);
     const BOOL started =
         ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
@@ -146,24 +130,9 @@ void Collect(Child& child, bool isResult, bool json)
     DWORD got = 0;
     while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
         const std::lock_guard<std::mutex> lock(printing);
-        if (isResult && json)
-            child.json.append(buffer, got);
-        else if (isResult)
-            PrintLines(child.port, child.pendingResult, buffer, got, stdout);
-        else
-            PrintLines(child.port, child.pendingLine, buffer, got, stderr);
+        TakeOutput(child.output, isResult, json, buffer, got);
     }
     ::CloseHandle(pipe);
-}
-
-std::string Unreported(const std::string& command, const Child& child)
-{
-    BoardReport report;
-    report.command = command;
-    report.port = child.port;
-    report.exitCode = child.exitCode;
-    report.error = "the board's process ended without a report";
-    return ReportJson(report);
 }
 
 }  // namespace
@@ -177,7 +146,7 @@ int RunOnEachPort(const std::vector<std::string>& ports, const std::string& comm
     std::vector<Child> children(ports.size());
     std::vector<std::thread> readers;
     for (size_t i = 0; i < ports.size(); ++i) {
-        children[i].port = ports[i];
+        children[i].output.port = ports[i];
         if (!Start(children[i])) {
             std::fprintf(stderr, "vantor: cannot start a process for %s\n", ports[i].c_str());
             continue;
@@ -189,35 +158,22 @@ int RunOnEachPort(const std::vector<std::string>& ports, const std::string& comm
         reader.join();
 
     int result = ExitSuccess;
+    std::vector<BoardOutput> boards;
     for (auto& child : children) {
-        if (!child.pendingLine.empty())
-            PrintLines(child.port, child.pendingLine, "\n", 1, stderr);
-        if (!child.pendingResult.empty())
-            PrintLines(child.port, child.pendingResult, "\n", 1, stdout);
         if (child.process != nullptr) {
             ::WaitForSingleObject(child.process, INFINITE);
             DWORD code = static_cast<DWORD>(ExitFailed);
             if (::GetExitCodeProcess(child.process, &code))
-                child.exitCode = static_cast<int>(code);
+                child.output.exitCode = static_cast<int>(code);
             ::CloseHandle(child.process);
         }
-        std::fprintf(out, "%s: %s\n", child.port.c_str(),
-                     child.exitCode == ExitSuccess ? "ok" : ExitCodeName(child.exitCode));
-        if (result == ExitSuccess && child.exitCode != ExitSuccess)
-            result = child.exitCode;
+        FinishOutput(child.output, out);
+        if (result == ExitSuccess && child.output.exitCode != ExitSuccess)
+            result = child.output.exitCode;
+        boards.push_back(std::move(child.output));
     }
-    if (json) {
-        std::string all = "{\"boards\":[";
-        for (size_t i = 0; i < children.size(); ++i) {
-            std::string one = children[i].json;
-            while (!one.empty() && (one.back() == '\n' || one.back() == '\r'))
-                one.pop_back();
-            if (i > 0)
-                all += ",";
-            all += one.empty() ? Unreported(command, children[i]) : one;
-        }
-        std::printf("%s],\"exit_code\":%d}\n", all.c_str(), result);
-    }
+    if (json)
+        PrintBoardsJson(boards, command, result);
     return result;
 }
 

@@ -1,0 +1,34 @@
+// What the boards' processes print, gathered and passed on the same way on every system: the
+// processes and pipes differ (fork and poll, CreateProcess and a thread a pipe), this does not.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "exit_codes.h"
+
+namespace vantor::cli {
+
+struct BoardOutput {
+    std::string port;
+    std::string pendingLine;    // the unfinished last line of its stderr
+    std::string pendingResult;  // the same of its stdout
+    std::string json;           // with --json, its stdout whole: the board's JSON object
+    int exitCode = ExitFailed;
+};
+
+// Bytes from the board's stdout (isResult) or stderr: each finished line printed as "[port] line"
+// on our own stdout or stderr; with json its stdout is kept for PrintBoardsJson instead.
+void TakeOutput(BoardOutput& board, bool isResult, bool json, const char* data, size_t size);
+
+// Once its process has ended and exitCode is set: its unfinished lines, then "port: ok" or the
+// exit code's name on out.
+void FinishOutput(BoardOutput& board, std::FILE* out);
+
+// {"boards":[...],"exit_code":result} on stdout; a board whose process ended without its JSON
+// object is given one that says so.
+void PrintBoardsJson(const std::vector<BoardOutput>& boards, const std::string& command, int result);
+
+}  // namespace vantor::cli
