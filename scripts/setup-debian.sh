@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests, the demo and the Debian package
 # (scripts/package-deb.sh: dpkg-dev, file, lintian) need. Safe to run again: only missing packages
-# are installed, and apt's lists are refreshed only when something is missing.
+# are installed, and apt's lists are refreshed only when something is missing. Given package
+# names, it installs those instead (scripts/windows-setup.sh passes the Windows build's).
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,9 @@ packages=(
   srecord python3 python3-serial ser2net libssl-dev
   dpkg-dev file lintian
 )
+if (($#)); then
+  packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
