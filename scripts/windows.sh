@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows build and its checks: VANTOR.dll (with libVANTOR.dll.a, VANTOR.def and the headers)
 # and vantor.exe cross-built with mingw-w64 (preset windows, build/windows), then tested under
-# Wine: the DLL's export table, SHA-256 and port names, and vantor.exe programming and verifying
-# the simulator built for this machine (build/native) on a pseudo-terminal and over RFC 2217.
+# Wine: the DLL's export table, SHA-256 and port names, the image tests, the RFC 2217 decoder and
+# wire-trace tests, the serial backend table (Win32 on a pseudo-terminal of the Linux side, RFC 2217
+# on Winsock), and vantor.exe programming and verifying the simulator built for this machine
+# (build/native) on a pseudo-terminal, over RFC 2217 and wired directly.
 # Installs what it needs (scripts/windows-setup.sh); everything builds at low priority. Last, the
 # release zip is made from this build and checked (scripts/windows-release.sh).
 set -euo pipefail

@@ -34,6 +34,7 @@ bool Win32Backend::OpenDevice(const std::string& name, std::string& reason)
     pseudoTerminal_ = IsPseudoTerminalPath(path);
     haveHeld_ = false;
     readError_ = 0;
+    pendingErrors_ = 0;
     return true;
 }
 
@@ -228,7 +229,8 @@ bool Win32Backend::GetStatus(uint32_t& errors, CommQueueStatus& queue)
     if (::ClearCommError(handle_, &flags, &status) == FALSE)
         return false;
     // The CE_ bits have the values of CommErrorFlags.
-    errors = flags & (CE_RXOVER | CE_OVERRUN | CE_RXPARITY | CE_FRAME | CE_BREAK);
+    errors = (flags | pendingErrors_) & (CE_RXOVER | CE_OVERRUN | CE_RXPARITY | CE_FRAME | CE_BREAK);
+    pendingErrors_ = 0;
     queue.cbInQue = status.cbInQue + (haveHeld_ ? 1U : 0U);
     queue.cbOutQue = status.cbOutQue;
     return true;
@@ -256,7 +258,17 @@ WaitResult Win32Backend::WaitReadable(int timeoutMs)
         return WaitResult::Readable;
     DWORD flags = 0;
     COMSTAT status{};
-    if (::ClearCommError(handle_, &flags, &status) != FALSE && status.cbInQue > 0)
+    if (::ClearCommError(handle_, &flags, &status) == FALSE) {
+        // The device is gone (under Wine, a pseudo-terminal whose master closed; a USB adapter
+        // pulled out): the timed read below would run out its time and then report nothing.
+        readError_ = ::GetLastError();
+        if (readError_ == 0)
+            readError_ = ERROR_GEN_FAILURE;
+        return WaitResult::HungUp;
+    }
+    // ClearCommError clears the error flags: they are kept for the next GetStatus.
+    pendingErrors_ |= flags;
+    if (status.cbInQue > 0)
         return WaitResult::Readable;
     if (timeoutMs <= 0)
         return WaitResult::TimedOut;

@@ -43,8 +43,11 @@ private:
     // One byte taken by WaitReadable's timed read, handed out first by Read.
     bool haveHeld_ = false;
     uint8_t held_ = 0;
-    // The failure of a timed read, reported by the next Read once nothing is held.
+    // The failure of a timed read, or the device's refusal of ClearCommError once it is gone,
+    // reported by the next Read once nothing is held.
     DWORD readError_ = 0;
+    // Line errors that WaitReadable's ClearCommError took, for the next GetStatus.
+    DWORD pendingErrors_ = 0;
 };
 
 }  // namespace vantor

@@ -53,7 +53,9 @@ TEST(CHexImageFile, FailedOpenLeavesTheObjectClosedWithTheFileErrorText)
     const std::pair<std::string, std::string> cases[] = {
         {missing, missing + " was not found."},
         {inMissingFolder, inMissingFolder + " contains an invalid path."},
+#ifndef _WIN32  // a file whose reads fail; Windows has none
         {"/proc/self/mem", "A hardware I/O error was reported while accessing /proc/self/mem."},
+#endif
     };
     for (const auto& [path, text] : cases) {
         CTextHexFile image;
@@ -70,7 +72,9 @@ TEST(CHexImageFile, ReportsAFileThatCannotBeWritten)
     ScratchFolder dir;
     const std::pair<std::string, std::string> cases[] = {
         {dir / "gone/x.txt", dir / "gone/x.txt" + " contains an invalid path."},
+#ifndef _WIN32  // a device that is always full; Windows has none
         {"/dev/full", "Disk full while accessing /dev/full."},
+#endif
     };
     for (const auto& [path, text] : cases) {
         CIntelHexFile image;

@@ -24,7 +24,11 @@ using test::ReadWholeFile;
 using test::ScratchFolder;
 using test::WriteWholeFile;
 
-#ifdef VANTOR_SREC_CAT
+#ifdef _WIN32
+// No srec_cat to ask: the Linux one, started from a Windows process under Wine, gets neither the
+// pipe for its output nor a way to report its exit status. The rows skip (see SetUp).
+constexpr const char* SrecCat = "";
+#elif defined(VANTOR_SREC_CAT)
 constexpr const char* SrecCat = VANTOR_SREC_CAT;
 #else
 constexpr const char* SrecCat = "";  // not found when CMake configured the build
@@ -101,14 +105,22 @@ void PrintTo(const FileFormat& format, std::ostream* os)
 ::testing::AssertionResult RunCommand(const std::string& command, const std::string& errorPath, std::string& output)
 {
     output.clear();
+#ifdef _WIN32
+    FILE* pipe = ::_popen((command + " 2>" + errorPath).c_str(), "rb");
+#else
     FILE* pipe = ::popen((command + " 2>" + errorPath).c_str(), "r");
+#endif
     if (pipe == nullptr)
         return ::testing::AssertionFailure() << "cannot run " << command;
     char buffer[4096];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
         output.append(buffer, got);
+#ifdef _WIN32
+    const int status = ::_pclose(pipe);
+#else
     const int status = ::pclose(pipe);
+#endif
     if (status != 0)
         return ::testing::AssertionFailure() << command << " failed: " << ReadWholeFile(errorPath);
     return ::testing::AssertionSuccess();
@@ -167,10 +179,23 @@ void PrintTo(const FileFormat& format, std::ostream* os)
 
 class SrecOracle : public ::testing::TestWithParam<std::tuple<FileFormat, Image>> {
 protected:
-    void SetUp() override { VANTOR_REQUIRE_ORACLE(test::IsExecutable(SrecCat), "srec_cat (Debian package srecord)"); }
+    void SetUp() override
+    {
+#ifdef _WIN32
+        GTEST_SKIP() << "srec_cat runs on Linux only; under Wine its output and exit status do not come back";
+#else
+        VANTOR_REQUIRE_ORACLE(test::IsExecutable(SrecCat), "srec_cat (Debian package srecord)");
+#endif
+    }
 
-    const FileFormat& RowFormat() const { return std::get<0>(GetParam()); }
-    const Image& RowImage() const { return std::get<1>(GetParam()); }
+    const FileFormat& RowFormat() const
+    {
+        return std::get<0>(GetParam());
+    }
+    const Image& RowImage() const
+    {
+        return std::get<1>(GetParam());
+    }
 };
 
 TEST_P(SrecOracle, WeReadWhatSrecCatWrites)

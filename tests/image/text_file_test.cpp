@@ -143,6 +143,9 @@ TEST(TextFile, ReportsWhyAFileCannotBeUsed)
 
 TEST(TextFile, ReportsTextLostOnTheWayToTheDisk)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no device that is always full, like /dev/full";
+#endif
     CTextFile file;
     ASSERT_TRUE(file.Open("/dev/full", CTextFile::Mode::Write));
     file.WriteString("q\n");
@@ -152,6 +155,9 @@ TEST(TextFile, ReportsTextLostOnTheWayToTheDisk)
 
 TEST(TextFile, ReportsAReadFaultInsteadOfAnEarlyEnd)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file whose reads fail, like /proc/self/mem";
+#endif
     // Offset 0 of a process's memory is never mapped: the read fails with EIO.
     CTextFile file;
     ASSERT_TRUE(file.Open("/proc/self/mem", CTextFile::Mode::Read));

@@ -1,11 +1,17 @@
 #include "scripted_server.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -14,6 +20,188 @@
 namespace vantor::test {
 
 namespace {
+
+// The few socket calls the server makes, on BSD sockets or on Winsock, with sockets kept as int
+// (a Winsock SOCKET is a small handle value) and -1 for none. The wake-up is an eventfd on Linux
+// and a loopback datagram socket connected to itself on Windows, so that poll sees both.
+#ifdef _WIN32
+using SocketLength = int;
+constexpr int NoSignal = 0;  // Winsock raises no signal for a closed peer
+
+SOCKET Native(int socket)
+{
+    return static_cast<SOCKET>(socket);
+}
+
+int FromNative(SOCKET socket)
+{
+    return socket == INVALID_SOCKET ? -1 : static_cast<int>(socket);
+}
+
+void StartSockets()
+{
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    (void)started;
+}
+
+int OpenSocket(int type)
+{
+    StartSockets();
+    return FromNative(::socket(AF_INET, type, 0));
+}
+
+int AcceptSocket(int listener)
+{
+    return FromNative(::accept(Native(listener), nullptr, nullptr));
+}
+
+void CloseSocket(int socket)
+{
+    ::closesocket(Native(socket));
+}
+
+long ReceiveSome(int socket, uint8_t* buffer, size_t size)
+{
+    return ::recv(Native(socket), reinterpret_cast<char*>(buffer), static_cast<int>(size), 0);
+}
+
+long SendSome(int socket, const uint8_t* data, size_t size, int flags)
+{
+    return ::send(Native(socket), reinterpret_cast<const char*>(data), static_cast<int>(size), flags);
+}
+
+bool Transient()
+{
+    const int error = ::WSAGetLastError();
+    return error == WSAEWOULDBLOCK || error == WSAEINTR;
+}
+
+void SetNonBlocking(int socket)
+{
+    u_long on = 1;
+    ::ioctlsocket(Native(socket), static_cast<long>(FIONBIO), &on);
+}
+
+pollfd Watch(int socket, short events)
+{
+    return pollfd{Native(socket), events, 0};
+}
+
+int Poll(pollfd* watched, size_t count, int timeoutMs)
+{
+    return ::WSAPoll(watched, static_cast<ULONG>(count), timeoutMs);
+}
+
+int OpenWake()
+{
+    const int wake = OpenSocket(SOCK_DGRAM);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    SocketLength length = sizeof address;
+    ::bind(Native(wake), reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(Native(wake), reinterpret_cast<sockaddr*>(&address), &length);
+    ::connect(Native(wake), reinterpret_cast<sockaddr*>(&address), length);
+    SetNonBlocking(wake);
+    return wake;
+}
+
+void SignalWake(int wake)
+{
+    const uint8_t one = 1;
+    SendSome(wake, &one, 1, 0);
+}
+
+void DrainWake(int wake)
+{
+    uint8_t signals[64];
+    while (ReceiveSome(wake, signals, sizeof signals) > 0) {
+    }
+}
+
+void CloseWake(int wake)
+{
+    CloseSocket(wake);
+}
+#else
+using SocketLength = socklen_t;
+constexpr int NoSignal = MSG_NOSIGNAL;
+
+int Native(int socket)
+{
+    return socket;
+}
+
+int OpenSocket(int type)
+{
+    return ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+}
+
+int AcceptSocket(int listener)
+{
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+void CloseSocket(int socket)
+{
+    ::close(socket);
+}
+
+long ReceiveSome(int socket, uint8_t* buffer, size_t size)
+{
+    return ::recv(socket, buffer, size, 0);
+}
+
+long SendSome(int socket, const uint8_t* data, size_t size, int flags)
+{
+    return ::send(socket, data, size, flags);
+}
+
+bool Transient()
+{
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+}
+
+void SetNonBlocking(int socket)
+{
+    ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
+}
+
+pollfd Watch(int socket, short events)
+{
+    return pollfd{socket, events, 0};
+}
+
+int Poll(pollfd* watched, size_t count, int timeoutMs)
+{
+    return ::poll(watched, count, timeoutMs);
+}
+
+int OpenWake()
+{
+    return ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+void SignalWake(int wake)
+{
+    const uint64_t one = 1;
+    (void)!::write(wake, &one, sizeof one);
+}
+
+void DrainWake(int wake)
+{
+    uint64_t count = 0;
+    (void)!::read(wake, &count, sizeof count);
+}
+
+void CloseWake(int wake)
+{
+    ::close(wake);
+}
+#endif
 
 constexpr uint8_t Iac = 255, Sb = 250, Se = 240, Will = 251, Do = 253, Dont = 254, Nop = 241;
 constexpr uint8_t ComPort = 44;
@@ -26,7 +214,7 @@ void SendAll(int fd, const std::vector<uint8_t>& bytes)
 {
     size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const long n = SendSome(fd, bytes.data() + sent, bytes.size() - sent, NoSignal);
         if (n <= 0)
             return;
         sent += static_cast<size_t>(n);
@@ -50,14 +238,15 @@ std::vector<uint8_t> Subnegotiation(uint8_t code, const std::vector<uint8_t>& va
 
 ScriptedServer::ScriptedServer(ServerBehaviour behaviour) : behaviour_(std::move(behaviour))
 {
-    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    wake_ = OpenWake();
+    listener_ = OpenSocket(SOCK_STREAM);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(listener_, 1) == 0 &&
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    SocketLength length = sizeof address;
+    if (::bind(Native(listener_), reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        ::listen(Native(listener_), 1) == 0 &&
+        ::getsockname(Native(listener_), reinterpret_cast<sockaddr*>(&address), &length) == 0)
         port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
 }
@@ -67,8 +256,8 @@ ScriptedServer::~ScriptedServer()
     stopping_ = true;
     Wake();
     thread_.join();
-    ::close(listener_);
-    ::close(wake_);
+    CloseSocket(listener_);
+    CloseWake(wake_);
 }
 
 std::vector<uint8_t> ScriptedServer::Data() const
@@ -85,8 +274,7 @@ bool ScriptedServer::WaitForData(size_t count, std::chrono::milliseconds timeout
 
 void ScriptedServer::Wake()
 {
-    const uint64_t one = 1;
-    (void)!::write(wake_, &one, sizeof one);
+    SignalWake(wake_);
 }
 
 void ScriptedServer::Send(const std::vector<uint8_t>& data)
@@ -141,8 +329,7 @@ int ScriptedServer::Connections() const
 
 bool ScriptedServer::SendQueued(int fd)
 {
-    uint64_t count = 0;
-    (void)!::read(wake_, &count, sizeof count);
+    DrainWake(wake_);
     std::vector<uint8_t> outgoing;
     bool hangUp = false;
     {
@@ -158,26 +345,26 @@ void ScriptedServer::RefuseNewcomer(int fd)
 {
     // A host that closes and opens again is the same host: its old connection's end may still be
     // on its way, and is taken first if it comes.
-    pollfd current{fd, POLLIN, 0};
-    if (::poll(&current, 1, 200) > 0)
+    pollfd current = Watch(fd, POLLIN);
+    if (Poll(&current, 1, 200) > 0)
         return;
-    const int newcomer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int newcomer = AcceptSocket(listener_);
     if (newcomer < 0)
         return;
     {
         std::lock_guard lock(mutex_);
         ++connections_;
     }
-    ::close(newcomer);
+    CloseSocket(newcomer);
 }
 
 void ScriptedServer::Serve()
 {
     while (!stopping_) {
-        pollfd p{listener_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0)
+        pollfd p = Watch(listener_, POLLIN);
+        if (Poll(&p, 1, 50) <= 0)
             continue;
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = AcceptSocket(listener_);
         if (fd < 0)
             continue;
         {
@@ -186,7 +373,7 @@ void ScriptedServer::Serve()
         }
         if (!behaviour_.hangUpAtOnce)
             Handle(fd);
-        ::close(fd);
+        CloseSocket(fd);
     }
 }
 
@@ -202,10 +389,12 @@ void ScriptedServer::Handle(int fd)
     std::vector<uint8_t> sb;
     int dataBytes = 0;
     while (!stopping_) {
-        pollfd p[3] = {{fd, POLLIN, 0}, {wake_, POLLIN, 0}, {listener_, POLLIN, 0}};
-        if (::poll(p, 3, 50) <= 0)
+        pollfd p[3] = {Watch(fd, POLLIN), Watch(wake_, POLLIN), Watch(listener_, POLLIN)};
+        if (Poll(p, 3, 50) <= 0)
             continue;
-        if ((p[1].revents & POLLIN) != 0 && !SendQueued(fd))
+        // What the test queued goes out before the answer to anything the host sent after it, even
+        // where the wake-up comes later than the host's bytes (a datagram on Windows may).
+        if (!SendQueued(fd))
             return;
         if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
             if ((p[2].revents & POLLIN) != 0)
@@ -213,7 +402,7 @@ void ScriptedServer::Handle(int fd)
             continue;
         }
         uint8_t chunk[1024];
-        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        const long got = ReceiveSome(fd, chunk, sizeof chunk);
         if (got <= 0)
             return;
         std::vector<uint8_t> reply;
@@ -226,7 +415,7 @@ void ScriptedServer::Handle(int fd)
             dataArrived_.notify_all();
             return ++dataBytes != b.hangUpAfterData;
         };
-        for (ssize_t i = 0; i < got; ++i) {
+        for (long i = 0; i < got; ++i) {
             const uint8_t byte = chunk[i];
             switch (state) {
             case State::Data:
@@ -318,15 +507,16 @@ void ScriptedServer::FloodNegotiation(int fd)
     for (int i = 0; i < 256; ++i)
         burst.insert(burst.end(), round.begin(), round.end());
     size_t at = 0;  // where the stream goes on, so that no command is cut in two
+    SetNonBlocking(fd);
     while (!stopping_) {
-        pollfd p{fd, POLLIN | POLLOUT, 0};
-        if (::poll(&p, 1, 50) <= 0)
+        pollfd p = Watch(fd, POLLIN | POLLOUT);
+        if (Poll(&p, 1, 50) <= 0)
             continue;
         // The client's replies are read and dropped, so that it never waits for us to take them.
         if ((p.revents & POLLIN) != 0) {
             uint8_t chunk[4096];
-            const ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+            const long got = ReceiveSome(fd, chunk, sizeof chunk);
+            if (got == 0 || (got < 0 && !Transient()))
                 return;
         }
         if ((p.revents & (POLLHUP | POLLERR)) != 0)
@@ -334,8 +524,8 @@ void ScriptedServer::FloodNegotiation(int fd)
         if ((p.revents & POLLOUT) == 0)
             continue;
         const size_t size = behaviour_.trickle ? 1 : burst.size() - at;
-        const ssize_t sent = ::send(fd, burst.data() + at, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && errno != EAGAIN && errno != EINTR)
+        const long sent = SendSome(fd, burst.data() + at, size, NoSignal);
+        if (sent < 0 && !Transient())
             return;
         if (sent > 0)
             at = (at + static_cast<size_t>(sent)) % burst.size();
@@ -346,14 +536,14 @@ void ScriptedServer::FloodNegotiation(int fd)
 
 uint16_t UnusedLoopbackPort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = OpenSocket(SOCK_STREAM);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
+    SocketLength length = sizeof address;
+    ::bind(Native(fd), reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(Native(fd), reinterpret_cast<sockaddr*>(&address), &length);
+    CloseSocket(fd);
     return ntohs(address.sin_port);
 }
 

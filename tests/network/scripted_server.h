@@ -75,7 +75,9 @@ private:
 
     ServerBehaviour behaviour_;
     int listener_ = -1;
-    int wake_ = -1;  // eventfd: the test queued something or wants the server to stop
+    // The test queued something or wants the server to stop: an eventfd on Linux, a loopback
+    // datagram socket on Windows.
+    int wake_ = -1;
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread thread_;

@@ -1,7 +1,12 @@
-// The backend seam's promises, one table run against both backends: termios on a pseudo-terminal
-// and RFC 2217 against a scripted server. A row's expectations differ only where the lines do
-// (a pty has no modem lines, the network has them; the system's texts and codes).
+// The backend seam's promises, one table run against every backend: termios on a pseudo-terminal,
+// the Win32 comm functions under Wine on a pseudo-terminal of the Linux side, and RFC 2217 against
+// a scripted server (on Winsock in the Windows build). A row's expectations differ only where the
+// lines do (a pty has no modem lines, the network has them; the system's texts and codes).
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -26,23 +31,64 @@ struct BackendRow {
     // A name of the same kind that nothing answers, and the reason opening it gives.
     std::function<std::string()> missingName;
     const char* missingReason;
-    const char* secondOpenReason;
-    int hangUpError;  // what Read reports once the far end is gone
+    const char* secondOpenReason;  // null where the system lets a second open through
+    int hangUpError;               // what Read reports once the far end is gone
     bool modemLines;
+    // Without modem lines: the system's code for the calls the line cannot do.
+    int noModemLinesError;
 };
+
+// The system's code of the last failed call: errno, or GetLastError on Windows.
+int LastSystemError()
+{
+#ifdef _WIN32
+    return static_cast<int>(::GetLastError());
+#else
+    return errno;
+#endif
+}
+
+void ClearSystemError()
+{
+#ifdef _WIN32
+    ::SetLastError(0);
+#else
+    errno = 0;
+#endif
+}
 
 void PrintTo(const BackendRow& row, std::ostream* out)
 {
     *out << row.name;
 }
 
+std::string UnusedNetworkPort()
+{
+    return "rfc2217://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort());
+}
+
+#ifdef _WIN32
+const BackendRow Backends[] = {
+#ifdef VANTOR_PTY_BRIDGE
+    // Under Wine, with Wine's texts. Its serial driver on a pty: the modem-line functions are not
+    // supported (ERROR_NOT_SUPPORTED); share mode 0 does not hold a character device, so a second
+    // open succeeds where a COM port on Windows refuses it; once the master is gone the device
+    // refuses ClearCommError with ERROR_NOT_READY, which the backend reports as the hang-up.
+    {"Win32OnWinePty", [] { return test::MakeWinePtyFarEnd(VANTOR_PTY_BRIDGE); },
+     [] { return std::string("Z:\\dev\\vantor-no-such-port"); }, "File not found.", nullptr, ERROR_NOT_READY, false,
+     ERROR_NOT_SUPPORTED},
+#endif
+    {"Rfc2217", test::MakeRfc2217FarEnd, UnusedNetworkPort, "Connection refused.",
+     "The server closed the connection during Telnet negotiation", ECONNRESET, true, 0},
+};
+#else
 const BackendRow Backends[] = {
     {"TermiosOnPty", test::MakePtyFarEnd, [] { return std::string("/dev/vantor-no-such-port"); },
-     "No such file or directory", "Device or resource busy", EIO, false},
-    {"Rfc2217", test::MakeRfc2217FarEnd,
-     [] { return "rfc2217://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()); }, "Connection refused",
-     "The server closed the connection during Telnet negotiation", ECONNRESET, true},
+     "No such file or directory", "Device or resource busy", EIO, false, ENOTTY},
+    {"Rfc2217", test::MakeRfc2217FarEnd, UnusedNetworkPort, "Connection refused",
+     "The server closed the connection during Telnet negotiation", ECONNRESET, true, 0},
 };
+#endif
 
 std::string RowName(const ::testing::TestParamInfo<BackendRow>& row)
 {
@@ -58,7 +104,7 @@ class BackendBehaviour : public ::testing::TestWithParam<BackendRow> {
 protected:
     void SetUp() override
     {
-        far = GetParam().makeFarEnd();
+        farEnd = GetParam().makeFarEnd();
         std::string reason;
         backend = Open(&reason);
         ASSERT_NE(backend, nullptr) << reason;
@@ -67,8 +113,8 @@ protected:
     // The open as CCommPort does it; null on failure, with the reason of the step that failed.
     std::unique_ptr<CommBackend> Open(std::string* reason) const
     {
-        auto opened = MakeCommBackend(far->PortName());
-        if (!opened->OpenDevice(far->PortName(), *reason))
+        auto opened = MakeCommBackend(farEnd->PortName());
+        if (!opened->OpenDevice(farEnd->PortName(), *reason))
             return nullptr;
         if (!opened->ReadLineSettings() || !opened->ApplyLineSettings(9600) || !opened->ApplyTimeouts()) {
             *reason = "line settings refused";
@@ -105,7 +151,7 @@ protected:
         return bytes;
     }
 
-    std::unique_ptr<test::FarEnd> far;
+    std::unique_ptr<test::FarEnd> farEnd;
     std::unique_ptr<CommBackend> backend;
 };
 
@@ -123,12 +169,22 @@ TEST_P(BackendBehaviour, OpensClosesAndOpensAgain)
     EXPECT_EQ(reason, GetParam().missingReason);
 }
 
-TEST_P(BackendBehaviour, SecondOpenFailsWhileTheFirstHoldsThePort)
+TEST_P(BackendBehaviour, SecondOpenWhileTheFirstHoldsThePort)
 {
-    auto second = MakeCommBackend(far->PortName());
+    auto second = MakeCommBackend(farEnd->PortName());
     std::string reason;
-    EXPECT_FALSE(second->OpenDevice(far->PortName(), reason));
-    EXPECT_EQ(reason, GetParam().secondOpenReason);
+    if (GetParam().secondOpenReason != nullptr) {
+        EXPECT_FALSE(second->OpenDevice(farEnd->PortName(), reason)) << "the port is the first one's";
+        EXPECT_EQ(reason, GetParam().secondOpenReason);
+    } else {
+        // The row's system does not keep the device to the first open: the second open takes it
+        // too, and giving it up leaves the first one working.
+        ASSERT_TRUE(second->OpenDevice(farEnd->PortName(), reason)) << reason;
+        second->CloseDevice();
+        farEnd->Send({0x42});
+        ASSERT_TRUE(WaitForQueued(1));
+        EXPECT_EQ(ReadAll(4), std::vector<uint8_t>{0x42});
+    }
 
     backend->CloseDevice();
     auto third = Open(&reason);
@@ -138,7 +194,7 @@ TEST_P(BackendBehaviour, SecondOpenFailsWhileTheFirstHoldsThePort)
 TEST_P(BackendBehaviour, ReadReturnsAtOnceWithWhatIsBuffered)
 {
     EXPECT_TRUE(ReadAll(16).empty()) << "nothing there: no waiting, no failure";
-    far->Send({0x90, 0x12, 0x34});
+    farEnd->Send({0x90, 0x12, 0x34});
     ASSERT_TRUE(WaitForQueued(3));
     EXPECT_EQ(ReadAll(2), (std::vector<uint8_t>{0x90, 0x12})) << "at most what was wanted";
     EXPECT_EQ(ReadAll(16), (std::vector<uint8_t>{0x34})) << "fewer than wanted is a success";
@@ -154,9 +210,9 @@ TEST_P(BackendBehaviour, WrittenBytesReachTheFarEndAndComeBackUnchanged)
     int error = 0;
     ASSERT_TRUE(backend->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), written, error)) << error;
     EXPECT_EQ(written, bytes.size());
-    EXPECT_EQ(far->Receive(bytes.size()), bytes);
+    EXPECT_EQ(farEnd->Receive(bytes.size()), bytes);
 
-    far->Send(bytes);
+    farEnd->Send(bytes);
     ASSERT_TRUE(WaitForQueued(static_cast<uint32_t>(bytes.size())));
     EXPECT_EQ(ReadAll(64), bytes);
 }
@@ -168,7 +224,7 @@ TEST_P(BackendBehaviour, WaitReadableWakesOnAByteAndTimesOutOtherwise)
     // The byte may come before the wait begins or during it: either way the wait ends with it.
     std::thread sender([&] {
         std::this_thread::sleep_for(20ms);
-        far->Send({0x5A});
+        farEnd->Send({0x5A});
     });
     const auto start = Clock::now();
     const WaitResult woke = backend->WaitReadable(LongWaitMs);
@@ -182,7 +238,7 @@ TEST_P(BackendBehaviour, WaitReadableWakesOnAByteAndTimesOutOtherwise)
 
 TEST_P(BackendBehaviour, PurgeInputDropsWhatWasReceived)
 {
-    far->Send({1, 2, 3, 4});
+    farEnd->Send({1, 2, 3, 4});
     ASSERT_TRUE(WaitForQueued(4));
     backend->PurgeInput();
     uint32_t errors = 0;
@@ -191,7 +247,7 @@ TEST_P(BackendBehaviour, PurgeInputDropsWhatWasReceived)
     EXPECT_EQ(queue.cbInQue, 0u);
     EXPECT_TRUE(ReadAll(16).empty());
 
-    far->Send({5});
+    farEnd->Send({5});
     ASSERT_TRUE(WaitForQueued(1)) << "what comes after the purge is kept";
     EXPECT_EQ(ReadAll(16), std::vector<uint8_t>{5});
 }
@@ -199,7 +255,7 @@ TEST_P(BackendBehaviour, PurgeInputDropsWhatWasReceived)
 // Once the far end is gone every call says so, and none waits out a long time-out for it.
 TEST_P(BackendBehaviour, HangUpIsReportedWithoutWaiting)
 {
-    far->HangUp();
+    farEnd->HangUp();
     const auto start = Clock::now();
     EXPECT_EQ(backend->WaitReadable(LongWaitMs), WaitResult::HungUp);
     EXPECT_EQ(backend->WaitReadable(LongWaitMs), WaitResult::HungUp) << "and again";
@@ -232,17 +288,19 @@ TEST_P(BackendBehaviour, HangUpIsReportedWithoutWaiting)
 TEST_P(BackendBehaviour, ModemLinesWhereTheLineHasThem)
 {
     if (!GetParam().modemLines) {
-        // A pty refuses the modem-line calls with ENOTTY; its status still works, without errors.
-        errno = 0;
+        // A pty refuses the modem-line calls with the row's code; its status still works, without
+        // errors.
+        const int refused = GetParam().noModemLinesError;
+        ClearSystemError();
         EXPECT_FALSE(backend->SetDtr(true));
-        EXPECT_EQ(errno, ENOTTY);
-        errno = 0;
+        EXPECT_EQ(LastSystemError(), refused);
+        ClearSystemError();
         EXPECT_FALSE(backend->SetRts(false));
-        EXPECT_EQ(errno, ENOTTY);
+        EXPECT_EQ(LastSystemError(), refused);
         uint32_t bits = 0;
-        errno = 0;
+        ClearSystemError();
         EXPECT_FALSE(backend->GetModemStatus(bits));
-        EXPECT_EQ(errno, ENOTTY);
+        EXPECT_EQ(LastSystemError(), refused);
         uint32_t errors = 0xFF;
         CommQueueStatus queue;
         EXPECT_TRUE(backend->GetStatus(errors, queue));
@@ -250,19 +308,19 @@ TEST_P(BackendBehaviour, ModemLinesWhereTheLineHasThem)
         return;
     }
     EXPECT_TRUE(backend->SetDtr(true));
-    EXPECT_EQ(far->Dtr(), true);
+    EXPECT_EQ(farEnd->Dtr(), true);
     EXPECT_TRUE(backend->SetRts(false));
-    EXPECT_EQ(far->Rts(), false);
+    EXPECT_EQ(farEnd->Rts(), false);
     EXPECT_TRUE(backend->SetRts(true));
-    EXPECT_EQ(far->Rts(), true);
+    EXPECT_EQ(farEnd->Rts(), true);
     EXPECT_TRUE(backend->SetDtr(false));
-    EXPECT_EQ(far->Dtr(), false);
+    EXPECT_EQ(farEnd->Dtr(), false);
 
     uint32_t bits = 0;
-    far->SetModemInputs(ModemCts | ModemCarrier);
+    farEnd->SetModemInputs(ModemCts | ModemCarrier);
     ASSERT_TRUE(backend->GetModemStatus(bits));
     EXPECT_EQ(bits, uint32_t{ModemCts | ModemCarrier});
-    far->SetModemInputs(ModemDsr);
+    farEnd->SetModemInputs(ModemDsr);
     ASSERT_TRUE(backend->GetModemStatus(bits));
     EXPECT_EQ(bits, uint32_t{ModemDsr});
 }
@@ -275,10 +333,10 @@ class PortOnHungUpLine : public ::testing::TestWithParam<BackendRow> {};
 
 TEST_P(PortOnHungUpLine, FailsWithTheCodeAndKeepsThePace)
 {
-    auto far = GetParam().makeFarEnd();
+    auto farEnd = GetParam().makeFarEnd();
     CCommPort port;
-    ASSERT_EQ(port.Open(far->PortName(), 9600), 1) << port.ErrorText();
-    far->HangUp();
+    ASSERT_EQ(port.Open(farEnd->PortName(), 9600), 1) << port.ErrorText();
+    farEnd->HangUp();
 
     test::ManualClock clock;
     // Until the port sees the hang-up (the network's needs a moment to arrive); then each wait

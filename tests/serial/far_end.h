@@ -1,5 +1,7 @@
 // The other end of the line, so that one table of tests can run against every backend: the
-// master side of a pseudo-terminal for termios, a scripted RFC 2217 server for the network.
+// master side of a pseudo-terminal for termios, and for the Win32 backend under Wine (through a
+// native helper that carries the master's bytes over loopback), a scripted RFC 2217 server for
+// the network.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +32,13 @@ public:
     virtual void SetModemInputs(uint8_t /*lines*/) {}
 };
 
+#ifdef _WIN32
+// A pseudo-terminal on the Linux side, made by the native program at bridgePath (pty_bridge) and
+// opened as Z:\dev\pts\N. Throws std::runtime_error when the helper does not report.
+std::unique_ptr<FarEnd> MakeWinePtyFarEnd(const std::string& bridgePath);
+#else
 std::unique_ptr<FarEnd> MakePtyFarEnd();
+#endif
 std::unique_ptr<FarEnd> MakeRfc2217FarEnd();
 
 }  // namespace vantor::test

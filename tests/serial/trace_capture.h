@@ -17,19 +17,13 @@ public:
     {
         if (const char* before = std::getenv("VANTOR_TRACE"))
             saved_ = before;
-        if (value != nullptr)
-            ::setenv("VANTOR_TRACE", value, 1);
-        else
-            ::unsetenv("VANTOR_TRACE");
+        SetVariable(value);
         platform::SetWireTraceSink([this](const std::string& line) { lines.push_back(line); });
     }
     ~TraceCapture()
     {
         platform::SetWireTraceSink({});
-        if (saved_)
-            ::setenv("VANTOR_TRACE", saved_->c_str(), 1);
-        else
-            ::unsetenv("VANTOR_TRACE");
+        SetVariable(saved_ ? saved_->c_str() : nullptr);
     }
     TraceCapture(const TraceCapture&) = delete;
     TraceCapture& operator=(const TraceCapture&) = delete;
@@ -47,6 +41,21 @@ public:
     std::vector<std::string> lines;
 
 private:
+    // VANTOR_TRACE set to value, or unset for null.
+    static void SetVariable(const char* value)
+    {
+#ifdef _WIN32
+        // An empty value removes the variable there, so "" cannot be kept apart from unset; the
+        // trace treats both as off.
+        ::_putenv_s("VANTOR_TRACE", value != nullptr ? value : "");
+#else
+        if (value != nullptr)
+            ::setenv("VANTOR_TRACE", value, 1);
+        else
+            ::unsetenv("VANTOR_TRACE");
+#endif
+    }
+
     std::optional<std::string> saved_;
 };
 

@@ -7,7 +7,13 @@
 
 #include "comm_port.h"
 #include "manual_clock.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "system_text_win32.h"
+#else
 #include "pty_pair.h"
+#endif
 #include "trace_capture.h"
 #include "wire_trace.h"
 
@@ -93,6 +99,7 @@ TEST(WireTraceSwitch, OnOnlyForAValueOtherThanZero)
     }
 }
 
+#ifndef _WIN32
 // What `vantor -v` shows of a session on a pseudo-terminal, line by line.
 TEST(PortTrace, ShowsTheOpenTheBytesTheLinesAndTheClose)
 {
@@ -151,14 +158,24 @@ TEST(PortTrace, SilentWhenOff)
     EXPECT_TRUE(capture.lines.empty());
 }
 
+#endif
+
 TEST(PortTrace, FailedOpenSaysWhy)
 {
+#ifdef _WIN32
+    // The system's own text, which Wine words differently from Windows.
+    const std::string name = "COM199";
+    const std::string why = platform::WindowsErrorText(ERROR_FILE_NOT_FOUND);
+#else
+    const std::string name = "/dev/vantor-no-such-port";
+    const std::string why = "No such file or directory";
+#endif
     TraceCapture capture;
     CCommPort port;
-    EXPECT_EQ(port.Open("/dev/vantor-no-such-port", 9600), 0);
+    EXPECT_EQ(port.Open(name, 9600), 0);
     EXPECT_EQ(capture.Notes(), (std::vector<std::string>{
-                                   "open /dev/vantor-no-such-port at 9600 baud",
-                                   "Couldn't open /dev/vantor-no-such-port; No such file or directory",
+                                   "open " + name + " at 9600 baud",
+                                   "Couldn't open " + name + "; " + why,
                                }));
 }
 

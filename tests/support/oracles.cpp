@@ -1,6 +1,10 @@
 #include "oracles.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <string_view>
@@ -15,7 +19,12 @@ bool MissingOraclesAllowed()
 
 bool IsExecutable(const std::string& path)
 {
+#ifdef _WIN32
+    // No execute permission there: a file that exists may be run.
+    return !path.empty() && ::_access(path.c_str(), 0) == 0;
+#else
     return !path.empty() && ::access(path.c_str(), X_OK) == 0;
+#endif
 }
 
 }  // namespace vantor::test

@@ -10,7 +10,7 @@ namespace vantor::test {
 
 class ScratchFolder {
 public:
-    // Makes "<prefix>-<pid>-<Suite.Test>-XXXXXX" (X: mkdtemp's unique letters). Throws
+    // Makes "<prefix>-<pid>-<Suite.Test>-XXXXXX" (X: unique letters, mkdtemp's on POSIX). Throws
     // std::runtime_error when the folder cannot be made.
     explicit ScratchFolder(const std::string& prefix = "vantor");
     ~ScratchFolder();
