@@ -32,6 +32,8 @@ bool Win32Backend::OpenDevice(const std::string& name, std::string& reason)
         return false;
     }
     pseudoTerminal_ = IsPseudoTerminalPath(path);
+    haveOriginal_ = false;
+    dtr_ = rts_ = true;
     haveHeld_ = false;
     readError_ = 0;
     pendingErrors_ = 0;
@@ -44,7 +46,11 @@ bool Win32Backend::ReadLineSettings()
         return false;
     settings_ = DCB{};
     settings_.DCBlength = sizeof(DCB);
-    return ::GetCommState(handle_, &settings_) != FALSE;
+    if (::GetCommState(handle_, &settings_) == FALSE)
+        return false;
+    original_ = settings_;
+    haveOriginal_ = true;
+    return true;
 }
 
 bool Win32Backend::ApplyLineSettings(int32_t baudRate)
@@ -59,14 +65,17 @@ bool Win32Backend::ApplyLineSettings(int32_t baudRate)
     dcb.fParity = 1;
     dcb.fOutxCtsFlow = 0;
     dcb.fOutxDsrFlow = 0;
-    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    // The lines stay where they are: a rate change in the middle of a session (direct wiring moves
+    // the loader to 38400) must not pulse the target's reset or TEST pin. Right after the open
+    // both are asserted, as a tty's are on Linux.
+    dcb.fDtrControl = dtr_ ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
     dcb.fDsrSensitivity = 0;
     dcb.fTXContinueOnXoff = 0;
     dcb.fOutX = 0;
     dcb.fInX = 0;
     dcb.fErrorChar = 0;
     dcb.fNull = 0;
-    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fRtsControl = rts_ ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
     dcb.fAbortOnError = 0;
     dcb.wReserved = 0;
     dcb.ByteSize = 8;
@@ -131,6 +140,17 @@ void Win32Backend::CloseDevice()
 {
     if (!Open())
         return;
+    // The next program finds the port's rate and format as they were before the open; the lines
+    // keep their levels here (the original's DTR and RTS control would pulse them on the way out).
+    // What happens to DTR and RTS when the handle closes is the driver's affair: Windows' serial
+    // drivers usually lower both, whatever KeepLinesOnClose asked.
+    if (haveOriginal_) {
+        DCB restore = original_;
+        restore.fDtrControl = dtr_ ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+        restore.fRtsControl = rts_ ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+        if (::SetCommState(handle_, &restore) == FALSE && Tracing())
+            Note(Format("the port's settings could not be restored (error %lu)", ::GetLastError()));
+    }
     ::CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
     haveHeld_ = false;
@@ -212,12 +232,18 @@ void Win32Backend::PurgeInput()
 bool Win32Backend::SetDtr(bool level)
 {
     // Wine on a pseudo-terminal refuses with ERROR_NOT_SUPPORTED, as the pty has no modem lines.
-    return Open() && ::EscapeCommFunction(handle_, level ? SETDTR : CLRDTR) != FALSE;
+    if (!Open() || ::EscapeCommFunction(handle_, level ? SETDTR : CLRDTR) == FALSE)
+        return false;
+    dtr_ = level;
+    return true;
 }
 
 bool Win32Backend::SetRts(bool level)
 {
-    return Open() && ::EscapeCommFunction(handle_, level ? SETRTS : CLRRTS) != FALSE;
+    if (!Open() || ::EscapeCommFunction(handle_, level ? SETRTS : CLRRTS) == FALSE)
+        return false;
+    rts_ = level;
+    return true;
 }
 
 bool Win32Backend::GetStatus(uint32_t& errors, CommQueueStatus& queue)

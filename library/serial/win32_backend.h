@@ -40,6 +40,12 @@ private:
     // A pseudo-terminal under Wine: no wire, so no output to purge (see PurgeOutput).
     bool pseudoTerminal_ = false;
     DCB settings_{};
+    // The settings found at the open, given back at the close.
+    DCB original_{};
+    bool haveOriginal_ = false;
+    // The levels the lines were last set to (asserted from the open on).
+    bool dtr_ = true;
+    bool rts_ = true;
     // One byte taken by WaitReadable's timed read, handed out first by Read.
     bool haveHeld_ = false;
     uint8_t held_ = 0;
