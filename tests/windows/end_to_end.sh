@@ -102,6 +102,8 @@ expect 0 "program on $network" "$wine" "$program" -q --port "$network" program "
 expect 0 "verify on $network" "$wine" "$program" -q --port "$network" verify "$windows_image"
 # Two boards at once: one process per port.
 expect 0 "program on both at once" "$wine" "$program" -q --port "$port" --port "$network" program "$windows_image"
+# --port with two values: each board's process gets its own port alone.
+expect 0 "verify on both at once" "$wine" "$program" -q --port "$port" "$network" verify "$windows_image"
 stop_sim
 stop_sim
 holds_image "program on $port" "$work/pty.bin"

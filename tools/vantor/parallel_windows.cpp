@@ -5,6 +5,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -59,9 +60,16 @@ std::wstring Wide(const std::string& text)
     return wide;
 }
 
-// This program's own command line without its ports, with "--port <port>" added.
-std::wstring CommandLineFor(const std::string& port)
+// This program's own command line without its ports, with "--port <port>" added. --port takes
+// several values (--port COM3 COM4), so every one of ports that follows it goes too.
+std::wstring CommandLineFor(const std::string& port, const std::vector<std::string>& ports)
 {
+    std::vector<std::wstring> portNames;
+    for (const std::string& each : ports)
+        portNames.push_back(Wide(each));
+    const auto isPort = [&](const std::wstring& argument) {
+        return std::find(portNames.begin(), portNames.end(), argument) != portNames.end();
+    };
     int count = 0;
     LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     std::wstring line;
@@ -71,7 +79,8 @@ std::wstring CommandLineFor(const std::string& port)
     for (int i = 1; arguments != nullptr && i < count; ++i) {
         const std::wstring argument = arguments[i];
         if (argument == L"-p" || argument == L"--port") {
-            ++i;
+            while (i + 1 < count && isPort(arguments[i + 1]))
+                ++i;
             continue;
         }
         if (argument.rfind(L"--port=", 0) == 0 || (argument.rfind(L"-p", 0) == 0 && argument.rfind(L"--", 0) != 0))
@@ -82,7 +91,7 @@ std::wstring CommandLineFor(const std::string& port)
     return line + L" --port " + Quote(Wide(port));
 }
 
-bool Start(Child& child)
+bool Start(Child& child, const std::vector<std::string>& ports)
 {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE linesWrite = nullptr;
@@ -106,7 +115,7 @@ bool Start(Child& child)
     startup.hStdOutput = resultsWrite;
     startup.hStdError = linesWrite;
     PROCESS_INFORMATION info{};
-    std::wstring line = CommandLineFor(child.output.port);
+    std::wstring line = CommandLineFor(child.output.port, ports);
     std::fflush(nullptr);
     const BOOL started =
         ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
@@ -147,7 +156,7 @@ int RunOnEachPort(const std::vector<std::string>& ports, const std::string& comm
     std::vector<std::thread> readers;
     for (size_t i = 0; i < ports.size(); ++i) {
         children[i].output.port = ports[i];
-        if (!Start(children[i])) {
+        if (!Start(children[i], ports)) {
             std::fprintf(stderr, "vantor: cannot start a process for %s\n", ports[i].c_str());
             continue;
         }
