@@ -77,7 +77,10 @@ std::string PeerName(const sockaddr_storage& peer)
     if (peer.ss_family == AF_INET6) {
         const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
         ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-        return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6.sin6_port));
+        std::string name = "[";  // built up in steps: gcc 12 warns falsely on "[" + std::string
+        name += text;
+        name += "]:";
+        return name + std::to_string(ntohs(v6.sin6_port));
     }
     const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
     ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
