@@ -21,6 +21,9 @@ namespace vantor::test {
 
 namespace {
 
+// Binds the socket to a port of the system's choosing on 127.0.0.1 and says which.
+sockaddr_in BindToFreeLoopbackPort(int fd);
+
 // The few socket calls the server makes, on BSD sockets or on Winsock, with sockets kept as int
 // (a Winsock SOCKET is a small handle value) and -1 for none. The wake-up is an eventfd on Linux
 // and a loopback datagram socket connected to itself on Windows, so that poll sees both.
@@ -98,13 +101,8 @@ int Poll(pollfd* watched, size_t count, int timeoutMs)
 int OpenWake()
 {
     const int wake = OpenSocket(SOCK_DGRAM);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    SocketLength length = sizeof address;
-    ::bind(Native(wake), reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(Native(wake), reinterpret_cast<sockaddr*>(&address), &length);
-    ::connect(Native(wake), reinterpret_cast<sockaddr*>(&address), length);
+    sockaddr_in address = BindToFreeLoopbackPort(wake);
+    ::connect(Native(wake), reinterpret_cast<sockaddr*>(&address), sizeof address);
     SetNonBlocking(wake);
     return wake;
 }
@@ -202,6 +200,17 @@ void CloseWake(int wake)
     ::close(wake);
 }
 #endif
+
+sockaddr_in BindToFreeLoopbackPort(int fd)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    SocketLength length = sizeof address;
+    ::bind(Native(fd), reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(Native(fd), reinterpret_cast<sockaddr*>(&address), &length);
+    return address;
+}
 
 constexpr uint8_t Iac = 255, Sb = 250, Se = 240, Will = 251, Do = 253, Dont = 254, Nop = 241;
 constexpr uint8_t ComPort = 44;
@@ -537,12 +546,7 @@ void ScriptedServer::FloodNegotiation(int fd)
 uint16_t UnusedLoopbackPort()
 {
     const int fd = OpenSocket(SOCK_STREAM);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    SocketLength length = sizeof address;
-    ::bind(Native(fd), reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(Native(fd), reinterpret_cast<sockaddr*>(&address), &length);
+    const sockaddr_in address = BindToFreeLoopbackPort(fd);
     CloseSocket(fd);
     return ntohs(address.sin_port);
 }

@@ -32,6 +32,16 @@ std::string Unreported(const std::string& command, const BoardOutput& board)
     return ReportJson(report);
 }
 
+void FinishOutput(BoardOutput& board, std::FILE* out)
+{
+    if (!board.pendingLine.empty())
+        PrintLines(board.port, board.pendingLine, "\n", 1, stderr);
+    if (!board.pendingResult.empty())
+        PrintLines(board.port, board.pendingResult, "\n", 1, stdout);
+    std::fprintf(out, "%s: %s\n", board.port.c_str(),
+                 board.exitCode == ExitSuccess ? "ok" : ExitCodeName(board.exitCode));
+}
+
 }  // namespace
 
 void TakeOutput(BoardOutput& board, bool isResult, bool json, const char* data, size_t size)
@@ -44,18 +54,16 @@ void TakeOutput(BoardOutput& board, bool isResult, bool json, const char* data, 
         PrintLines(board.port, board.pendingLine, data, size, stderr);
 }
 
-void FinishOutput(BoardOutput& board, std::FILE* out)
+int FinishBoards(std::vector<BoardOutput>& boards, std::FILE* out, bool json, const std::string& command)
 {
-    if (!board.pendingLine.empty())
-        PrintLines(board.port, board.pendingLine, "\n", 1, stderr);
-    if (!board.pendingResult.empty())
-        PrintLines(board.port, board.pendingResult, "\n", 1, stdout);
-    std::fprintf(out, "%s: %s\n", board.port.c_str(),
-                 board.exitCode == ExitSuccess ? "ok" : ExitCodeName(board.exitCode));
-}
-
-void PrintBoardsJson(const std::vector<BoardOutput>& boards, const std::string& command, int result)
-{
+    int result = ExitSuccess;
+    for (BoardOutput& board : boards) {
+        FinishOutput(board, out);
+        if (result == ExitSuccess && board.exitCode != ExitSuccess)
+            result = board.exitCode;
+    }
+    if (!json)
+        return result;
     std::string all = "{\"boards\":[";
     for (size_t i = 0; i < boards.size(); ++i) {
         std::string one = boards[i].json;
@@ -66,6 +74,7 @@ void PrintBoardsJson(const std::vector<BoardOutput>& boards, const std::string& 
         all += one.empty() ? Unreported(command, boards[i]) : one;
     }
     std::printf("%s],\"exit_code\":%d}\n", all.c_str(), result);
+    return result;
 }
 
 }  // namespace vantor::cli

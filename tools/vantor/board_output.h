@@ -20,15 +20,14 @@ struct BoardOutput {
 };
 
 // Bytes from the board's stdout (isResult) or stderr: each finished line printed as "[port] line"
-// on our own stdout or stderr; with json its stdout is kept for PrintBoardsJson instead.
+// on our own stdout or stderr; with json its stdout is kept for FinishBoards instead.
 void TakeOutput(BoardOutput& board, bool isResult, bool json, const char* data, size_t size);
 
-// Once its process has ended and exitCode is set: its unfinished lines, then "port: ok" or the
-// exit code's name on out.
-void FinishOutput(BoardOutput& board, std::FILE* out);
-
-// {"boards":[...],"exit_code":result} on stdout; a board whose process ended without its JSON
-// object is given one that says so.
-void PrintBoardsJson(const std::vector<BoardOutput>& boards, const std::string& command, int result);
+// Once every board's process has ended and its exitCode is set: each board's unfinished lines,
+// then its result line ("port: ok" or the exit code's name) on out; with json then
+// {"boards":[...],"exit_code":N} on stdout, where a board whose process ended without its JSON
+// object is given one that says so. Returns 0 when every board succeeded, else the first failing
+// board's code.
+int FinishBoards(std::vector<BoardOutput>& boards, std::FILE* out, bool json, const std::string& command);
 
 }  // namespace vantor::cli

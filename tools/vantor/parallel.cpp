@@ -132,7 +132,6 @@ int RunOnEachPort(const std::vector<std::string>& ports, const std::string& comm
         }
     }
 
-    int result = ExitSuccess;
     std::vector<BoardOutput> boards;
     for (auto& child : children) {
         int status = 0;
@@ -140,14 +139,9 @@ int RunOnEachPort(const std::vector<std::string>& ports, const std::string& comm
             child.output.exitCode = WIFEXITED(status)     ? WEXITSTATUS(status)
                                     : WIFSIGNALED(status) ? ExitInterruptedBase + WTERMSIG(status)
                                                           : ExitFailed;
-        FinishOutput(child.output, out);
-        if (result == ExitSuccess && child.output.exitCode != ExitSuccess)
-            result = child.output.exitCode;
         boards.push_back(std::move(child.output));
     }
-    if (json)
-        PrintBoardsJson(boards, command, result);
-    return result;
+    return FinishBoards(boards, out, json, command);
 }
 
 }  // namespace vantor::cli

@@ -166,7 +166,6 @@ int RunOnEachPort(const std::vector<std::string>& ports, const std::string& comm
     for (auto& reader : readers)
         reader.join();
 
-    int result = ExitSuccess;
     std::vector<BoardOutput> boards;
     for (auto& child : children) {
         if (child.process != nullptr) {
@@ -176,14 +175,9 @@ int RunOnEachPort(const std::vector<std::string>& ports, const std::string& comm
                 child.output.exitCode = static_cast<int>(code);
             ::CloseHandle(child.process);
         }
-        FinishOutput(child.output, out);
-        if (result == ExitSuccess && child.output.exitCode != ExitSuccess)
-            result = child.output.exitCode;
         boards.push_back(std::move(child.output));
     }
-    if (json)
-        PrintBoardsJson(boards, command, result);
-    return result;
+    return FinishBoards(boards, out, json, command);
 }
 
 }  // namespace vantor::cli
