@@ -296,6 +296,10 @@ private:
     uint32_t massErases_ = 0;
     bool erasePending_ = false;
     bool erasedFlash_ = false;
+    // The loader took the last password sent. A refused one locks it again, and a locked loader
+    // answers its protected commands with DATA_NAK: for the erase check that would read as
+    // "not erased".
+    bool unlocked_ = false;
     std::bitset<AddressLimit> written_;
 
     // ---- What the loader can beyond the original commands (loader_commands.cpp) ----

@@ -40,6 +40,7 @@ constexpr uint32_t EraseCheckExtraMs = 1000;
 constexpr uint32_t MaxEraseCheckLength = 0xFFFE;
 
 constexpr const char* NotUnlockedText = "Bootloader version not known: set the password first";
+constexpr const char* LockedText = "Bootloader locked: the last password was not accepted";
 constexpr const char* AdapterRateText =
     "Baud rate change needs direct wiring: the bootloader adapter carries the loader at 9600 baud only";
 
@@ -163,6 +164,8 @@ int CBootloadPort::EraseCheck(uint32_t address, uint32_t length)
     LoaderAbilities abilities;
     if (!GetLoaderAbilities(abilities))
         return 0;
+    if (!unlocked_)
+        return Fail(LockedText);
     if (!abilities.eraseCheck)
         return Fail(Format("Bootloader %X.%02X of the %s has no erase check command", bootloaderMajor_,
                            bootloaderMinor_, processorType_.c_str()));

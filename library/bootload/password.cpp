@@ -25,10 +25,13 @@ bool IsErasedPassword(const Password& password)
 // refusal is the refusal of the password.
 int CBootloadPort::Unlock(const Password& password)
 {
+    unlocked_ = false;
     if (!SendPassword(password))
         return 0;
-    if (ReadProcessorInfo())
+    if (ReadProcessorInfo()) {
+        unlocked_ = true;
         return 1;
+    }
     if (!refused_)
         return 0;
     SendLine("Set password refused", 1);

@@ -280,6 +280,7 @@ void CBootloadPort::ClearTargetInfo()
     massErases_ = 0;
     erasePending_ = false;
     erasedFlash_ = false;
+    unlocked_ = false;
 }
 
 int CBootloadPort::SwitchSupply(const char* command, const char* name, const char* startText, const char* doneText)

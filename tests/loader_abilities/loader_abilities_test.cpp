@@ -296,6 +296,23 @@ TEST_F(EraseCheck, LostAnswerIsNotANotErased)
         << LastError();
 }
 
+// A refused password locks the loader again, and a locked loader answers the erase check with
+// DATA_NAK whatever the flash holds: the check is refused before it is sent, not read as "not
+// erased". The next accepted password opens it again.
+TEST_F(EraseCheck, RefusedPasswordLocksTheCheckUntilTheNextAcceptedOne)
+{
+    const std::vector<uint8_t> wrong(32, 0x11);
+    ASSERT_EQ(SetPasswordData_VANTOR(wrong.data()), 0);
+    board.device.Recorded().Clear();
+    EXPECT_EQ(EraseCheck_VANTOR(0xE000, 0x200), 0);
+    EXPECT_EQ(LastError(), "Bootloader locked: the last password was not accepted");
+    EXPECT_EQ(board.BytesBeforeARead(), std::vector<uint8_t>{});
+
+    const std::vector<uint8_t> erased(32, 0xFF);
+    ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
+    EXPECT_EQ(EraseCheck_VANTOR(0xE000, 0x200), 1) << LastError();
+}
+
 // Both commands talk to the target: a pending request ends them before they send anything, and
 // the abilities, which send nothing, leave it pending.
 TEST_F(EraseCheck, StopRequestEndsTheCommandsBeforeTheyStart)
