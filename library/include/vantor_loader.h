@@ -75,8 +75,9 @@ VANTOR_API int ChangeLoaderBaudRate_VANTOR(uint32_t baud);
  *   lost answer: nothing is known about the flash;
  * and, before anything is sent, "Unable to check erasure of 0000 bytes at E000: the range is
  * empty", "Unable to check erasure of 0200 bytes at FF00: the range runs past FFFF", the text of
- * GetLoaderAbilities_VANTOR before a password was accepted, or "Bootloader 2.12 of the F2274 has no
- * erase check command". Works with either wiring. */
+ * GetLoaderAbilities_VANTOR before a password was accepted, "Bootloader locked: the last password
+ * was not accepted" after a refused one (a locked loader refuses the check whatever the flash
+ * holds), or "Bootloader 2.12 of the F2274 has no erase check command". Works with either wiring. */
 VANTOR_API int EraseCheck_VANTOR(uint32_t address, uint32_t length);
 
 #ifdef __cplusplus
