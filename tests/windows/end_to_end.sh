@@ -104,6 +104,9 @@ expect 0 "verify on $network" "$wine" "$program" -q --port "$network" verify "$w
 expect 0 "program on both at once" "$wine" "$program" -q --port "$port" --port "$network" program "$windows_image"
 # --port with two values: each board's process gets its own port alone.
 expect 0 "verify on both at once" "$wine" "$program" -q --port "$port" "$network" verify "$windows_image"
+# The boards' processes read their files themselves: standard input cannot feed them all.
+expect 2 "standard input with two ports refused" "$wine" "$program" -q --port "$port" --port "$network" \
+  --format txt program - <"$image"
 stop_sim
 stop_sim
 holds_image "program on $port" "$work/pty.bin"

@@ -428,6 +428,13 @@ static int Run(int argc, char** argv)
     if (password.file == "-" && image.path == "-" && (*programCommand || *write || *verify))
         return end.Usage("--password-file - and the image - both want standard input, which can be read only once: "
                          "give one of them as a file");
+#ifdef _WIN32
+    // Each board's process runs this program again and reads its files itself; standard input
+    // has been read by then.
+    if (ports.size() > 1 && (image.path == "-" || password.file == "-"))
+        return end.Usage("standard input can feed one board only: with several ports, give the image and the "
+                         "password as files");
+#endif
 
     // Everything that can be refused without harm is refused before a port is opened: the log
     // first, so that a refused file below is recorded in it.
