@@ -100,6 +100,10 @@ public:
     int Sync();
     int ReadAck(uint32_t extraTimeoutMs);
     int MassErase();
+    // A mass erase that succeeds only once the flash is known erased: where the part is not known
+    // yet, the erased device's password that follows tells it and completes the erase where the
+    // part needs more; the loader is then unlocked with that password.
+    int MassEraseCompletely();
     int SendPassword(const Password& password);
     int GetPasswordData(uint8_t* buffer, uint32_t size, int32_t& count);
 
@@ -201,7 +205,12 @@ private:
     // The mass erase frame and its acknowledge (frames.cpp); the repetitions the parts that ask for
     // a cumulative mass erase time need.
     int SendMassErase();
-    int CompleteMassErase();
+    // why: the status line that says why the erase is repeated.
+    int CompleteMassErase(const std::string& why);
+    // Mass erase frames until the session's count reaches the cumulative erase time's worst case.
+    int RepeatMassErase();
+    // The part is known to need a cumulative erase time and this session's erases fall short of it.
+    bool CumulativeEraseShort() const;
     // The password frame and the processor information read that shows whether it was accepted.
     int Unlock(const Password& password);
 

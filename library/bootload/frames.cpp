@@ -26,7 +26,21 @@ constexpr uint32_t MassEraseExtraMs = 1000;
 // Memory" in the MSP430x4xx Family User's Guide), 11.1 ms at its fastest 476 kHz: the data sheet's
 // worst case is 19 erases. The F22x4's 20 ms and the F1xx parts' single cycle need one.
 constexpr uint32_t CumulativeMassErases = 19;
+
+// The parts whose data sheets give a cumulative mass erase time that one erase falls short of:
+// the MSP430F41x (tCMErase 200 ms) and the MSP430F41x2 (SLAS648, "flash memory": tCMErase 200 ms,
+// note 2 with the 19 cycles), whose processor information starts with the type bytes F4 1x. The
+// F1xx and F2xx data sheets give none or one a single erase covers (F22x4: 20 ms).
+bool NeedsCumulativeMassErase(const std::string& processorType)
+{
+    return processorType.size() >= 3 && processorType.compare(0, 3, "F41") == 0;
+}
 }  // namespace
+
+bool CBootloadPort::CumulativeEraseShort() const
+{
+    return LoaderVersionKnown() && NeedsCumulativeMassErase(processorType_) && massErases_ < CumulativeMassErases;
+}
 
 uint16_t BslChecksum(std::span<const uint8_t> frame)
 {
@@ -120,12 +134,43 @@ int CBootloadPort::MassErase()
         return Fail("Comm port not open");
     SendText(1, "");
     SendLine("Performing mass erase");
-    if (SendMassErase()) {
+    // One frame, as every part that needs one erase gets it. A part known from this session's
+    // password to need more gets the rest at once: the loader stays unlocked through a mass erase.
+    if (SendMassErase() && (!CumulativeEraseShort() || RepeatMassErase())) {
         SendLine("Mass erase successful", 1);
         return 1;
     }
     SendLine("Mass erase failed", 1);
     return 0;
+}
+
+int CBootloadPort::MassEraseCompletely()
+{
+    if (commPort_ == nullptr)
+        return Fail("Comm port not open");
+    if (LoaderVersionKnown())
+        return MassErase();
+    SendText(1, "");
+    SendLine("Performing mass erase");
+    if (!SendMassErase()) {
+        SendLine("Mass erase failed", 1);
+        return 0;
+    }
+    // Whether one erase was enough depends on the part, which only the processor information
+    // behind the erased device's password tells; that password step completes the erase where
+    // the part needs more.
+    SendLine("Mass erase frame acknowledged: the erased device's password tells the part");
+    Password erased;
+    erased.fill(0xFF);
+    if (!SetPassword(erased)) {
+        Fail(Format("Mass erase not confirmed: the part could not be told, and its flash may still hold its "
+                    "program\n%s",
+                    lastError_.c_str()));
+        SendLine("Mass erase not confirmed", 1);
+        return 0;
+    }
+    SendLine("Mass erase successful", 1);
+    return 1;
 }
 
 int CBootloadPort::SendMassErase()
@@ -142,20 +187,28 @@ int CBootloadPort::SendMassErase()
 
 // The loader cannot say which part it runs on before the password, and the version command that
 // needs none exists only on some loaders (not on the F41x's 1.40). One mass erase frame is all a
-// part that needs one erase ever gets; the erased device's password refused right after it is what
-// shows the erase unfinished, since a finished mass erase leaves 0xFF in the vectors. The rest of
-// the data sheet's worst case then follows at once, whatever the flash clock, and the password is
-// sent again.
-int CBootloadPort::CompleteMassErase()
+// part that needs one erase ever gets. On the others the erase is found unfinished in one of two
+// ways: the erased device's password refused right after it (a finished mass erase leaves 0xFF in
+// the vectors), or that password taken while the processor information names a part that needs
+// more erases than were sent (the vectors already 0xFF, as a write stopped before its last frame
+// leaves them). The rest of the data sheet's worst case then follows at once, whatever the flash
+// clock.
+int CBootloadPort::CompleteMassErase(const std::string& why)
 {
-    SendLine("Erased password refused: repeating the mass erase to the cumulative erase time");
-    while (massErases_ < CumulativeMassErases) {
-        if (!SendMassErase()) {
-            SendLine("Mass erase failed", 1);
-            return 0;
-        }
+    SendLine(why);
+    if (!RepeatMassErase()) {
+        SendLine("Mass erase failed", 1);
+        return 0;
     }
     SendLine("Mass erase successful", 1);
+    return 1;
+}
+
+int CBootloadPort::RepeatMassErase()
+{
+    while (massErases_ < CumulativeMassErases)
+        if (!SendMassErase())
+            return 0;
     return 1;
 }
 

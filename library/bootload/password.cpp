@@ -90,8 +90,15 @@ int CBootloadPort::SetPassword(const Password& password)
     // Only right after a mass erase: a refused 0xFF password anywhere else is just a wrong one, and
     // erasing again would take a program written since.
     if (!unlocked && refused_ && erasePending_ && IsErasedPassword(password))
-        unlocked = CompleteMassErase() && Unlock(password);
+        unlocked = CompleteMassErase("Erased password refused: repeating the mass erase to the cumulative erase time") &&
+                   Unlock(password);
     if (!unlocked)
+        return 0;
+    // Taken, but on a part that needs more erases than it had: the vectors were 0xFF already, the
+    // rest of the flash need not be. Completed before anything can be written.
+    if (erasePending_ && IsErasedPassword(password) && CumulativeEraseShort() &&
+        !CompleteMassErase(Format("The %s needs a cumulative mass erase time: repeating the mass erase to it",
+                                  processorType_.c_str())))
         return 0;
     // The erased device's password accepted after a mass erase: the erase is done.
     erasedFlash_ = erasePending_ && IsErasedPassword(password);

@@ -51,6 +51,25 @@ VANTOR_API void RequestStop_VANTOR(void);
  * was meant for had already ended. May be called wherever RequestStop_VANTOR may. */
 VANTOR_API void ClearStop_VANTOR(void);
 
+/* ---- A mass erase known to be complete ----
+ *
+ * Some parts need more than one mass erase: the MSP430F41x data sheets ask for a cumulative mass
+ * erase time of 200 ms, which one erase cycle of the flash controller falls short of. The loader
+ * cannot tell which part it runs on before a password was accepted. MassErase_VANTOR therefore
+ * sends one erase frame unless this target session's password already named such a part (then it
+ * sends the erase as often as the data sheet's worst case asks, 19 times), and the password step
+ * with 32 bytes 0xFF that follows it completes the erase when it learns the part needs more.
+ */
+
+/* Mass-erases the target and succeeds only once its flash is known erased. Where the part is
+ * already known, as MassErase_VANTOR. Where it is not, one erase frame, then the password step
+ * with 32 bytes 0xFF (SetPasswordData_VANTOR's texts), which learns the part and completes the
+ * erase on a part that needs more; the loader is then unlocked with that password. When the
+ * password step fails, the status line "Mass erase not confirmed" and 0 with the text "Mass erase
+ * not confirmed: the part could not be told, and its flash may still hold its program\n" followed
+ * by the password step's text. Stoppable like MassErase_VANTOR. */
+VANTOR_API int MassEraseCompletely_VANTOR(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -9,6 +9,7 @@
 #include "marlquin_dialog.h"
 #include "user_dialogs.h"
 #include "vantor.h"
+#include "vantor_additions.h"
 
 namespace vantor {
 
@@ -96,7 +97,9 @@ void CMarlquinDlg::OnMassErase()
     frame::CommandGuard::Scope running(Guard());
     if (IsOpen_VANTOR() == 0)
         return;
-    const int result = Call([] { return MassErase_VANTOR(); });
+    // Not MassErase_VANTOR: on a part that needs a cumulative erase time its one frame would be
+    // reported done with the old program still in the flash.
+    const int result = Call([] { return MassEraseCompletely_VANTOR(); });
     FlushEventLog();
     if (result == 0)
         ShowLastError();

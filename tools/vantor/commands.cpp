@@ -9,6 +9,7 @@
 #include "standard_output.h"
 #include "terminal_text.h"
 #include "vantor.h"
+#include "vantor_additions.h"
 
 namespace vantor::cli {
 
@@ -177,7 +178,7 @@ int RunMassErase(const RunOptions& options)
 {
     Board board(options, "mass-erase");
     if (OpenIntoBootloader(board, nullptr))
-        board.Check(MassErase_VANTOR(), Step::Erase, "mass erase");
+        board.Check(MassEraseCompletely_VANTOR(), Step::Erase, "mass erase");
     return board.Finish();
 }
 

@@ -57,6 +57,10 @@ bool IsRefusal(const std::string& text)
 
 ExitCode ExitCodeFor(Step step, const std::string& text)
 {
+    // An erase the password step after it could not confirm: that step's failure decides.
+    static constexpr const char* Unconfirmed = "Mass erase not confirmed: ";
+    if (step == Step::Erase && StartsWith(text, Unconfirmed) && text.find('\n') != std::string::npos)
+        return ExitCodeFor(Step::Unlock, text.substr(text.find('\n') + 1));
     switch (step) {
     case Step::Image:
     case Step::Patch: return ExitBadImage;
