@@ -20,6 +20,7 @@
 #include "simulated_board.h"
 #include "bootload_port.h"
 #include "vantor.h"
+#include "vantor_additions.h"
 #include "vantor_sim/msp430_target.h"
 
 namespace vantor {
@@ -67,6 +68,9 @@ struct Job {
     sim::LoaderOptions options;
     Image image;
     bool erase = true;  // else unlocked with the old program's password and written over it
+    // The vectors erased, the rest of the old program still there: what a write stopped before
+    // its last frames leaves, since the vectors come last.
+    bool vectorsErased = false;
 };
 
 void PrintTo(const Job& row, std::ostream* os)
@@ -82,6 +86,8 @@ std::unique_ptr<sim::Target> ProgrammedTarget(const Job& job)
     auto target = std::make_unique<sim::Msp430Target>(profile);
     const sim::MemoryRegion& flash = profile.regions.back();
     target->Load(flash.first, std::vector<uint8_t>(0x10000 - flash.first, OldProgram));
+    if (job.vectorsErased)
+        target->Load(CBootloadPort::PasswordAddress, std::vector<uint8_t>(32, 0xFF));
     return target;
 }
 
@@ -140,6 +146,12 @@ TEST_P(LibraryJob, WritesVerifiesAndReadsBackByteExact)
     ASSERT_EQ(VerifyFile_VANTOR(path.c_str(), VantorFileTiTxt), 1) << LastError();
     const uint8_t untouched = GetParam().erase ? 0xFF : OldProgram;
     const uint32_t flash = sim::FindMsp430Profile(GetParam().profile)->regions.back().first;
+    if (GetParam().vectorsErased) {
+        const std::vector<uint8_t> all = Memory(static_cast<uint16_t>(flash), 0x10000 - flash);
+        for (uint32_t address = flash; address < 0x10000; ++address)
+            if (!InImage(image, address))
+                ASSERT_EQ(all[address - flash], 0xFF) << "the old program left at " << std::hex << address;
+    }
     for (const auto& [address, bytes] : image) {
         EXPECT_EQ(Memory(address, bytes.size()), bytes) << "at " << std::hex << address;
         for (const uint32_t beside : {address - 1U, address + static_cast<uint32_t>(bytes.size())}) {
@@ -187,9 +199,61 @@ INSTANTIATE_TEST_SUITE_P(
             {.strictWordAccess = true},
             {{0x1100, Pattern(0x1100, 40)}, {0x1201, Pattern(0x1201, 5)}}},
         Job{"F413WordAccessOddRunsAfterErase", "F413", {.strictWordAccess = true}, OddRuns},
+        // The erased device's password is right after one erase, but the rest is not erased yet.
+        Job{"F413InterruptedProgram", "F413", {.strictMassErase = true}, SmallImage, true, true},
+        Job{"F413InterruptedProgramEverythingAsked",
+            "F413",
+            {.ackWrongPassword = true, .openVersionCommand = true, .strictWordAccess = true, .strictMassErase = true},
+            OddRuns,
+            true,
+            true},
         // The 1.40 loader refuses a frame that writes 0xFF over a programmed bit.
         Job{"F413WordAccessOddRunsOverAProgram", "F413", {.strictWordAccess = true}, OddRunsOverOldProgram, false}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A mass erase on its own is reported done only once the flash is erased: on the F413 held to its
+// data sheet that takes more than one erase, whether the erased device's password is wrong after
+// the first (its vectors still programmed; with TI's acknowledge of every password only the read
+// after it says so) or already right (the vectors were erased).
+const sim::LoaderOptions EverythingAsked = {
+    .ackWrongPassword = true, .openVersionCommand = true, .strictWordAccess = true, .strictMassErase = true};
+
+class MassEraseOnItsOwn : public LibraryJob {
+protected:
+    void ExpectFlashErased()
+    {
+        const uint32_t flash = sim::FindMsp430Profile(GetParam().profile)->regions.back().first;
+        EXPECT_EQ(Memory(static_cast<uint16_t>(flash), 0x10000 - flash), std::vector<uint8_t>(0x10000 - flash, 0xFF));
+    }
+};
+
+TEST_P(MassEraseOnItsOwn, IsDoneWhenReportedDone)
+{
+    ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
+    ASSERT_EQ(MassEraseCompletely_VANTOR(), 1) << LastError();
+    ExpectFlashErased();
+    EXPECT_EQ(window.Only("text:").back(), test::Text(1, "Mass erase successful"));
+    EXPECT_EQ(std::string(GetProcessorType_VANTOR()), GetParam().profile);
+}
+
+// Once a password named the part, MassErase_VANTOR itself sends the erase as often as it needs.
+TEST_P(MassEraseOnItsOwn, AfterThePartIsKnownNeedsNoPasswordToBeDone)
+{
+    ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
+    Password password;
+    password.fill(GetParam().vectorsErased ? 0xFF : OldProgram);
+    ASSERT_EQ(SetPasswordData_VANTOR(password.data()), 1) << LastError();
+    ASSERT_EQ(MassErase_VANTOR(), 1) << LastError();
+    ExpectFlashErased();
+}
+
+INSTANTIATE_TEST_SUITE_P(Loaders, MassEraseOnItsOwn,
+                         ::testing::Values(Job{"F413", "F413", EverythingAsked, {}},
+                                           Job{"F413RefusingWrongPasswords", "F413", {.strictMassErase = true}, {}},
+                                           Job{"F413InterruptedProgram", "F413", EverythingAsked, {}, true, true},
+                                           Job{"F149", "F149", EverythingAsked, {}},
+                                           Job{"F2274", "F2274", EverythingAsked, {}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The device holds a program, so the erased device's password is wrong. A loader that acknowledges
 // every password (as TI documents it) shows that only by refusing the read after it; the library

@@ -51,6 +51,15 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{"WrongPasswordAcknowledged", Step::Unlock,
                 "Password refused: the bootloader acknowledged it but answered A0 to the next command", 5},
         TextRow{"EraseRefused", Step::Erase, "Ack failed, returned A0", 5},
+        // An erase the erased device's password could not confirm: that password's answer decides.
+        TextRow{"EraseUnconfirmedRefused", Step::Erase,
+                "Mass erase not confirmed: the part could not be told, and its flash may still hold its program\n"
+                "Ack failed, returned A0",
+                5},
+        TextRow{"EraseUnconfirmedNoAnswer", Step::Erase,
+                "Mass erase not confirmed: the part could not be told, and its flash may still hold its program\n"
+                "Unable to read ack\nComm receive timed-out, 0 bytes available (00000000)",
+                4},
         TextRow{"WriteRefused", Step::Write, "Ack failed, returned A0", 5},
         TextRow{"GarbledAck", Step::Unlock, "Ack failed, returned FF", 4},
         TextRow{"NoAck", Step::Unlock, "Unable to read ack\nComm receive timed-out, 0 bytes available (00000000)", 4},
@@ -108,6 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{"Silent", [](auto& f) { f.silent = true; }, "mass-erase", 4, "mass erase: Unable to read ack"},
         FaultRow{"WrongSync", [](auto& f) { f.wrongSync = 1; }, "info", 4, "unlock: Ack failed, returned FF"},
         FaultRow{"Refused", [](auto& f) { f.refuseFrame = 1; }, "mass-erase", 5, "mass erase: Ack failed, returned A0"},
+        // The erase acknowledged, the password that would tell the part unanswered.
+        FaultRow{"EraseUnconfirmed", [](auto& f) { f.silentFromFrame = 2; }, "mass-erase", 4,
+                 "mass erase: Mass erase not confirmed: the part could not be told"},
         FaultRow{"AnswerHeader", [](auto& f) { f.readFault = vantor::sim::ReadFault::WrongHeader; },
                  "read-memory 1100 16", 4, "Read request failed, returned header 81"},
         FaultRow{"AnswerChecksum",

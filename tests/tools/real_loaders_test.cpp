@@ -27,14 +27,18 @@ using vantor::test::SplitRun;
 using vantor::test::VantorSplit;
 namespace sim = vantor::sim;
 
-// A device that already holds an older program, as one being programmed anew does.
-std::unique_ptr<sim::Msp430Target> ProgrammedTarget(const char* profileName)
+// A device that already holds an older program, as one being programmed anew does; with
+// vectorsErased the state a program run stopped before its last frames leaves (the vectors come
+// last): the vectors erased, the rest of the old program still there.
+std::unique_ptr<sim::Msp430Target> ProgrammedTarget(const char* profileName, bool vectorsErased = false)
 {
     sim::Msp430Profile profile = *sim::FindMsp430Profile(profileName);
     profile.options = sim::StrictAndDocumented();
     auto target = std::make_unique<sim::Msp430Target>(profile);
     const sim::MemoryRegion& flash = profile.regions.back();
     target->Load(static_cast<uint16_t>(flash.first), std::vector<uint8_t>(0x10000 - flash.first, 0xA5));
+    if (vectorsErased)
+        target->Load(0xFFE0, std::vector<uint8_t>(32, 0xFF));
     return target;
 }
 
@@ -42,18 +46,18 @@ std::unique_ptr<sim::Msp430Target> ProgrammedTarget(const char* profileName)
 // network serial port (the transport that carries DTR and RTS).
 class AnyBoard {
 public:
-    AnyBoard(const char* profile, bool direct, sim::LineWiring wiring = {})
+    AnyBoard(const char* profile, bool direct, sim::LineWiring wiring = {}, bool vectorsErased = false)
     {
         if (direct) {
             sim::DirectOptions options;
             options.wiring = wiring;
-            directDevice_ = std::make_unique<sim::DirectWiring>(options, ProgrammedTarget(profile));
+            directDevice_ = std::make_unique<sim::DirectWiring>(options, ProgrammedTarget(profile, vectorsErased));
             server_ = std::make_unique<sim::Rfc2217Server>(*directDevice_);
             if (server_->Start())
                 port_ = server_->PortName();
         } else {
-            adapterBoard_ =
-                std::make_unique<vantor::test::SimulatedBoard>(sim::AdapterOptions{}, ProgrammedTarget(profile));
+            adapterBoard_ = std::make_unique<vantor::test::SimulatedBoard>(sim::AdapterOptions{},
+                                                                           ProgrammedTarget(profile, vectorsErased));
             port_ = adapterBoard_->Path();
         }
     }
@@ -253,6 +257,53 @@ TEST(LoaderVerification, ReadbackOnRequest)
         EXPECT_NE(run.out.find(read), std::string::npos) << run.out;
     }
 }
+
+// The F413 needs 200 ms of mass erase in all, more than one erase gives. mass-erase says done only
+// when the flash is erased, and program leaves no old byte under the new image, also on a board
+// whose vectors alone are erased (where the erased device's password is right after one erase).
+struct EraseCase {
+    const char* name;
+    const char* profile;
+    bool vectorsErased;
+};
+
+class ErasedWhenSaid : public ::testing::TestWithParam<EraseCase> {
+protected:
+    ErasedWhenSaid() : board(GetParam().profile, false, {}, GetParam().vectorsErased) {}
+    uint32_t Flash() const { return sim::FindMsp430Profile(GetParam().profile)->regions.back().first; }
+
+    AnyBoard board;
+    vantor::test::ScratchFolder scratch{"vantor-erase"};
+};
+
+TEST_P(ErasedWhenSaid, MassErase)
+{
+    const SplitRun run = VantorSplit("--port " + board.Port() + " mass-erase");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const uint32_t flash = Flash();
+    EXPECT_EQ(board.Dump(static_cast<uint16_t>(flash), 0x10000 - flash), std::vector<uint8_t>(0x10000 - flash, 0xFF));
+}
+
+TEST_P(ErasedWhenSaid, Program)
+{
+    const uint32_t flash = Flash();
+    const std::string image = scratch / "fw.txt";
+    std::ofstream(image) << TiTxt({{flash, Pattern(flash, 300)}, {0xFFFE, {0x00, static_cast<uint8_t>(flash >> 8)}}});
+    const SplitRun run = VantorSplit("--port " + board.Port() + " program " + image);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<uint8_t> expected(0x10000 - flash, 0xFF);
+    const auto code = Pattern(flash, 300);
+    std::copy(code.begin(), code.end(), expected.begin());
+    expected[0xFFFE - flash] = 0x00;
+    expected[0xFFFF - flash] = static_cast<uint8_t>(flash >> 8);
+    EXPECT_EQ(board.Dump(static_cast<uint16_t>(flash), 0x10000 - flash), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ErasedWhenSaid,
+                         ::testing::Values(EraseCase{"F413Programmed", "F413", false},
+                                           EraseCase{"F413VectorsErased", "F413", true},
+                                           EraseCase{"F149VectorsErased", "F149", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The pins as the simulator saw them: TI's entry sequence before the loader's first byte, the
 // plain reset (RST pulsed with TEST low) after the program, for each cable vantor is told of.
