@@ -197,6 +197,22 @@ TEST_F(CumulativeMassErase, IsCompletedWhenTheErasedPasswordIsRefusedRightAfterA
     EXPECT_EQ(port.GetProcessorType(), "F413");
 }
 
+// Vectors erased and the rest programmed, as a write stopped before its last frames leaves it: the
+// erased password is taken after one erase, and the processor information names a part that needs
+// more. The erase is completed then, before anything else is sent, with the loader still unlocked.
+TEST_F(CumulativeMassErase, IsCompletedWhenTheErasedPasswordIsTakenTooEarly)
+{
+    OnTarget([](sim::Msp430Target& t) { t.Load(0xFFE0, std::vector<uint8_t>(32, 0xFF)); });
+    ASSERT_EQ(port.MassErase(), 1) << port.ErrorText();
+    ASSERT_EQ(port.SetPassword(ErasedPassword()), 1) << port.ErrorText();
+    std::vector<std::string> expected = {"18@FF00+42246", "10@FFE0+32", "14@0FF0+16"};
+    expected.insert(expected.end(), 18, "18@FF00+42246");
+    EXPECT_EQ(Frames(expected.size()), expected);
+    std::vector<uint8_t> flash;
+    OnTarget([&](sim::Msp430Target& t) { flash = t.Dump(0xE000, 0x2000); });
+    EXPECT_EQ(flash, std::vector<uint8_t>(0x2000, 0xFF));
+}
+
 TEST_F(CumulativeMassErase, IsNotRepeatedForAPasswordRefusedLater)
 {
     ASSERT_EQ(port.MassErase(), 1) << port.ErrorText();

@@ -11,6 +11,8 @@
 #include "hex_text.h"
 #include "marlquin_fixture.h"
 #include "simulated_board.h"
+#include "vantor_sim/loader_options.h"
+#include "vantor_sim/msp430_profile.h"
 #include "vantor_sim/msp430_target.h"
 
 namespace vantor {
@@ -421,6 +423,35 @@ private slots:
         QVERIFY(marlquin_->Log().contains(QStringLiteral("\nAck failed, returned A0")));
     }
 
+    // An F413 held to its data sheet keeps its program through one mass erase. Mass Erase says it
+    // succeeded only once the flash is erased, and says so when it could not tell the part.
+    void massEraseIsSaidDoneOnlyWhenDone_data()
+    {
+        QTest::addColumn<quint64>("silentFromFrame");
+        QTest::addColumn<bool>("erased");
+        QTest::newRow("completed") << quint64{0} << true;
+        QTest::newRow("password unanswered") << quint64{2} << false;
+    }
+    void massEraseIsSaidDoneOnlyWhenDone()
+    {
+        QFETCH(quint64, silentFromFrame);
+        QFETCH(bool, erased);
+        sim::Msp430Profile profile = *sim::FindMsp430Profile("F413");
+        profile.options = sim::StrictAndDocumented();
+        sim::BslFaults faults;
+        faults.silentFromFrame = silentFromFrame;
+        auto target = std::make_unique<sim::Msp430Target>(profile, faults);
+        target->Load(0xE000, std::vector<uint8_t>(0x2000, 0xA5));
+        Board(std::move(target));
+        Seized();
+        Click(1007);
+        QCOMPARE(Dump(0xE000, 0x2000) == std::vector<uint8_t>(0x2000, 0xFF), erased);
+        QCOMPARE(marlquin_->Log().contains(QStringLiteral("Mass erase successful")), erased);
+        QCOMPARE(marlquin_->dialogs.boxes.size(), erased ? 0 : 1);
+        if (!erased)
+            QVERIFY(marlquin_->dialogs.boxes.front().contains(QStringLiteral("Mass erase not confirmed: ")));
+    }
+
     void commandsAreDisabledWhileACallRunsAndTheFocusComesBack()
     {
         const QString image = WriteFile(QStringLiteral("image.txt"), Image);
@@ -467,13 +498,20 @@ private slots:
     }
 
 private:
-    void Board(sim::BslFaults faults = {})
+    void Board(sim::BslFaults faults = {}) { Board(std::make_unique<sim::Msp430Target>(sim::DefaultMsp430Profile(), faults)); }
+    void Board(std::unique_ptr<sim::Msp430Target> target)
     {
         marlquin_.reset();
         Close_VANTOR();
-        board_ = std::make_unique<test::SimulatedBoard>(
-            sim::AdapterOptions{}, std::make_unique<sim::Msp430Target>(sim::DefaultMsp430Profile(), faults));
+        board_ = std::make_unique<test::SimulatedBoard>(sim::AdapterOptions{}, std::move(target));
         QVERIFY(!board_->Path().empty());
+    }
+    std::vector<uint8_t> Dump(uint16_t address, size_t count)
+    {
+        std::vector<uint8_t> bytes;
+        board_->adapter.WithTarget(
+            [&](sim::Target& t) { bytes = static_cast<sim::Msp430Target&>(t).Dump(address, count); });
+        return bytes;
     }
     void Start()
     {
