@@ -267,6 +267,11 @@ struct EraseCase {
     bool vectorsErased;
 };
 
+void PrintTo(const EraseCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class ErasedWhenSaid : public ::testing::TestWithParam<EraseCase> {
 protected:
     ErasedWhenSaid() : board(GetParam().profile, false, {}, GetParam().vectorsErased) {}
