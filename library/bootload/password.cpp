@@ -90,8 +90,9 @@ int CBootloadPort::SetPassword(const Password& password)
     // Only right after a mass erase: a refused 0xFF password anywhere else is just a wrong one, and
     // erasing again would take a program written since.
     if (!unlocked && refused_ && erasePending_ && IsErasedPassword(password))
-        unlocked = CompleteMassErase("Erased password refused: repeating the mass erase to the cumulative erase time") &&
-                   Unlock(password);
+        unlocked =
+            CompleteMassErase("Erased password refused: repeating the mass erase to the cumulative erase time") &&
+            Unlock(password);
     if (!unlocked)
         return 0;
     // Taken, but on a part that needs more erases than it had: the vectors were 0xFF already, the

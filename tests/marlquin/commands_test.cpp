@@ -498,7 +498,10 @@ private slots:
     }
 
 private:
-    void Board(sim::BslFaults faults = {}) { Board(std::make_unique<sim::Msp430Target>(sim::DefaultMsp430Profile(), faults)); }
+    void Board(sim::BslFaults faults = {})
+    {
+        Board(std::make_unique<sim::Msp430Target>(sim::DefaultMsp430Profile(), faults));
+    }
     void Board(std::unique_ptr<sim::Msp430Target> target)
     {
         marlquin_.reset();
