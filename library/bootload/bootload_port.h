@@ -213,6 +213,9 @@ private:
     bool CumulativeEraseShort() const;
     // The password frame and the processor information read that shows whether it was accepted.
     int Unlock(const Password& password);
+    // Unlock, completing this session's mass erase where the erased device's password shows it
+    // unfinished; then the session knows whether the flash is erased.
+    int UnlockCompletingErase(const Password& password);
 
     // The report texts print addresses and sizes with "%04lX", which takes an unsigned long.
     static unsigned long Hex(uint32_t value) { return value; }

@@ -158,11 +158,14 @@ int CBootloadPort::MassEraseCompletely()
     }
     // Whether one erase was enough depends on the part, which only the processor information
     // behind the erased device's password tells; that password step completes the erase where
-    // the part needs more.
+    // the part needs more. Only the password frame and the read: a loader up to 1.10 gets its
+    // patch with the password step of the caller's own, which is not needed here.
     SendLine("Mass erase frame acknowledged: the erased device's password tells the part");
     Password erased;
     erased.fill(0xFF);
-    if (!SetPassword(erased)) {
+    if (!UnlockCompletingErase(erased)) {
+        if (stopped_)
+            return 0;
         Fail(Format("Mass erase not confirmed: the part could not be told, and its flash may still hold its "
                     "program\n%s",
                     lastError_.c_str()));

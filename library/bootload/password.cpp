@@ -79,13 +79,8 @@ int CBootloadPort::StartPatch()
     return LoadPC(patchImage_->GetStartAddress());
 }
 
-int CBootloadPort::SetPassword(const Password& password)
+int CBootloadPort::UnlockCompletingErase(const Password& password)
 {
-    if (commPort_ == nullptr)
-        return Fail("Comm port not open");
-    patchActive_ = 0;
-    SendText(1, "");
-    SendLine("Setting password");
     int unlocked = Unlock(password);
     // Only right after a mass erase: a refused 0xFF password anywhere else is just a wrong one, and
     // erasing again would take a program written since.
@@ -106,6 +101,18 @@ int CBootloadPort::SetPassword(const Password& password)
     erasePending_ = false;
     // A later erase in this session starts its own count toward the cumulative time.
     massErases_ = 0;
+    return 1;
+}
+
+int CBootloadPort::SetPassword(const Password& password)
+{
+    if (commPort_ == nullptr)
+        return Fail("Comm port not open");
+    patchActive_ = 0;
+    SendText(1, "");
+    SendLine("Setting password");
+    if (!UnlockCompletingErase(password))
+        return 0;
     if (IsPatchRequired()) {
         {
             QuietStep quiet(*this);

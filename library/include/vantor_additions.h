@@ -62,12 +62,15 @@ VANTOR_API void ClearStop_VANTOR(void);
  */
 
 /* Mass-erases the target and succeeds only once its flash is known erased. Where the part is
- * already known, as MassErase_VANTOR. Where it is not, one erase frame, then the password step
- * with 32 bytes 0xFF (SetPasswordData_VANTOR's texts), which learns the part and completes the
- * erase on a part that needs more; the loader is then unlocked with that password. When the
- * password step fails, the status line "Mass erase not confirmed" and 0 with the text "Mass erase
- * not confirmed: the part could not be told, and its flash may still hold its program\n" followed
- * by the password step's text. Stoppable like MassErase_VANTOR. */
+ * already known, as MassErase_VANTOR. Where it is not, one erase frame, then the password frame
+ * with 32 bytes 0xFF and the processor information read, which tell the part (and so
+ * GetProcessorType_VANTOR and GetBootloaderVersion_VANTOR), and the repeated erase on a part that
+ * needs more. The loader is then unlocked; a loader up to 1.10 still needs SetPasswordData_VANTOR
+ * for its patch before memory commands, and GetPasswordData_VANTOR keeps what it had. When the
+ * password is not taken, the status line "Mass erase not confirmed" and 0 with the text "Mass
+ * erase not confirmed: the part could not be told, and its flash may still hold its program\n"
+ * followed by the password step's text ("Ack failed, returned A0", "Unable to read ack\n...").
+ * Stoppable like MassErase_VANTOR. */
 VANTOR_API int MassEraseCompletely_VANTOR(void);
 
 #ifdef __cplusplus

@@ -10,6 +10,7 @@
 #include "simulated_board.h"
 #include "last_error.h"
 #include "vantor.h"
+#include "vantor_additions.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ TEST_F(Exports, GuardedExportsRefuseToRunBeforeOpen)
         {"PollTargetSignal_VANTOR", [&] { return PollTargetSignal_VANTOR(&signal); }},
         {"PortTx_VANTOR", [] { return PortTx_VANTOR(nullptr, 0); }},
         {"MassErase_VANTOR", [] { return MassErase_VANTOR(); }},
+        {"MassEraseCompletely_VANTOR", [] { return MassEraseCompletely_VANTOR(); }},
         {"GetPasswordData_VANTOR", [&] { return GetPasswordData_VANTOR(password, 32, &count); }},
         {"RxData_VANTOR", [&] { return RxData_VANTOR(0x1000, password, 2, &received); }},
         {"TxData_VANTOR", [&] { return TxData_VANTOR(0x1000, password, 2, 1); }},

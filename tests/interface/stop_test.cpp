@@ -262,4 +262,24 @@ TEST_F(StopRequests, RequestFromAnotherThreadEndsTheWaitForAMassErase)
     EXPECT_EQ(PowerOff_VANTOR(), 1) << LastError();
 }
 
+// Stopped in the password step that would confirm the erase: a stop, not an erase left unconfirmed.
+TEST_F(StopRequests, RequestWhileTheErasedPasswordIsAnsweredEndsACompleteMassErase)
+{
+    ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
+    const uint64_t password = FramesSoFar() + 2;
+    vantor::sim::BslFaults faults;
+    faults.delay = std::chrono::milliseconds(2000);
+    faults.delayFrame = password;
+    SetFaults(faults);
+    std::thread stopper([&] {
+        while (FramesSoFar() < password)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        RequestStop_VANTOR();
+    });
+    EXPECT_EQ(MassEraseCompletely_VANTOR(), 0);
+    stopper.join();
+    EXPECT_EQ(LastError(), "Stopped on request");
+    EXPECT_EQ(PowerOff_VANTOR(), 1) << LastError();
+}
+
 }  // namespace

@@ -310,6 +310,16 @@ INSTANTIATE_TEST_SUITE_P(Boards, ErasedWhenSaid,
                                            EraseCase{"F149VectorsErased", "F149", true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The erased device's password that tells the part is all mass-erase sends after the erase: a
+// loader up to 1.10 needs no patch for it.
+TEST(MassEraseCli, NeedsNoPatchOnAnOldLoader)
+{
+    AnyBoard board("F149-1.10", false);
+    const SplitRun run = VantorSplit("--port " + board.Port() + " mass-erase");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(board.Dump(0x1100, 0xEF00), std::vector<uint8_t>(0xEF00, 0xFF));
+}
+
 // The pins as the simulator saw them: TI's entry sequence before the loader's first byte, the
 // plain reset (RST pulsed with TEST low) after the program, for each cable vantor is told of.
 TEST(DirectWiringCli, DrivesTheCableItIsToldOf)
