@@ -173,8 +173,7 @@ bool Board::Check(int result, Step step, const char* what)
     report_.exitCode = ExitCodeFor(step, text);
     if (NoAnswerSinceEntry(text))
         report_.error += "\nCheck --wiring against the cable: direct,ttl for a straight USB-to-TTL cable, or add "
-                         "invert-reset, "
-                         "invert-test, swap-lines or tck; nothing was erased or written";
+                         "invert-reset, invert-test, swap-lines or tck; nothing was erased or written";
     return false;
 }
 
