@@ -56,6 +56,7 @@ void Msp430Target::PowerOff(TimePoint)
     patchArmed_ = false;
     patchLoaded_ = false;
     uartBaud_ = 0;
+    hearsOnlyAt_ = 0;
 }
 
 void Msp430Target::EnterBootloader(TimePoint)
@@ -77,6 +78,7 @@ void Msp430Target::RunApplication(TimePoint)
     unlocked_ = false;
     patchArmed_ = false;
     uartBaud_ = 0;
+    hearsOnlyAt_ = 0;
 }
 
 void Msp430Target::StartLoader()
@@ -87,6 +89,7 @@ void Msp430Target::StartLoader()
     unlocked_ = false;
     patchArmed_ = false;
     uartBaud_ = 0;
+    hearsOnlyAt_ = 0;
 }
 
 void Msp430Target::Receive(uint8_t byte, TimePoint, TargetLink& link)
@@ -476,6 +479,11 @@ std::string Msp430Target::OnChangeBaudRate(const BslFrame& frame, TargetLink& li
         return Refuse(link, Text("D3 %02X selects no rate", d3));
     // The acknowledge leaves at the old rate (the link takes the rate the byte came at).
     Ack(link);
+    if (faults_.ignoreRateChange) {
+        // The loader starts at 9600 baud (SLAU319 2.1); the change command is the only way off it.
+        hearsOnlyAt_ = uartBaud_ != 0 ? uartBaud_ : LoaderRates[0];
+        return Text("acknowledged; the loader stays at %u baud (fault)", hearsOnlyAt_);
+    }
     uartBaud_ = LoaderRates[d3];
     return Text("acknowledged; the loader now runs at %u baud (D1 %02X, D2 %02X)", uartBaud_, frame.address & 0xFF,
                 frame.address >> 8);

@@ -111,6 +111,14 @@ void SerialLine::ToTarget(uint8_t byte, TimePoint complete)
             FinishTargetTrace(complete);
         return;
     }
+    // A UART at another rate than the host's sees framing errors, not the byte.
+    const uint32_t only = target_->HearsOnlyAt();
+    if (only != 0 && only != timing_.Baud()) {
+        targetNotes_ = "not heard: the loader listens at " + std::to_string(only) + " baud";
+        if (targetFrame_.size() >= UnheardTraceLine)
+            FinishTargetTrace(complete);
+        return;
+    }
     Link link(*this, complete, target_->UartBaud());
     target_->Receive(byte, complete, link);
     if (!target_->InFrame() || link.Answered())

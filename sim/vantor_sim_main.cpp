@@ -175,6 +175,7 @@ struct Settings {
     std::string readFault;
     bool silent = false;
     uint64_t silentFrom = 0;
+    bool ignoreRateChange = false;
     std::string bslDelay;
     std::vector<std::string> loads;
     std::string dumpPath;
@@ -312,6 +313,8 @@ void AddFaultOptions(CLI::App& app, Settings& settings)
         ->type_name("N")
         ->check(CLI::PositiveNumber)
         ->excludes(silentFlag);
+    app.add_flag("--ignore-rate-change", settings.ignoreRateChange,
+                 "Acknowledge the change baud rate command and stay at the old rate");
     app.add_option("--bsl-delay", settings.bslDelay,
                    "Delay the target's answers by MS ms (only the n-th frame's, if given)")
         ->type_name("MS[:N]");
@@ -322,6 +325,7 @@ std::string ParseFaults(const Settings& settings, BslFaults& faults)
 {
     faults.silent = settings.silent;
     faults.silentFromFrame = settings.silentFrom;
+    faults.ignoreRateChange = settings.ignoreRateChange;
     std::string problem;
     if (!settings.refuseFrame.empty() &&
         !(problem = ParseNthByte(settings.refuseFrame, faults.refuseFrame, faults.refuseByte)).empty())

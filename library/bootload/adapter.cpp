@@ -168,6 +168,7 @@ int CBootloadPort::EndTargetStart(int32_t operation)
         return 0;
     SendProgress(operation, 95);
     sequenceNumber_ = 0;
+    syncedAhead_ = false;
     SendProgress(operation, 100);
     return 1;
 }

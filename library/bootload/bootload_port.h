@@ -53,6 +53,11 @@ public:
     // refusing the command after it.
     static constexpr const char* PasswordRefusedText =
         "Password refused: the bootloader acknowledged it but answered A0 to the next command";
+    // The line added to a sync's time-out when nothing at all has come from the target since a
+    // direct-wiring entry sequence: nothing past the sync was sent, so nothing was changed.
+    static constexpr const char* NoAnswerSinceEntryText =
+        "No answer from the bootstrap loader since the entry sequence: the cable may not be the wiring chosen "
+        "(TI's interface or a TTL cable, an inverted or swapped line, TCK); nothing was sent past the sync";
     // The bootstrap loader's addresses have 16 bits: it reaches 0x0000 to 0xFFFF.
     static constexpr uint32_t AddressLimit = 0x10000;
     // The password is the interrupt vector area: the 32 bytes from here to 0xFFFF.
@@ -312,6 +317,10 @@ private:
     // answers its protected commands with DATA_NAK: for the erase check that would read as
     // "not erased".
     bool unlocked_ = false;
+    // Some byte came from the target since the last direct-wiring entry sequence.
+    bool loaderHeard_ = true;
+    // The loader has answered a sync and waits for a frame's header (after a rate change).
+    bool syncedAhead_ = false;
     std::bitset<AddressLimit> written_;
 
     // ---- What the loader can beyond the original commands (loader_commands.cpp) ----
@@ -337,6 +346,9 @@ private:
     bool LoaderVersionKnown() const { return bootloaderMajor_ != 0 || bootloaderMinor_ != 0; }
     uint16_t LoaderVersion() const { return static_cast<uint16_t>(bootloaderMajor_ << 8 | bootloaderMinor_); }
     int EraseCheckPiece(uint32_t address, uint32_t length);
+    // After a changed rate that the loader does not answer at: back to oldBaud, and whether it
+    // answers there. Returns 0 with the text that says which.
+    int FindLoaderAt(int32_t oldBaud, uint32_t baud);
 };
 
 template <typename Operation>

@@ -155,6 +155,8 @@ int CBootloadPort::InitializeTargetDirect()
     // Whatever the target's program sent before the reset is not the loader's.
     FlushComm();
     sequenceNumber_ = 0;
+    loaderHeard_ = false;
+    syncedAhead_ = false;
     SendProgress(ProgressInitializeTarget, 100);
     SendLine("Target initialized");
     return 1;
@@ -180,6 +182,7 @@ int CBootloadPort::ResetTargetDirect()
     SendProgress(ProgressResetTarget, 90);
     FlushComm();
     sequenceNumber_ = 0;
+    syncedAhead_ = false;
     SendProgress(ProgressResetTarget, 100);
     SendLine("Target reset");
     return 1;

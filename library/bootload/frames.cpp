@@ -1,6 +1,7 @@
 // Bootstrap loader frames: sync, the checksummed command frame, the acknowledge, mass erase and
 // the password frame.
 #include <algorithm>
+#include <utility>
 
 #include "bootload_port.h"
 #include "format.h"
@@ -75,7 +76,9 @@ int CBootloadPort::SendCommand(uint8_t command, uint16_t address, uint16_t lengt
     if (StopHere())
         return 0;
     refused_ = false;
-    const int synced = Sync();
+    // After a sync the loader takes the next 0x80 as a frame's header: a sync made ahead of this
+    // frame stands for its own.
+    const int synced = std::exchange(syncedAhead_, false) ? 1 : Sync();
     // Only the answer to the frame itself says whether the loader refused the command.
     refused_ = false;
     if (!synced)
@@ -112,7 +115,12 @@ int CBootloadPort::Sync()
     if (!WritePort(&sync, 1))
         return Fail(Format("Unable to write status byte\n%s", lastError_.c_str()));
     // The loader answers a sync as it answers a frame.
-    return ReadAck(0);
+    if (ReadAck(0))
+        return 1;
+    // Not a byte since the entry sequence: the lines most likely never started the loader.
+    if (wiring_.direct && !loaderHeard_)
+        Fail(lastError_ + "\n" + NoAnswerSinceEntryText);
+    return 0;
 }
 
 int CBootloadPort::ReadAck(uint32_t extraTimeoutMs)
@@ -121,6 +129,7 @@ int CBootloadPort::ReadAck(uint32_t extraTimeoutMs)
     uint32_t read = 0;
     if (!ReadPort(&answer, 1, read, AckTimeoutMs + extraTimeoutMs) || read == 0)
         return Fail(Format("Unable to read ack\n%s", lastError_.c_str()));
+    loaderHeard_ = true;
     if (answer != AckByte) {
         refused_ = answer == NakByte;
         return Fail(Format("Ack failed, returned %02X", answer));

@@ -132,6 +132,7 @@ int CBootloadPort::ChangeLoaderBaudRate(uint32_t baud)
         !ReadAck(0))
         return 0;
     // The acknowledge came at the old rate; whatever follows goes at the new one.
+    const int32_t oldBaud = commPort_->BaudRate();
     if (!commPort_->SetBaudRate(static_cast<int32_t>(baud)))
         return Fail(Format("The bootloader now runs at %lu baud but the port could not follow (%s): start again "
                            "with InitializeTarget_VANTOR",
@@ -139,8 +140,34 @@ int CBootloadPort::ChangeLoaderBaudRate(uint32_t baud)
     SendLog(NotifyLogHost, Format("Port now at %lu baud\n", static_cast<unsigned long>(baud)));
     if (!Pause(RateSettleMs))
         return 0;
+    // A loader may acknowledge the command and stay where it was: a sync, which the loader answers
+    // at any time between frames (SLAU319 2.1), shows where it listens before any frame is lost.
+    if (!Sync())
+        return stopped_ ? 0 : FindLoaderAt(oldBaud, baud);
+    syncedAhead_ = true;
     SendLine(Format("Baud rate changed to %lu", static_cast<unsigned long>(baud)));
     return 1;
+}
+
+int CBootloadPort::FindLoaderAt(int32_t oldBaud, uint32_t baud)
+{
+    const std::string silence = lastError_;
+    if (!commPort_->SetBaudRate(oldBaud))
+        return FailWithCommError();
+    SendLog(NotifyLogHost, Format("Port back at %ld baud\n", static_cast<long>(oldBaud)));
+    FlushComm();
+    if (Sync()) {
+        syncedAhead_ = true;
+        return Fail(Format("The bootloader acknowledged %lu baud but answers at %ld baud only: the port is back at "
+                           "%ld baud",
+                           static_cast<unsigned long>(baud), static_cast<long>(oldBaud), static_cast<long>(oldBaud)));
+    }
+    if (stopped_)
+        return 0;
+    return Fail(Format("The bootloader acknowledged %lu baud but answers neither at %lu nor at %ld baud: start "
+                       "again with InitializeTarget_VANTOR\n%s",
+                       static_cast<unsigned long>(baud), static_cast<unsigned long>(baud), static_cast<long>(oldBaud),
+                       silence.c_str()));
 }
 
 int CBootloadPort::RestoreOpenedBaudRate()

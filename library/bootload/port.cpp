@@ -155,6 +155,7 @@ int CBootloadPort::Open(const std::string& portName, int32_t baudRate)
     commPort_ = std::move(port);
     SendLog(NotifyLogHost, Format("Opened port %s at %ld baud\n", portName.c_str(), static_cast<long>(baudRate)));
     sequenceNumber_ = 0;
+    syncedAhead_ = false;
     ClearRTS();
     return 1;
 }

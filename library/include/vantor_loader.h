@@ -49,8 +49,8 @@ VANTOR_API int GetLoaderAbilities_VANTOR(int32_t* abilities, uint32_t* fastestBa
 
 /* Moves loader and serial port to baud: sends the change baud rate command with the values of the
  * part's family for that rate, waits for its acknowledge (which still comes at the old rate),
- * switches the port to baud and waits 20 ms for the loader's clock to settle before anything else
- * goes out. Only with direct wiring (vantor_wiring.h): the bootloader adapter carries the loader's
+ * switches the port to baud, waits 20 ms for the loader's clock to settle and sends a sync, which
+ * the loader must answer at the new rate (the next command's frame follows that sync). Only with direct wiring (vantor_wiring.h): the bootloader adapter carries the loader's
  * protocol at 9600 baud only. The rate holds until the target starts again: InitializeTarget_VANTOR
  * and ResetTarget_VANTOR (the loader restarts at 9600), choosing the adapter with
  * SetWiring_VANTOR and Open_VANTOR bring the port back to the rate it was opened with.
@@ -60,9 +60,15 @@ VANTOR_API int GetLoaderAbilities_VANTOR(int32_t* abilities, uint32_t* fastestBa
  * change baud rate command") and for a rate the family's table does not list ("Baud rate 57600 is
  * not one the F169's bootloader takes: 9600, 19200 or 38400"). A loader that does not acknowledge
  * leaves the port's rate as it was, with the acknowledge's text ("Unable to read ack\n..." or "Ack
- * failed, returned A0"). A port that cannot take the rate after the loader took it fails with "The
- * bootloader now runs at 38400 baud but the port could not follow (...): start again with
- * InitializeTarget_VANTOR". */
+ * failed, returned A0"); after A0 the loader still runs at the old rate, unlocked, and takes the
+ * next command there. A loader that acknowledges and does not answer the sync at the new rate is
+ * looked for at the old one: where it answers there, the call fails with "The bootloader
+ * acknowledged 38400 baud but answers at 9600 baud only: the port is back at 9600 baud" and the
+ * loader, still unlocked, takes the next command at 9600; where it answers at neither, with "The
+ * bootloader acknowledged 38400 baud but answers neither at 38400 nor at 9600 baud: start again
+ * with InitializeTarget_VANTOR" and the time-out's text, the port at the old rate. A port that
+ * cannot take the rate after the loader took it fails with "The bootloader now runs at 38400 baud
+ * but the port could not follow (...): start again with InitializeTarget_VANTOR". */
 VANTOR_API int ChangeLoaderBaudRate_VANTOR(uint32_t baud);
 
 /* Asks the loader whether the length bytes from address all hold 0xFF (address and length may be

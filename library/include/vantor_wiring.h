@@ -17,7 +17,11 @@
  *   (power off first) is taken and has no effect: there is no supply to switch. Like the
  *   adapter's sequence it does not check that the loader answers; a cable that does not match the
  *   wiring set here shows at the next loader command, which fails with "Unable to read ack" and
- *   the time-out text (no answer came). A log line (NotifyLogHost) names the wiring it used.
+ *   the time-out text (no answer came). When nothing at all has come from the target since the
+ *   entry sequence, a third line says so: "No answer from the bootstrap loader since the entry
+ *   sequence: the cable may not be the wiring chosen (TI's interface or a TTL cable, an inverted
+ *   or swapped line, TCK); nothing was sent past the sync". A log line (NotifyLogHost) names the
+ *   wiring it used.
  * - ResetTarget_VANTOR pulses reset with TEST low, so the target starts its own program.
  * - InitializeAdapter_VANTOR sends nothing and succeeds; its status lines say that there is no
  *   adapter ("No adapter: direct DTR/RTS wiring"). GetAdapterInfo_VANTOR succeeds with version 0

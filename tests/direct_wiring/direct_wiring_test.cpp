@@ -211,7 +211,31 @@ TEST(MismatchedCable, FailsAtTheFirstLoaderCommandWithNoAnswer)
         EXPECT_EQ(MassErase_VANTOR(), 0);
         EXPECT_EQ(LastError().rfind("Unable to read ack\nComm receive timed-out, 0 bytes available", 0), 0u)
             << LastError();
+        EXPECT_NE(LastError().find("\nNo answer from the bootstrap loader since the entry sequence: the cable may "
+                                   "not be the wiring chosen"),
+                  std::string::npos)
+            << LastError();
     }
+}
+
+// The cable line is said only while nothing has come back since the entry: a loader that has
+// answered and then falls silent was started, whatever else is wrong.
+TEST(MismatchedCable, NotSaidOnceTheLoaderHasAnswered)
+{
+    DirectBoard board(Wiring(LineConvention::TiReference, false, false, false), 0);
+    ASSERT_EQ(board.opened, 1) << LastError();
+    ASSERT_EQ(InitializeTarget_VANTOR(0), 1) << LastError();
+    ASSERT_EQ(MassErase_VANTOR(), 1) << LastError();
+    board.device.WithTarget([](vantor::sim::Target& target) {
+        vantor::sim::BslFaults faults;
+        faults.silent = true;
+        static_cast<Msp430Target&>(target).SetFaults(faults);
+    });
+    EXPECT_EQ(MassErase_VANTOR(), 0);
+    EXPECT_EQ(LastError(), "Unable to read ack\nComm receive timed-out, 0 bytes available (00000000)");
+    ASSERT_EQ(InitializeTarget_VANTOR(0), 1) << LastError();
+    EXPECT_EQ(MassErase_VANTOR(), 0);
+    EXPECT_NE(LastError().find("since the entry sequence"), std::string::npos) << "a new entry, heard from no more";
 }
 
 class DirectExports : public ::testing::Test {

@@ -191,6 +191,34 @@ TEST_P(RateChange, WritesAndVerifiesAtTheNewRateUntilTheTargetStartsAgain)
 INSTANTIATE_TEST_SUITE_P(LoadersWithTheCommand, RateChange, ::testing::Values("F169", "F2274"),
                          [](const auto& row) { return std::string(row.param); });
 
+// A loader that acknowledges the command and stays at 9600 is not lost: the sync at 38400 goes
+// unheard, the port goes back to 9600, where the loader answers, and it is still unlocked there.
+// One that stops answering altogether leaves the call failing with the time-out.
+TEST(RateChangeNotFollowed, PortBackAtTheOldRateWhereTheLoaderStillAnswers)
+{
+    LoaderBoard board("F169");
+    ASSERT_TRUE(board.opened) << LastError();
+    ASSERT_TRUE(board.StartErased()) << LastError();
+    vantor::sim::BslFaults faults;
+    faults.ignoreRateChange = true;
+    board.Target().SetFaults(faults);
+
+    EXPECT_EQ(ChangeLoaderBaudRate_VANTOR(38400), 0);
+    EXPECT_EQ(LastError(),
+              "The bootloader acknowledged 38400 baud but answers at 9600 baud only: the port is back at 9600 baud");
+    EXPECT_EQ(board.LineBaud(), 9600u);
+    const std::vector<uint8_t> block = {0x12, 0x34, 0x56, 0x78};
+    ASSERT_EQ(TxData_VANTOR(0xF000, block.data(), static_cast<uint32_t>(block.size()), 1), 1) << LastError();
+    EXPECT_EQ(board.Target().Dump(0xF000, block.size()), block);
+
+    faults = {};
+    faults.silentFromFrame = board.Target().Statistics().frames + 1;
+    board.Target().SetFaults(faults);
+    EXPECT_EQ(ChangeLoaderBaudRate_VANTOR(38400), 0);
+    EXPECT_EQ(LastError().rfind("Unable to read ack\nComm receive timed-out", 0), 0u) << LastError();
+    EXPECT_EQ(board.LineBaud(), 9600u) << "no acknowledge: the port stays";
+}
+
 struct RefusalRow {
     const char* name;
     const char* profile;

@@ -7,6 +7,7 @@
 #include "standard_output.h"
 #include "terminal_text.h"
 #include "vantor.h"
+#include "vantor_additions.h"
 #include "vantor_loader.h"
 #include "vantor_wiring.h"
 
@@ -85,8 +86,14 @@ bool Board::StartBootloader(bool powerCycle)
 
 bool Board::Unlock(const Password& password, bool asResult)
 {
-    if (!Check(SetPasswordData_VANTOR(password.data()), Step::Unlock, "unlock"))
+    if (!Check(SetPasswordData_VANTOR(password.data()), Step::Unlock, "unlock")) {
+        // TI's 2.x loaders (F2xx, F4xx) mass-erase on a wrong password, and which loader this is
+        // is read only once a password is accepted.
+        if (report_.exitCode == ExitRefused && !erased_)
+            report_.error += "\nA 2.x bootloader (F2xx and F4xx parts) erases the flash when it refuses a password: "
+                             "this part's flash may now be erased";
         return false;
+    }
     report_.processor = GetProcessorType_VANTOR();
     uint8_t major = 0;
     uint8_t minor = 0;
@@ -122,10 +129,36 @@ bool Board::AdoptLoaderRate()
                          std::to_string(lineRate_) + " baud");
         return true;
     }
-    if (!Check(ChangeLoaderBaudRate_VANTOR(static_cast<uint32_t>(wanted)), Step::Adapter, "change baud rate"))
+    if (ChangeLoaderBaudRate_VANTOR(static_cast<uint32_t>(wanted)) != 0) {
+        lineRate_ = wanted;
+        window_.Line("Line at " + std::to_string(wanted) + " baud");
+        return true;
+    }
+    const std::string text = LibraryError();
+    // Refused, or taken and not followed: the loader answers at the old rate, unlocked still
+    // (neither answer touches the password's effect), and the job goes on there.
+    if (InterruptSignal() == 0 && LoaderStaysAtItsRate(text)) {
+        window_.Line("The bootloader did not move to " + std::to_string(wanted) + " baud (" + text + "): staying at " +
+                     std::to_string(lineRate_) + " baud");
+        return true;
+    }
+    Check(0, Step::Rate, "change baud rate");
+    if (interrupted_)
         return false;
-    lineRate_ = wanted;
-    window_.Line("Line at " + std::to_string(wanted) + " baud");
+    // No answer to the command: whether the loader moved is not known, and a next run at the
+    // faster rate may fail the same way.
+    report_.error += "\nThe bootloader may now listen at " + std::to_string(lineRate_) + " or " +
+                     std::to_string(wanted) + " baud: run again with --baud " + std::to_string(lineRate_) +
+                     " to keep the line at " + std::to_string(lineRate_) + " baud";
+    return false;
+}
+
+bool Board::MassErase(EraseCheck check)
+{
+    const int erased = check == EraseCheck::Confirmed ? MassEraseCompletely_VANTOR() : MassErase_VANTOR();
+    if (!Check(erased, Step::Erase, "mass erase"))
+        return false;
+    erased_ = true;
     return true;
 }
 
@@ -140,6 +173,9 @@ bool Board::Check(int result, Step step, const char* what)
     const std::string text = LibraryError();
     report_.error = std::string(what) + ": " + text;
     report_.exitCode = ExitCodeFor(step, text);
+    if (NoAnswerSinceEntry(text))
+        report_.error += "\nCheck --wiring against the cable: direct,ttl for a straight USB-to-TTL cable, or add "
+                         "invert-reset, invert-test, swap-lines or tck; nothing was erased or written";
     return false;
 }
 

@@ -54,8 +54,14 @@ public:
     // The processor and loader version it reads are a status line, or with asResult the command's result.
     bool Unlock(const Password& password, bool asResult = false);
     // With direct wiring, the loader and the port move to the rate asked for (--baud) or else the
-    // fastest the part allows, where the loader can change its rate. Call after an unlock.
+    // fastest the part allows, where the loader can change its rate. Call after an unlock. A loader
+    // that refuses the rate, or takes it and goes on answering at the old one, is used there.
     bool AdoptLoaderRate();
+    // The mass erase; a password refused after it says nothing of a 2.x loader's own erase.
+    // Confirmed: the erase is followed by the erased password, which tells the part and completes
+    // a cumulative erase; the job's own unlock does the same for a program that comes next.
+    enum class EraseCheck { ByTheNextUnlock, Confirmed };
+    bool MassErase(EraseCheck check = EraseCheck::ByTheNextUnlock);
     // The rate the line runs at now.
     int LineRate() const { return lineRate_; }
     // What the unlocked loader can (VantorLoader... flags); 0 before an unlock.
@@ -95,6 +101,7 @@ private:
     int32_t abilities_ = 0;
     uint32_t fastestBaud_ = 9600;
     bool opened_ = false;
+    bool erased_ = false;  // this run's mass erase was acknowledged
     bool interrupted_ = false;
     bool keepPowered_ = false;
     bool finished_ = false;

@@ -178,7 +178,7 @@ int RunMassErase(const RunOptions& options)
 {
     Board board(options, "mass-erase");
     if (OpenIntoBootloader(board, nullptr))
-        board.Check(MassEraseCompletely_VANTOR(), Step::Erase, "mass erase");
+        board.MassErase(Board::EraseCheck::Confirmed);
     return board.Finish();
 }
 
@@ -279,7 +279,7 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments)
         // Calibration data lives in the information memory, which the mass erase clears too.
         (!arguments.keepInfo ||
          (board.Unlock(arguments.currentPassword) && ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))) &&
-        board.Check(MassErase_VANTOR(), Step::Erase, "mass erase") && board.Unlock(ErasedPassword()) &&
+        board.MassErase() && board.Unlock(ErasedPassword()) &&
         (!arguments.keepInfo || WriteMemory(board, InfoMemoryStart, info, arguments.frameSize, transfer.erased)) &&
         WriteImage(board, image.memory, DisplayName(image.path), transfer) && LeaveProgrammed(board);
     if (done) {

@@ -69,6 +69,7 @@ ExitCode ExitCodeFor(Step step, const std::string& text)
     case Step::Adapter: return ExitNoAnswer;
     case Step::Unlock:
     case Step::Erase:
+    case Step::Rate:
     case Step::Read:
     case Step::Write:
     case Step::Verify:
@@ -81,6 +82,17 @@ ExitCode ExitCodeFor(Step step, const std::string& text)
     if (IsRefusal(text))
         return ExitRefused;
     return ExitNoAnswer;
+}
+
+bool LoaderStaysAtItsRate(const std::string& text)
+{
+    return text == "Ack failed, returned A0" ||
+           (StartsWith(text, "The bootloader acknowledged ") && Contains(text, " baud only: the port is back at "));
+}
+
+bool NoAnswerSinceEntry(const std::string& text)
+{
+    return Contains(text, "\nNo answer from the bootstrap loader since the entry sequence");
 }
 
 const char* ExitCodeName(int code)

@@ -34,6 +34,7 @@ enum class Step {
     Signal,   // sampling the target signal
     Unlock,   // the password
     Erase,    // mass or segment erase
+    Rate,     // moving the loader to a faster baud rate
     Read,     // reading target memory
     Write,    // writing target memory, with its read-back
     Verify,   // comparing target memory
@@ -44,6 +45,13 @@ enum class Step {
 // bootloader step it tells a refusal (the target's negative acknowledge) and a verify difference
 // apart from a lost or garbled answer, and a call it refused before sending anything.
 ExitCode ExitCodeFor(Step step, const std::string& libraryText);
+
+// The loader answers at the rate it had before a change baud rate command that failed with the
+// text: it refused the command, or took it and was found still at the old rate.
+bool LoaderStaysAtItsRate(const std::string& libraryText);
+
+// The text of a failure in which the target has answered nothing since a direct-wiring entry.
+bool NoAnswerSinceEntry(const std::string& libraryText);
 
 // "ok", "usage", "port", "no-answer", "refused", "verify", "image", "log", "interrupted", "failed".
 const char* ExitCodeName(int code);

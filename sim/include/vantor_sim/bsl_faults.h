@@ -47,6 +47,9 @@ struct BslFaults {
     // From the n-th frame on, that frame and everything after it (syncs too) go unanswered and
     // undone (0 = never).
     uint64_t silentFromFrame = 0;
+    // The change baud rate command is acknowledged but the loader keeps listening at its old rate,
+    // as a loader whose clock the command's values do not move would.
+    bool ignoreRateChange = false;
     // The answer to the n-th frame, or every answer (syncs included) when delayFrame is 0, leaves
     // this much later; holds in fast mode too.
     std::chrono::milliseconds delay{0};

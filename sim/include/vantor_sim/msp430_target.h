@@ -60,6 +60,8 @@ public:
     bool InFrame() const override { return receiver_.Active(); }
     // Set by the change baud rate command until the loader starts again.
     uint32_t UartBaud() const override { return uartBaud_; }
+    // Set by the ignored rate change (BslFaults::ignoreRateChange) until the loader starts again.
+    uint32_t HearsOnlyAt() const override { return hearsOnlyAt_; }
 
     const Msp430Profile& Profile() const { return profile_; }
     Msp430State State() const { return state_; }
@@ -142,6 +144,7 @@ private:
     bool patchLoaded_ = false;
     uint16_t programCounter_ = 0;
     uint32_t uartBaud_ = 0;
+    uint32_t hearsOnlyAt_ = 0;
     Duration massEraseSoFar_{};  // erase cycles short of the cumulative time (strict mass erase)
     Msp430Statistics statistics_;
 };

@@ -44,6 +44,10 @@ public:
     // The rate the target's own UART runs at, once it has set one (a loader's change baud rate
     // command); 0 while it takes the rate the host sends at.
     virtual uint32_t UartBaud() const { return 0; }
+    // A rate the target's UART holds to whatever the host does: bytes the host sends at another
+    // rate are lost to framing errors and never reach it. 0: it hears the host at any rate (the
+    // model's usual kindness, which spares hosts that never change rate the bookkeeping).
+    virtual uint32_t HearsOnlyAt() const { return 0; }
 };
 
 }  // namespace vantor::sim
