@@ -367,7 +367,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupts,
                                            InterruptCase{"TerminateTwoBoards", SIGTERM, 2, 143}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-
 // program --keep-info on an F2274: its own calibration (segment A, locked against the mass erase)
 // and the user's data in segments D to B, which the erase takes and the job must give back.
 class KeepInfo : public ProgrammingCli {
@@ -482,13 +481,13 @@ TEST_P(KeepInfoFaults, NeverLoseTheInformationMemory)
     EXPECT_EQ(Dump(0x1000, 256), infoBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, KeepInfoFaults,
-    ::testing::Values(KeepInfoFault{"SilentAfterTheErase", [](auto& f) { f.silentFromFrame = 6; }, 4,
-                                    "unlock: ", "erased"},
-                      KeepInfoFault{"RestoreFrameRefused", [](auto& f) { f.refuseFrame = 10; }, 6,
-                                    "restore information memory: the loader's verification failed", "restored"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, KeepInfoFaults,
+                         ::testing::Values(KeepInfoFault{"SilentAfterTheErase", [](auto& f) { f.silentFromFrame = 6; },
+                                                         4, "unlock: ", "erased"},
+                                           KeepInfoFault{"RestoreFrameRefused", [](auto& f) { f.refuseFrame = 10; }, 6,
+                                                         "restore information memory: the loader's verification failed",
+                                                         "restored"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(KeepInfo, StopsBeforeTheEraseWhenTheCopyCannotBeWritten)
 {
@@ -559,8 +558,8 @@ TEST_P(KeepInfoInterrupts, RestoreThenEndAsInterrupted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, KeepInfoInterrupts,
-                         ::testing::Values(KeepInfoInterrupt{"TerminatedDuringTheErase", 5, "mass erase", SIGTERM,
-                                                             143, "mass erase: interrupted by SIGTERM"},
+                         ::testing::Values(KeepInfoInterrupt{"TerminatedDuringTheErase", 5, "mass erase", SIGTERM, 143,
+                                                             "mass erase: interrupted by SIGTERM"},
                                            KeepInfoInterrupt{"CtrlCDuringTheUnlock", 6, "password", SIGINT, 130,
                                                              "unlock: interrupted by SIGINT"}),
                          [](const auto& row) { return std::string(row.param.name); });

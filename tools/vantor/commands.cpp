@@ -292,9 +292,9 @@ bool RestoreInfo(Board& board, const std::vector<uint8_t>& copy, uint32_t frameS
             continue;
         for (uint32_t i = block; i < block + InfoBlock; ++i)
             if (now[i] != copy[i] && now[i] != 0xFF)
-                return board.Refuse(ExitVerifyMismatch,
-                                    "restore information memory: " + Hex4(InfoMemoryStart + i) + " holds " +
-                                        Hex2(now[i]) + ", neither erased nor its old " + Hex2(copy[i]));
+                return board.Refuse(ExitVerifyMismatch, "restore information memory: " + Hex4(InfoMemoryStart + i) +
+                                                            " holds " + Hex2(now[i]) + ", neither erased nor its old " +
+                                                            Hex2(copy[i]));
         const std::vector<uint8_t> bytes(copy.begin() + block, copy.begin() + block + InfoBlock);
         // A blank block of the copy needs no write, only the check that it is erased.
         if (!WriteMemory(board, InfoMemoryStart + block, bytes, frameSize, IsErased(now.data() + block, InfoBlock)))
@@ -338,6 +338,7 @@ int RunProgramKeepingInfo(Board& board, const ProgramArguments& arguments, const
 {
     const RunOptions& options = board.Options();
     BoardReport& report = board.Report();
+    report.infoState = "untouched";
     std::vector<uint8_t> info;
     if (!board.Open() || !board.Identify() || !board.StartBootloader() || !board.Unlock(arguments.currentPassword) ||
         !ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))
@@ -351,7 +352,6 @@ int RunProgramKeepingInfo(Board& board, const ProgramArguments& arguments, const
         return board.Finish();
     }
     board.Window().Line("Information memory copied to " + copy);
-    report.infoState = "untouched";
     report.infoCopy = copy;
     if (!board.StillWanted("mass erase")) {
         RemoveInfoCopy(copy, error);
