@@ -321,15 +321,14 @@ bool RecoverInfo(Board& board, const ProgramArguments& arguments, const std::vec
     bool restored = false;
     for (const Password& password : passwords) {
         restored = board.StartBootloader() && board.Unlock(password) && RestoreInfo(board, copy, arguments.frameSize);
-        const BoardReport& report = board.Report();
-        const bool passwordRefused = report.exitCode == ExitRefused && report.error.rfind("unlock: ", 0) == 0;
-        if (restored || !passwordRefused)
+        if (restored)
             break;
+        const BoardReport& report = board.Report();
         why = report.error;
+        if (report.exitCode != ExitRefused || report.error.rfind("unlock: ", 0) != 0)
+            break;
         board.TakeSetback();
     }
-    if (!restored)
-        why = board.Report().error;
     board.PutBack(setback);
     return restored;
 }
