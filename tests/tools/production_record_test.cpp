@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -364,6 +365,203 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupts,
                          ::testing::Values(InterruptCase{"CtrlC", SIGINT, 1, 130},
                                            InterruptCase{"Terminate", SIGTERM, 1, 143},
                                            InterruptCase{"TerminateTwoBoards", SIGTERM, 2, 143}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// program --keep-info on an F2274: its own calibration (segment A, locked against the mass erase)
+// and the user's data in segments D to B, which the erase takes and the job must give back.
+class KeepInfo : public ProgrammingCli {
+protected:
+    KeepInfo() : ProgrammingCli("F2274")
+    {
+        for (size_t i = 0; i < 0xC0; ++i)
+            userData[i] = static_cast<uint8_t>(i * 7 + 1);
+        OnTarget([&](vantor::sim::Msp430Target& t) {
+            t.Load(0x1000, userData);
+            t.Load(0x8000, std::vector<uint8_t>(16, 0x00));  // old firmware, to be replaced
+        });
+        infoBefore = Dump(0x1000, 256);
+        image = File("fw.txt", "@8000\n31 40 00 06 B2 40 80 5A 20 01\n@FFFE\n00 80\nq\n");
+        std::filesystem::create_directories(dir / "state");
+    }
+    // The user's state folder, so that no test writes into the home of whoever runs it.
+    std::string State() const { return "XDG_STATE_HOME=" + (dir / "state").string() + " "; }
+    std::vector<std::string> CopiesIn(const std::filesystem::path& folder) const
+    {
+        std::vector<std::string> copies;
+        if (std::filesystem::is_directory(folder))
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                if (entry.path().filename().string().rfind("info-", 0) == 0)
+                    copies.push_back(entry.path().string());
+        return copies;
+    }
+    // The writes the loader received into segment A.
+    size_t WritesIntoSegmentA() const
+    {
+        size_t writes = 0;
+        for (const auto& event : board.adapter.Recorded().Events())
+            if (event.kind == vantor::sim::EventKind::Target && event.name == "write" &&
+                event.detail.rfind("address 10", 0) == 0 && event.detail.substr(10, 1) >= "C")
+                ++writes;
+        return writes;
+    }
+
+    std::vector<uint8_t> userData = std::vector<uint8_t>(0xC0);
+    std::vector<uint8_t> infoBefore;
+    std::string image;
+};
+
+TEST_F(KeepInfo, GivesBackWhatTheEraseTookAndLeavesTheLockedSegmentAlone)
+{
+    const SplitRun run = VantorSplit(Port() + "program --keep-info " + image, State());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Board programmed, information memory kept"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("Information memory copied to " + (dir / "state" / "vantor" / "info-").string()),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Dump(0x1000, 256), infoBefore);
+    EXPECT_EQ(Dump(0x8000, 4), (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x06}));
+    EXPECT_EQ(WritesIntoSegmentA(), 0u) << "the erase left segment A as it was: nothing to write back there";
+    EXPECT_TRUE(CopiesIn(dir / "state" / "vantor").empty()) << "the board holds it again, verified";
+}
+
+struct KeepInfoFault {
+    const char* name;
+    std::function<void(vantor::sim::BslFaults&)> fault;
+    int exitCode;
+    const char* error;  // the start of the error text
+    const char* state;  // what became of the information memory
+};
+
+void PrintTo(const KeepInfoFault& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class KeepInfoFaults : public KeepInfo, public ::testing::WithParamInterface<KeepInfoFault> {};
+
+// Frames on the wire: 1 password, 2 the processor's identity, 3-4 the information memory, 5 the
+// mass erase, 6 the erased password, 7-9 as 2-4, 10 the first block written back.
+TEST_P(KeepInfoFaults, NeverLoseTheInformationMemory)
+{
+    const KeepInfoFault& row = GetParam();
+    vantor::sim::BslFaults faults;
+    row.fault(faults);
+    OnTarget([&](vantor::sim::Msp430Target& t) { t.SetFaults(faults); });
+    const std::string log = (dir / "production.log").string();
+    const SplitRun run = VantorSplit(Port() + "--json --log " + log + " program --keep-info " + image, State());
+    ASSERT_EQ(run.exitCode, row.exitCode) << run.err;
+    EXPECT_NE(run.out.find(std::string("\"error\":\"") + row.error), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string("\"info_memory\":{\"state\":\"") + row.state + "\""), std::string::npos)
+        << run.out;
+    const std::string line = Slurp(log);
+    EXPECT_NE(line.find(std::string(" info=") + row.state + " "), std::string::npos) << line;
+    const std::vector<std::string> copies = CopiesIn(dir);
+    if (std::string(row.state) == "restored") {
+        EXPECT_NE(run.out.find("; the information memory was restored"), std::string::npos) << run.out;
+        EXPECT_EQ(Dump(0x1000, 256), infoBefore);
+        EXPECT_TRUE(copies.empty());
+        return;
+    }
+    // The board no longer answers: the copy is what is left, and the output says how to use it.
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(Dump(0x1000, 0xC0), std::vector<uint8_t>(0xC0, 0xFF)) << "erased";
+    const std::string command = "vantor --port " + board.Path() + " write " + copies.front();
+    EXPECT_NE(run.err.find("the information memory was erased and not restored (unlock: "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("): its copy is " + copies.front() + "; restore it with: " + command), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("\"copy\":\"" + copies.front() + "\",\"restore_command\":\"" + command + "\""),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(line.find(" info_copy=" + copies.front() + " "), std::string::npos) << line;
+    // Once the board answers again, the command given puts the information memory back.
+    OnTarget([](vantor::sim::Msp430Target& t) { t.SetFaults({}); });
+    const SplitRun restore = VantorSplit(command.substr(std::string("vantor ").size()));
+    ASSERT_EQ(restore.exitCode, 0) << restore.err;
+    EXPECT_EQ(Dump(0x1000, 256), infoBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, KeepInfoFaults,
+                         ::testing::Values(KeepInfoFault{"SilentAfterTheErase", [](auto& f) { f.silentFromFrame = 6; },
+                                                         4, "unlock: ", "erased"},
+                                           KeepInfoFault{"RestoreFrameRefused", [](auto& f) { f.refuseFrame = 10; }, 6,
+                                                         "restore information memory: the loader's verification failed",
+                                                         "restored"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(KeepInfo, StopsBeforeTheEraseWhenTheCopyCannotBeWritten)
+{
+    std::ofstream(dir / "state" / "vantor") << "a file where the folder should be";
+    const SplitRun run = VantorSplit(Port() + "program --keep-info " + image, State());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("vantor: copy the information memory: cannot make the folder " +
+                           (dir / "state" / "vantor").string()),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("; nothing was erased"), std::string::npos) << run.err;
+    const auto steps = board.adapter.Recorded().EventNames(vantor::sim::EventKind::Target);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "mass erase"), 0);
+    EXPECT_EQ(Dump(0x1000, 256), infoBefore);
+    EXPECT_EQ(Dump(0x8000, 2), (std::vector<uint8_t>{0x00, 0x00})) << "the old firmware is still there";
+}
+
+struct KeepInfoInterrupt {
+    const char* name;
+    uint64_t frame;     // the frame whose answer comes late, while the signal arrives
+    const char* event;  // the simulator's name for it
+    int signal;
+    int exitCode;
+    const char* error;
+};
+
+void PrintTo(const KeepInfoInterrupt& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class KeepInfoInterrupts : public KeepInfo, public ::testing::WithParamInterface<KeepInfoInterrupt> {};
+
+TEST_P(KeepInfoInterrupts, RestoreThenEndAsInterrupted)
+{
+    const KeepInfoInterrupt& row = GetParam();
+    vantor::sim::BslFaults faults;
+    // Within the loader's own time to answer, so that the late answer is over by the time the
+    // board has been started again.
+    faults.delay = 1s;
+    faults.delayFrame = row.frame;
+    OnTarget([&](vantor::sim::Msp430Target& t) { t.SetFaults(faults); });
+    const std::string log = (dir / "production.log").string();
+    Started vantor({"--json", "--log", log, "--port", board.Path(), "program", "--keep-info", image}, dir);
+    const std::string event = row.event;
+    const size_t times = event == "password" ? 2 : 1;  // the second one is the erased board's
+    ASSERT_TRUE(board.adapter.Recorded().WaitUntil(
+        [&](const auto&, const auto& events) {
+            return static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](const auto& e) {
+                       return e.kind == vantor::sim::EventKind::Target && e.name == event;
+                   })) >= times;
+        },
+        60s))
+        << vantor.Err();
+    double seconds = 0;
+    ASSERT_EQ(vantor.SignalAndWait(row.signal, seconds), row.exitCode) << vantor.Err();
+    const std::string out = vantor.Out();
+    // The interrupt names its own step, not the counts of the read before it.
+    EXPECT_NE(out.find(std::string("\"error\":\"") + row.error +
+                       "; the information memory was restored; target powered off\""),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\"info_memory\":{\"state\":\"restored\"}"), std::string::npos) << out;
+    EXPECT_NE(Slurp(log).find(" info=restored result=interrupted "), std::string::npos) << Slurp(log);
+    EXPECT_EQ(Dump(0x1000, 256), infoBefore);
+    EXPECT_FALSE(board.adapter.SupplyOn());
+    EXPECT_TRUE(CopiesIn(dir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KeepInfoInterrupts,
+                         ::testing::Values(KeepInfoInterrupt{"TerminatedDuringTheErase", 5, "mass erase", SIGTERM, 143,
+                                                             "mass erase: interrupted by SIGTERM"},
+                                           KeepInfoInterrupt{"CtrlCDuringTheUnlock", 6, "password", SIGINT, 130,
+                                                             "unlock: interrupted by SIGINT"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <tuple>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -361,6 +362,54 @@ TEST(DirectWiringCli, DrivesTheCableItIsToldOf)
         EXPECT_EQ(board.Direct().Mode(), sim::TargetMode::Application) << cable.wiring << ": left running";
         EXPECT_EQ(board.Dump(0x1100, 64), Pattern(0x1100, 64)) << cable.wiring;
     }
+}
+
+// A board lost after the erase: the command that program --keep-info gives to write the
+// information memory back must reach the board through the same cable at the same rate.
+TEST(DirectWiringCli, KeepInfoRestoreCommandGoesThroughTheSameCable)
+{
+    sim::LineWiring wiring;
+    wiring.convention = sim::LineConvention::Ttl;
+    wiring.swapLines = true;
+    AnyBoard board("F2274", true, wiring);
+    const std::vector<uint8_t> userData = Pattern(0x1000, 0xC0);
+    auto onTarget = [&](const std::function<void(sim::Msp430Target&)>& use) {
+        board.Direct().WithTarget([&](sim::Target& t) { use(static_cast<sim::Msp430Target&>(t)); });
+    };
+    onTarget([&](sim::Msp430Target& t) {
+        t.Load(0x1000, userData);
+        sim::BslFaults faults;
+        // Frames: password, identity, rate change, two reads of the information memory, the mass
+        // erase; from the erased board's password on, the target is silent.
+        faults.silentFromFrame = 7;
+        t.SetFaults(faults);
+    });
+    const std::vector<uint8_t> before = board.Dump(0x1000, 256);
+    const vantor::test::ScratchFolder scratch("vantor-keep-info");
+    const std::string image = scratch / "fw.txt";
+    std::ofstream(image) << TiTxt({{0x8000, Pattern(0x8000, 64)}, {0xFFFE, {0x00, 0x80}}});
+    const std::string log = scratch / "production.log";
+    std::string oldPassword;  // the vectors of the program the board holds; after the erase, 32 x FF
+    for (int i = 0; i < 32; ++i)
+        oldPassword += "A5";
+    const SplitRun run = VantorSplit("--port " + board.Port() + " --wiring direct,ttl,swap-lines --baud 19200 --log " +
+                                     log + " program --keep-info --password " + oldPassword + " " + image);
+    ASSERT_EQ(run.exitCode, 4) << run.err;
+    const std::string marker = "; restore it with: ";
+    const size_t at = run.err.find(marker);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::string command = run.err.substr(at + marker.size(), run.err.find('\n', at) - at - marker.size());
+    EXPECT_EQ(command.rfind("vantor --port " + board.Port() + " --baud 19200 --wiring direct,ttl,swap-lines write " +
+                                (scratch.Path() / "info-").string(),
+                            0),
+              0u)
+        << command;
+    EXPECT_EQ(board.Dump(0x1000, 0xC0), std::vector<uint8_t>(0xC0, 0xFF)) << "erased";
+
+    onTarget([](sim::Msp430Target& t) { t.SetFaults({}); });
+    const SplitRun restore = VantorSplit(command.substr(std::string("vantor ").size()));
+    ASSERT_EQ(restore.exitCode, 0) << command << "\n" << restore.err;
+    EXPECT_EQ(board.Dump(0x1000, 256), before);
 }
 
 TEST(DirectWiringCli, RefusesWhatTheWiringCannotDo)

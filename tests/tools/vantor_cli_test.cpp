@@ -115,8 +115,10 @@ TEST_F(ProgrammingCli, KeepInfoLeavesTheInformationMemoryAsItWas)
         t.Load(0x1100, std::vector<uint8_t>(16, 0x00));  // old firmware, to be replaced
     });
     const std::string image = File("fw.txt", Firmware);
-    const ProgramRun run = Vantor(Port() + "program --keep-info " + image);
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The copy kept while the board's own is erased goes to the user's state folder.
+    const std::string state = "XDG_STATE_HOME=" + dir.string() + " ";
+    const SplitRun run = VantorSplit(Port() + "program --keep-info " + image, state);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Dump(0x1000, 256), calibration);
     EXPECT_EQ(Dump(0x1100, 4), (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A})) << "main flash reprogrammed";
     EXPECT_EQ(Dump(0x110A, 2), (std::vector<uint8_t>{0xFF, 0xFF})) << "and erased beyond the image";

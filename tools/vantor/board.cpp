@@ -192,9 +192,26 @@ bool Board::StillWanted(const char* what)
     return InterruptSignal() == 0 || MarkInterrupted(what);
 }
 
-void Board::NoteProgress(uint32_t doneBytes, uint32_t totalBytes)
+void Board::NoteProgress(const char* what, uint32_t doneBytes, uint32_t totalBytes)
 {
+    progressStep_ = what;
     progress_ = " after " + std::to_string(doneBytes) + " of " + std::to_string(totalBytes) + " bytes";
+}
+
+Board::Setback Board::TakeSetback()
+{
+    Setback setback{report_.error, report_.exitCode, interrupted_};
+    report_.error.clear();
+    report_.exitCode = ExitSuccess;
+    interrupted_ = false;
+    return setback;
+}
+
+void Board::PutBack(const Setback& setback)
+{
+    report_.error = setback.error;
+    report_.exitCode = setback.exitCode;
+    interrupted_ = setback.interrupted;
 }
 
 bool Board::MarkInterrupted(const char* what)
@@ -203,7 +220,9 @@ bool Board::MarkInterrupted(const char* what)
     const int signal = InterruptSignal();
     interrupted_ = true;
     report_.exitCode = ExitInterruptedBy(signal);
-    report_.error = std::string(what) + ": interrupted by " + InterruptName(signal) + progress_;
+    // Counts noted by an earlier step (the read before an erase) are not this step's.
+    report_.error = std::string(what) + ": interrupted by " + InterruptName(signal) +
+                    (progressStep_ == what ? progress_ : std::string());
     return false;
 }
 

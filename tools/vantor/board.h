@@ -72,8 +72,20 @@ public:
     bool Refuse(int exitCode, const std::string& text);
     // False, with the run marked as interrupted, once SIGINT or SIGTERM arrived; what names the step.
     bool StillWanted(const char* what);
-    // How far a transfer came, for the text of an interrupted run.
-    void NoteProgress(uint32_t doneBytes, uint32_t totalBytes);
+    // How far the step named what came, for the text of an interrupted run: an interrupt in any
+    // other step says nothing of these counts.
+    void NoteProgress(const char* what, uint32_t doneBytes, uint32_t totalBytes);
+
+    // What a failed step left in the report, set aside while the job mends what the failure left
+    // behind (the information memory of --keep-info), and then put back as the job's outcome.
+    struct Setback {
+        std::string error;
+        int exitCode = 0;
+        bool interrupted = false;
+    };
+    Setback TakeSetback();
+    void PutBack(const Setback& setback);
+    bool Interrupted() const { return interrupted_; }
 
     // A line that says what the command achieved: stdout, or stderr when stdout carries JSON.
     void Result(const std::string& text);
@@ -96,7 +108,8 @@ private:
     ConsoleWindow window_;
     BoardReport report_;
     std::chrono::steady_clock::time_point started_;
-    std::string progress_;  // " after 1200 of 60032 bytes", once a transfer runs
+    std::string progressStep_;  // the step progress_ belongs to
+    std::string progress_;      // " after 1200 of 60032 bytes", once a transfer runs
     int lineRate_ = 0;
     int32_t abilities_ = 0;
     uint32_t fastestBaud_ = 9600;

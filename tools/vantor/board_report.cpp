@@ -68,6 +68,10 @@ std::string ProductionLogLine(const BoardReport& r, const std::string& timestamp
     line += " image=" + Field(r.image) + " sha256=" + Field(r.imageSha256);
     if (r.haveTransfer)
         line += std::string(" verify=") + r.transfer.verification;
+    if (!r.infoState.empty())
+        line += " info=" + r.infoState;
+    if (!r.infoCopy.empty())
+        line += " info_copy=" + Field(r.infoCopy);
     line += " result=" + std::string(ExitCodeName(r.exitCode)) + " duration=" + duration;
     if (!r.error.empty())
         line += " error=\"" + Field(r.error) + "\"";
@@ -148,6 +152,14 @@ std::string ReportJson(const BoardReport& r)
                 ",\"bytes\":" + std::to_string(r.imageBytes) + "}";
     if (r.haveTransfer)
         json += ",\"transfer\":" + TransferJson(r.transfer);
+    if (!r.infoState.empty()) {
+        json += ",\"info_memory\":{\"state\":" + JsonString(r.infoState);
+        if (!r.infoCopy.empty())
+            json += ",\"copy\":" + JsonString(r.infoCopy);
+        if (!r.infoRestoreCommand.empty())
+            json += ",\"restore_command\":" + JsonString(r.infoRestoreCommand);
+        json += "}";
+    }
     if (r.logAsked) {
         json += ",\"log\":{\"path\":" + JsonString(r.logPath) + ",\"written\":" + (r.logWritten ? "true" : "false");
         if (!r.logError.empty())

@@ -32,6 +32,11 @@ struct BoardReport {
     // The image transfer (write or verify) that completed: its rate against the wire floor.
     bool haveTransfer = false;
     TransferFigures transfer;
+    // program --keep-info: what became of the information memory ("untouched", "restored",
+    // "erased"; empty without --keep-info), and the copy on disk while it is not restored.
+    std::string infoState;
+    std::string infoCopy;
+    std::string infoRestoreCommand;
     int exitCode = 0;   // the job's: how the board fared
     std::string error;  // the library's text when it failed
     double seconds = 0;

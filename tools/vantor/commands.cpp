@@ -4,8 +4,11 @@
 #include <cctype>
 #include <cstdio>
 
+#include "hex_text.h"
 #include "image_digest.h"
 #include "image_transfer.h"
+#include "info_copy.h"
+#include "interrupts.h"
 #include "standard_output.h"
 #include "terminal_text.h"
 #include "vantor.h"
@@ -17,6 +20,9 @@ namespace {
 
 constexpr uint32_t InfoMemoryStart = 0x1000;
 constexpr uint32_t InfoMemorySize = 0x100;
+// The smallest information segment: 64 bytes on the 2xx parts (segments D, C, B, A), which the
+// 128 bytes of a 1xx part's two segments are whole multiples of.
+constexpr uint32_t InfoBlock = 64;
 
 std::string Lower(std::string text)
 {
@@ -265,26 +271,146 @@ int RunReadFile(const RunOptions& options, const Password& password, const Image
     return board.Finish();
 }
 
+namespace {
+
+bool IsErased(const uint8_t* bytes, size_t count)
+{
+    return std::all_of(bytes, bytes + count, [](uint8_t b) { return b == 0xFF; });
+}
+
+// Writes back what the erase took from the information memory. A block that reads as the copy
+// is left alone: segment A of a 2xx part is locked against the mass erase (SLAU144, "Flash
+// Memory Controller", segment A and LOCKA) and keeps its calibration data, and a block an
+// interrupted restore finished needs nothing either. A byte may still be erased, or already
+// hold its old value; anything else cannot be written over without erasing it.
+bool RestoreInfo(Board& board, const std::vector<uint8_t>& copy, uint32_t frameSize)
+{
+    std::vector<uint8_t> now;
+    if (!ReadMemory(board, InfoMemoryStart, InfoMemorySize, now))
+        return false;
+    for (uint32_t block = 0; block < InfoMemorySize; block += InfoBlock) {
+        if (std::equal(copy.begin() + block, copy.begin() + block + InfoBlock, now.begin() + block))
+            continue;
+        for (uint32_t i = block; i < block + InfoBlock; ++i)
+            if (now[i] != copy[i] && now[i] != 0xFF)
+                return board.Refuse(ExitVerifyMismatch, "restore information memory: " + Hex4(InfoMemoryStart + i) +
+                                                            " holds " + Hex2(now[i]) + ", neither erased nor its old " +
+                                                            Hex2(copy[i]));
+        const std::vector<uint8_t> bytes(copy.begin() + block, copy.begin() + block + InfoBlock);
+        // A blank block of the copy needs no write, only the check that it is erased.
+        if (!WriteMemory(board, InfoMemoryStart + block, bytes, frameSize, IsErased(now.data() + block, InfoBlock)))
+            return false;
+    }
+    return true;
+}
+
+// After a failure or a stop between the erase and the restore: the board is started again and,
+// where it answers, the information memory written back. The job keeps its first failure as
+// its outcome. Returns whether the information memory holds its old contents again; why tells
+// what stopped the restore otherwise.
+bool RecoverInfo(Board& board, const ProgramArguments& arguments, const std::vector<uint8_t>& copy, std::string& why)
+{
+    const Board::Setback setback = board.TakeSetback();
+    if (setback.interrupted)
+        ResumeAfterInterrupt();
+    board.Window().Line("Restoring the information memory");
+    // An erased board takes 32 x FF. A board the erase never reached still has its old password;
+    // a 2.x loader answers the refused 32 x FF by erasing it all, and then takes 32 x FF.
+    std::vector<Password> passwords{ErasedPassword()};
+    if (arguments.currentPassword != ErasedPassword())
+        passwords.insert(passwords.end(), {arguments.currentPassword, ErasedPassword()});
+    bool restored = false;
+    for (const Password& password : passwords) {
+        restored = board.StartBootloader() && board.Unlock(password) && RestoreInfo(board, copy, arguments.frameSize);
+        if (restored)
+            break;
+        const BoardReport& report = board.Report();
+        why = report.error;
+        if (report.exitCode != ExitRefused || report.error.rfind("unlock: ", 0) != 0)
+            break;
+        board.TakeSetback();
+    }
+    board.PutBack(setback);
+    return restored;
+}
+
+int RunProgramKeepingInfo(Board& board, const ProgramArguments& arguments, const TransferOptions& transfer)
+{
+    const RunOptions& options = board.Options();
+    BoardReport& report = board.Report();
+    report.infoState = "untouched";
+    std::vector<uint8_t> info;
+    if (!board.Open() || !board.Identify() || !board.StartBootloader() || !board.Unlock(arguments.currentPassword) ||
+        !ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))
+        return board.Finish();
+    // On the disk before the erase frame leaves: should the board be lost after it, the copy is
+    // all that is left of the calibration data.
+    std::string copy;
+    std::string error;
+    if (!SaveInfoCopy(InfoCopyFolder(options.logFile), options.port, InfoMemoryStart, info, copy, error)) {
+        board.Refuse(ExitFailed, "copy the information memory: " + error + "; nothing was erased");
+        return board.Finish();
+    }
+    board.Window().Line("Information memory copied to " + copy);
+    report.infoCopy = copy;
+    if (!board.StillWanted("mass erase")) {
+        RemoveInfoCopy(copy, error);
+        report.infoCopy.clear();
+        return board.Finish();
+    }
+    const bool erased = board.MassErase();
+    bool restored = erased && board.Unlock(ErasedPassword()) && RestoreInfo(board, info, arguments.frameSize);
+    if (!restored) {
+        std::string why;
+        restored = RecoverInfo(board, arguments, info, why);
+        if (restored) {
+            report.error += "; the information memory was restored";
+        } else {
+            report.infoState = "erased";
+            report.infoRestoreCommand = RestoreCommand(options, copy);
+            report.error += std::string("; the information memory ") + (erased ? "was" : "may have been") +
+                            " erased and not restored (" + why + "): its copy is " + copy +
+                            "; restore it with: " + report.infoRestoreCommand;
+        }
+    }
+    if (restored) {
+        report.infoState = "restored";
+        // The board holds it again, verified: what stays on the disk is only the copies of boards
+        // that need them.
+        if (RemoveInfoCopy(copy, error)) {
+            report.infoCopy.clear();
+            board.Window().Line("Information memory restored; its copy was removed");
+        } else {
+            board.Window().Line("Information memory restored; its copy " + copy + " could not be removed: " + error);
+        }
+    }
+    const LoadedImage& image = *arguments.image;
+    if (report.exitCode == ExitSuccess && WriteImage(board, image.memory, DisplayName(image.path), transfer) &&
+        LeaveProgrammed(board)) {
+        board.KeepTargetPowered();  // already powered down (or running): nothing to do on closing
+        board.Result("Board programmed, information memory kept");
+    }
+    return board.Finish();
+}
+
+}  // namespace
+
 int RunProgram(const RunOptions& options, const ProgramArguments& arguments)
 {
     Board board(options, "program");
     const LoadedImage& image = *arguments.image;
     NoteImage(board, image);
-    std::vector<uint8_t> info;
-    // The image is written only once the erase has succeeded (the && below), so its blank frames
-    // need not be sent.
+    // The image is written only once the erase has succeeded, so its blank frames need not be sent.
     const TransferOptions transfer{arguments.frameSize, arguments.verify, true};
-    const bool done =
-        board.Open() && board.Identify() && board.StartBootloader() &&
-        // Calibration data lives in the information memory, which the mass erase clears too.
-        (!arguments.keepInfo ||
-         (board.Unlock(arguments.currentPassword) && ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))) &&
-        board.MassErase() && board.Unlock(ErasedPassword()) &&
-        (!arguments.keepInfo || WriteMemory(board, InfoMemoryStart, info, arguments.frameSize, transfer.erased)) &&
-        WriteImage(board, image.memory, DisplayName(image.path), transfer) && LeaveProgrammed(board);
+    // Calibration data lives in the information memory, which the mass erase clears too.
+    if (arguments.keepInfo)
+        return RunProgramKeepingInfo(board, arguments, transfer);
+    const bool done = board.Open() && board.Identify() && board.StartBootloader() &&
+                      board.MassErase() && board.Unlock(ErasedPassword()) &&
+                      WriteImage(board, image.memory, DisplayName(image.path), transfer) && LeaveProgrammed(board);
     if (done) {
         board.KeepTargetPowered();  // already powered down (or running): nothing to do on closing
-        board.Result(arguments.keepInfo ? "Board programmed, information memory kept" : "Board programmed");
+        board.Result("Board programmed");
     }
     return board.Finish();
 }

@@ -151,7 +151,7 @@ bool Run(Board& board, const MemoryImage& image, int operation, TransferPlan& pl
     const bool loaderVerifies = figures.verification == std::string("loader");
     for (size_t i = 0; ok && i < plan.frames.size(); ++i) {
         FramePlan& p = plan.frames[i];
-        board.NoteProgress(done, figures.imageBytes);
+        board.NoteProgress(what, done, figures.imageBytes);
         ok = board.StillWanted(what) && (!p.fillFromTarget || FillFromTarget(board, image, p)) &&
              (!p.write || WriteFrame(board, p, loaderVerifies, step, what)) &&
              (!p.readBack || CompareFrame(board, image, p.frame, step, what)) &&
@@ -226,7 +226,7 @@ bool ReadMemory(Board& board, uint32_t address, uint32_t size, std::vector<uint8
     for (uint32_t done = 0; done < size;) {
         const uint32_t length = std::min(ReadChunk, size - done);
         uint32_t received = 0;
-        board.NoteProgress(done, size);
+        board.NoteProgress("read memory", done, size);
         if (!board.StillWanted("read memory") ||
             !board.Check(RxData_VANTOR(address + done, bytes.data() + done, length, &received), Step::Read,
                          "read memory"))

@@ -15,6 +15,11 @@ void IgnoreOutputSignals();
 // The signal that asked the run to end (SIGINT or SIGTERM), 0 while none did.
 int InterruptSignal();
 
+// After an interrupted step: withdraws the library's stop request and forgets the signal, so that
+// the job can still put back what it took from the board (the job keeps the interrupt as its
+// outcome). A signal from now on stops that work too.
+void ResumeAfterInterrupt();
+
 // "SIGINT" or "SIGTERM".
 const char* InterruptName(int signalNumber);
 

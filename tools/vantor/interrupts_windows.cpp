@@ -45,6 +45,12 @@ int InterruptSignal()
     return caught.load();
 }
 
+void ResumeAfterInterrupt()
+{
+    caught.store(0);
+    ClearStop_VANTOR();
+}
+
 const char* InterruptName(int signalNumber)
 {
     return signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : "a signal";

@@ -344,7 +344,10 @@ static int Run(int argc, char** argv)
                              "keep the information memory (1000-10FF, calibration data) across the erase");
     AddPasswordOptions(programCommand, password);
     programCommand->footer("With --keep-info the old contents are read with the current password (--password or "
-                           "--password-file; default 32 x FF) before the erase and written back, verified, after it.");
+                           "--password-file; default 32 x FF) before the erase and written back, verified, after it; "
+                           "until then a copy is kept on disk (beside the --log file, else in "
+                           "$XDG_STATE_HOME/vantor), and named with the command to restore it where the board "
+                           "no longer answers.");
     auto* verify =
         app.add_subcommand("verify", "Compare the target with an image file, unlocked with its own password.");
     verify->add_option("file", image.path, "TI-TXT or Intel HEX image")->required();

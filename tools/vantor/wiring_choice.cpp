@@ -63,4 +63,15 @@ std::optional<WiringChoice> ParseWiring(const std::string& text, std::string& er
     return choice;
 }
 
+std::string WiringText(const WiringChoice& choice)
+{
+    if (!choice.Direct())
+        return "adapter";
+    std::string text = "direct";
+    for (const auto& [name, flag] : DirectWords)
+        if (flag != 0 && (choice.flags & flag) != 0)
+            text += std::string(",") + name;
+    return text;
+}
+
 }  // namespace vantor::cli

@@ -22,4 +22,7 @@ struct WiringChoice {
 // an error text when the text is none of these.
 std::optional<WiringChoice> ParseWiring(const std::string& text, std::string& error);
 
+// The text ParseWiring reads back as this choice: "adapter", "direct", "direct,ttl,swap-lines".
+std::string WiringText(const WiringChoice& choice);
+
 }  // namespace vantor::cli
