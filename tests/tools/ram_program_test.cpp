@@ -181,6 +181,14 @@ TEST_P(RamProgram, IsLoadedVerifiedAndStartedInOneSession)
         EXPECT_EQ(t.Dump(0x0230, 0x10), std::vector<uint8_t>(0x10, 0x5C)) << "RAM below the program as it was";
         EXPECT_EQ(t.Dump(0x024C, 0x24), std::vector<uint8_t>(0x24, 0x5C)) << "RAM above the program as it was";
     });
+
+    // Again, for scripts: the same session with --json says where the program was started.
+    const SplitRun json = VantorSplit(board.Options() + "--json run " + start.options + path);
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_NE(json.out.find(std::string(",\"started\":{\"address\":\"") + Hex4(start.address) + "\",\"from\":\"" +
+                            start.origin + "\"}"),
+              std::string::npos)
+        << json.out;
 }
 
 std::vector<RunCase> RunCases()

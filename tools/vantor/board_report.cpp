@@ -148,6 +148,9 @@ std::string ReportJson(const BoardReport& r)
                 ",\"bytes\":" + std::to_string(r.imageBytes) + "}";
     if (r.haveTransfer)
         json += ",\"transfer\":" + TransferJson(r.transfer);
+    if (r.haveStart)
+        json += ",\"started\":{\"address\":" + JsonString(Hex4(r.startAddress)) +
+                ",\"from\":" + JsonString(r.startOrigin) + "}";
     if (r.logAsked) {
         json += ",\"log\":{\"path\":" + JsonString(r.logPath) + ",\"written\":" + (r.logWritten ? "true" : "false");
         if (!r.logError.empty())

@@ -32,6 +32,10 @@ struct BoardReport {
     // The image transfer (write or verify) that completed: its rate against the wire floor.
     bool haveTransfer = false;
     TransferFigures transfer;
+    // Where run started the program it loaded, and where that address came from.
+    bool haveStart = false;
+    uint32_t startAddress = 0;
+    std::string startOrigin;
     int exitCode = 0;   // the job's: how the board fared
     std::string error;  // the library's text when it failed
     double seconds = 0;

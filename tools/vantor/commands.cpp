@@ -338,6 +338,10 @@ int RunRamProgram(const RunOptions& options, const RamProgramArguments& argument
         if (board.Check(LoadPC_VANTOR(arguments.start), Step::Run, "load PC")) {
             // Closing the port would power the target down and take the program with it.
             board.KeepTargetPowered();
+            BoardReport& report = board.Report();
+            report.haveStart = true;
+            report.startAddress = arguments.start;
+            report.startOrigin = arguments.startOrigin;
             board.Result("Program loaded into RAM, verified and started at " + start + " (" + arguments.startOrigin +
                          "); it is lost at power-off");
         }
