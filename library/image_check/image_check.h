@@ -29,7 +29,7 @@ struct CheckOptions {
 struct CheckedImage {
     std::string text;  // the file's bytes: exactly what was parsed
     MemoryImage memory;
-    std::vector<std::string> warnings;  // each names the file
+    std::vector<std::string> warnings;     // each names the file
     std::optional<uint32_t> startAddress;  // the file's start address record, where it has one
 };
 

@@ -16,8 +16,8 @@
 namespace vantor::imagecheck {
 
 struct ImageParse {
-    std::string error;                  // empty when the image can be used
-    std::vector<std::string> warnings;  // things accepted on request, for the user to see
+    std::string error;                     // empty when the image can be used
+    std::vector<std::string> warnings;     // things accepted on request, for the user to see
     std::optional<uint32_t> startAddress;  // an Intel HEX start address record, where the file has one
     bool ok() const { return error.empty(); }
 };

@@ -42,7 +42,8 @@ std::string Places(const VolatileBytes& bytes)
 VolatileBytes VolatileBytesOf(const MemoryImage& image)
 {
     const std::vector<Run> runs = image.Runs();
-    return {Within(runs, 0, RamStart), Within(runs, RamStart, BootRomStart), Within(runs, BootRomStart, FlashAreaStart)};
+    return {Within(runs, 0, RamStart), Within(runs, RamStart, BootRomStart),
+            Within(runs, BootRomStart, FlashAreaStart)};
 }
 
 std::vector<Run> FlashRunsOf(const MemoryImage& image)
@@ -71,9 +72,8 @@ std::string NotKeptRefusal(const MemoryImage& image)
     if (flash.empty())
         return "bytes " + Places(bytes) + ": a board keeps nothing there after power-off";
     // Writing it all would end in a board that holds the flash part only, reported as the image.
-    return "bytes " + Places(bytes) + " beside flash at " + RangeList(flash) +
-           ": a board keeps nothing below " + Hex4(FlashAreaStart) +
-           " after power-off, so it would not hold this image";
+    return "bytes " + Places(bytes) + " beside flash at " + RangeList(flash) + ": a board keeps nothing below " +
+           Hex4(FlashAreaStart) + " after power-off, so it would not hold this image";
 }
 
 std::string RamProgramRefusal(const MemoryImage& image)
@@ -96,8 +96,8 @@ std::string RamProgramRefusal(const MemoryImage& image)
     return text + ": a program for RAM lies in " + Hex4(LoaderStackEnd) + "-" + Hex4(BootRomStart - 1);
 }
 
-StartChoice ChooseRamStart(const MemoryImage& image, std::optional<uint32_t> startRecord,
-                           std::optional<uint32_t> given, const std::string& givenName)
+StartChoice ChooseRamStart(const MemoryImage& image, std::optional<uint32_t> startRecord, std::optional<uint32_t> given,
+                           const std::string& givenName)
 {
     StartChoice choice;
     if (startRecord && given && *startRecord != *given) {

@@ -60,7 +60,7 @@ struct StartChoice {
 // The image's start record where it has one, else the address given, else the image's lowest
 // address; refused when the record and the given address differ, or when the address is odd or
 // holds no byte of the image. givenName names the given address in the texts ("--start").
-StartChoice ChooseRamStart(const MemoryImage& image, std::optional<uint32_t> startRecord,
-                           std::optional<uint32_t> given, const std::string& givenName);
+StartChoice ChooseRamStart(const MemoryImage& image, std::optional<uint32_t> startRecord, std::optional<uint32_t> given,
+                           const std::string& givenName);
 
 }  // namespace vantor::imagecheck

@@ -331,8 +331,7 @@ int RunRamProgram(const RunOptions& options, const RamProgramArguments& argument
     // whether a loader checks its writes outside flash.
     const TransferOptions transfer{arguments.frameSize, Verification::Readback, false};
     const std::string start = Hex4(arguments.start);
-    if (OpenIntoBootloader(board, &arguments.password) &&
-        LeavesThePatchAlone(board, image.memory, arguments.patch) &&
+    if (OpenIntoBootloader(board, &arguments.password) && LeavesThePatchAlone(board, image.memory, arguments.patch) &&
         WriteImage(board, image.memory, DisplayName(image.path), transfer)) {
         board.Window().Line("Starting the program at " + start + " (" + arguments.startOrigin + ")");
         if (board.Check(LoadPC_VANTOR(arguments.start), Step::Run, "load PC")) {

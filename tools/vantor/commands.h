@@ -59,7 +59,7 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments);
 int RunVerify(const RunOptions& options, const LoadedImage& image, const Password& password, uint32_t frameSize);
 
 struct RamProgramArguments {
-    const LoadedImage* image = nullptr;  // all of it in RAM, checked before
+    const LoadedImage* image = nullptr;    // all of it in RAM, checked before
     Password password = ErasedPassword();  // erased or given, as for write
     uint32_t start = 0;
     std::string startOrigin;  // where the start address came from, for the user

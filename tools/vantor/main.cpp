@@ -233,7 +233,8 @@ public:
         const std::string name = "image file " + DisplayName(image.path) + ": ";
         if (const std::string refusal = imagecheck::RamProgramRefusal(image.memory); !refusal.empty()) {
             const bool flash = !imagecheck::FlashRunsOf(image.memory).empty();
-            exitCode_ = end_.RefusedFile(image.path, name + refusal + (flash ? "; use `vantor program` for flash" : ""));
+            exitCode_ =
+                end_.RefusedFile(image.path, name + refusal + (flash ? "; use `vantor program` for flash" : ""));
             return std::nullopt;
         }
         imagecheck::StartChoice start = imagecheck::ChooseRamStart(image.memory, image.startAddress, given, "--start");
@@ -389,8 +390,8 @@ static int Run(int argc, char** argv)
                "target is left powered and running it.");
     runCommand->add_option("file", image.path, "TI-TXT or Intel HEX image, all of it in RAM (021A-0BFF)")->required();
     uint32_t startAddress = 0;
-    auto* startOption = runCommand->add_option("--start", startAddress, "address to start at (hexadecimal)")
-                            ->transform(Address());
+    auto* startOption =
+        runCommand->add_option("--start", startAddress, "address to start at (hexadecimal)")->transform(Address());
     AddFrameSizeOption(runCommand, frameSize);
     AddPasswordOptions(runCommand, password);
     runCommand->footer("The program starts at the image's start record (Intel HEX) where it has one, else at --start, "
