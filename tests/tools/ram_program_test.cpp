@@ -204,6 +204,23 @@ INSTANTIATE_TEST_SUITE_P(Starts, RamProgram, ::testing::ValuesIn(RunCases()), []
     return std::string(row.param.start.name) + (row.param.direct ? "Direct" : "Adapter");
 });
 
+// Loaders from 1.40 check every write at 0200 and up themselves, RAM included: nothing is read back.
+TEST(RamProgramOnLoader140, IsVerifiedByTheLoader)
+{
+    RamBoard board("F413", false);
+    const vantor::test::ScratchFolder scratch("vantor-run-f413");
+    const std::string path = scratch / "ram.txt";
+    std::ofstream(path) << RamTiTxt;
+    const SplitRun run = VantorSplit(board.Options() + "--json run " + path);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\"verification\":\"loader\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"bytes_read\":0,"), std::string::npos) << run.out;
+    board.OnTarget([](sim::Msp430Target& t) {
+        EXPECT_EQ(t.ProgramCounter(), 0x0240);
+        EXPECT_EQ(t.Dump(0x0240, RamCode.size()), RamCode);
+    });
+}
+
 struct RunRefusal {
     const char* name;
     const char* file;

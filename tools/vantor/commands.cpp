@@ -327,9 +327,10 @@ int RunRamProgram(const RunOptions& options, const RamProgramArguments& argument
     Board board(options, "run");
     const LoadedImage& image = *arguments.image;
     NoteImage(board, image);
-    // RAM holds whatever it held before: every frame is sent, and read back, since nothing says
-    // whether a loader checks its writes outside flash.
-    const TransferOptions transfer{arguments.frameSize, Verification::Readback, false};
+    // RAM holds whatever it held before: every frame is sent. Loaders from 1.40 check what they
+    // write at 0200 to FFFF themselves, RAM included (SLAU319 section 2.4.4.2); older ones have
+    // each frame read back.
+    const TransferOptions transfer{arguments.frameSize, Verification::Auto, false};
     const std::string start = Hex4(arguments.start);
     if (OpenIntoBootloader(board, &arguments.password) && LeavesThePatchAlone(board, image.memory, arguments.patch) &&
         WriteImage(board, image.memory, DisplayName(image.path), transfer)) {

@@ -504,8 +504,10 @@ static int Run(int argc, char** argv)
     std::unique_ptr<LoadedImage> loaded;
     if (prepare.ExitCode() == ExitSuccess && (*programCommand || *write || *verify || *runCommand))
         loaded = prepare.Image(image.path, image.fileType);
-    // write too: every session starts with a power cycle, so no later command could use RAM bytes
-    // it wrote, and "Image written" would describe what the board no longer holds.
+    // write too: its session ends with the supply off, and no later session can count on finding
+    // RAM bytes (through the adapter it starts with a power cycle; with direct wiring the entry
+    // resets the target into a loader that keeps its stack in RAM), so "Image written" would
+    // describe what the board no longer holds. run loads and starts them in one session.
     if (loaded != nullptr && (*programCommand || *write))
         prepare.KeptByTheBoard(*loaded);
     std::optional<imagecheck::StartChoice> ramStart;
