@@ -17,6 +17,7 @@ std::string ReadImageFile(const std::string& path, int fileType, const CheckOpti
     const ImageParse parse = ParseImageText(image.text, fileType, options.allowTruncated, image.memory);
     if (!parse.ok())
         return name + parse.error;
+    image.startAddress = parse.startAddress;
     for (const auto& warning : parse.warnings)
         image.warnings.push_back(name + warning);
     return {};

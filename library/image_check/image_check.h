@@ -6,6 +6,8 @@
 // reads too, with the same bytes at the same addresses.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,8 @@ struct CheckOptions {
 struct CheckedImage {
     std::string text;  // the file's bytes: exactly what was parsed
     MemoryImage memory;
-    std::vector<std::string> warnings;  // each names the file
+    std::vector<std::string> warnings;     // each names the file
+    std::optional<uint32_t> startAddress;  // the file's start address record, where it has one
 };
 
 // Reads the file at path and parses it strictly as fileType (VantorFileTiTxt or VantorFileIntelHex).

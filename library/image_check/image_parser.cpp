@@ -159,6 +159,8 @@ public:
         return LineError(number, "not a TI-TXT line (expected @address, hex bytes or q)", line);
     }
     bool Ended() const { return ended_; }
+    // The format has no start address.
+    std::optional<uint32_t> Start() const { return std::nullopt; }
 
 private:
     std::string AddressLine(std::string_view line, uint32_t number)
@@ -240,6 +242,7 @@ public:
         return Record(bytes, line, number);
     }
     bool Ended() const { return ended_; }
+    std::optional<uint32_t> Start() const { return start_; }
 
 private:
     static std::string NotARecord(std::string_view line, uint32_t number)
@@ -270,16 +273,36 @@ private:
                 return LineError(number, "an extended address record carries two bytes", line);
             base_ = type == 0x02 ? word() << 4 : word() << 16;
             return {};
-        case 0x03:
-        case 0x05:  // start addresses mean nothing to the bootloader
-            return {};
+        case 0x03:  // start segment address, CS:IP
+        case 0x05:  // start linear address
+            return StartRecord(bytes, type, line, number);
         default: return LineError(number, "unknown record type " + Hex2(type), line);
         }
+    }
+
+    // The address a program loaded into RAM is started at; writing to flash makes no use of it.
+    std::string StartRecord(const std::vector<uint8_t>& bytes, uint8_t type, std::string_view line, uint32_t number)
+    {
+        if (bytes[0] != 4)
+            return LineError(number, "a start address record carries four bytes", line);
+        const uint32_t high = static_cast<uint32_t>(bytes[4]) << 8 | bytes[5];
+        const uint32_t low = static_cast<uint32_t>(bytes[6]) << 8 | bytes[7];
+        const uint32_t start = type == 0x03 ? (high << 4) + low : high << 16 | low;
+        if (start_ && *start_ != start)
+            return LineError(number,
+                             "start address " + Hex4(start) + " here but " + Hex4(*start_) + " on line " +
+                                 std::to_string(startLine_),
+                             line);
+        start_ = start;
+        startLine_ = number;
+        return {};
     }
 
     MemoryImage& image_;
     uint32_t base_ = 0;
     bool ended_ = false;
+    std::optional<uint32_t> start_;
+    uint32_t startLine_ = 0;
 };
 
 template <typename Parser>
@@ -298,6 +321,7 @@ ImageParse Parse(std::string_view text, bool allowTruncated, MemoryImage& image,
         result.error = lines.Error();
         return result;
     }
+    result.startAddress = parser.Start();
     if (image.ByteCount() == 0) {
         result.error = "holds no data bytes";
         return result;

@@ -5,6 +5,8 @@
 // It also refuses every line the library's own readers fail on: a file it accepts, they read.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +16,9 @@
 namespace vantor::imagecheck {
 
 struct ImageParse {
-    std::string error;                  // empty when the image can be used
-    std::vector<std::string> warnings;  // things accepted on request, for the user to see
+    std::string error;                     // empty when the image can be used
+    std::vector<std::string> warnings;     // things accepted on request, for the user to see
+    std::optional<uint32_t> startAddress;  // an Intel HEX start address record, where the file has one
     bool ok() const { return error.empty(); }
 };
 

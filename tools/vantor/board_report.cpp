@@ -160,6 +160,9 @@ std::string ReportJson(const BoardReport& r)
             json += ",\"restore_command\":" + JsonString(r.infoRestoreCommand);
         json += "}";
     }
+    if (r.haveStart)
+        json += ",\"started\":{\"address\":" + JsonString(Hex4(r.startAddress)) +
+                ",\"from\":" + JsonString(r.startOrigin) + "}";
     if (r.logAsked) {
         json += ",\"log\":{\"path\":" + JsonString(r.logPath) + ",\"written\":" + (r.logWritten ? "true" : "false");
         if (!r.logError.empty())

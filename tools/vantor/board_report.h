@@ -37,6 +37,10 @@ struct BoardReport {
     std::string infoState;
     std::string infoCopy;
     std::string infoRestoreCommand;
+    // Where run started the program it loaded, and where that address came from.
+    bool haveStart = false;
+    uint32_t startAddress = 0;
+    std::string startOrigin;
     int exitCode = 0;   // the job's: how the board fared
     std::string error;  // the library's text when it failed
     double seconds = 0;

@@ -9,6 +9,7 @@
 #include "image_transfer.h"
 #include "info_copy.h"
 #include "interrupts.h"
+#include "memory_areas.h"
 #include "standard_output.h"
 #include "terminal_text.h"
 #include "vantor.h"
@@ -411,6 +412,65 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments)
     if (done) {
         board.KeepTargetPowered();  // already powered down (or running): nothing to do on closing
         board.Result("Board programmed");
+    }
+    return board.Finish();
+}
+
+namespace {
+
+// Loaders up to 1.10 run the patch in RAM before every write and read of the session (the library
+// starts it each time); a RAM program written over it would be started in its place half-written.
+bool LeavesThePatchAlone(Board& board, const MemoryImage& image, const std::vector<MemoryImage::Run>& patch)
+{
+    const BoardReport& report = board.Report();
+    const bool patchRuns = report.bootloaderMajor <= 1 && report.bootloaderMinor <= 0x10;
+    if (!patchRuns || patch.empty())
+        return true;
+    std::vector<MemoryImage::Run> overlap;
+    for (const MemoryImage::Run& run : patch) {
+        for (uint32_t address = run.address; address < run.address + run.length; ++address) {
+            if (!image.Has(address))
+                continue;
+            if (!overlap.empty() && overlap.back().address + overlap.back().length == address)
+                ++overlap.back().length;
+            else
+                overlap.push_back({address, 1});
+        }
+    }
+    if (overlap.empty())
+        return true;
+    return board.Refuse(ExitBadImage, "the image's bytes at " + imagecheck::RangeList(overlap) +
+                                          " would overwrite the patch at " + imagecheck::RangeList(patch) +
+                                          ", which bootloader " + std::to_string(report.bootloaderMajor) + "." +
+                                          Hex2(static_cast<uint32_t>(report.bootloaderMinor)) +
+                                          " runs before every write and read: load the program elsewhere in RAM");
+}
+
+}  // namespace
+
+int RunRamProgram(const RunOptions& options, const RamProgramArguments& arguments)
+{
+    Board board(options, "run");
+    const LoadedImage& image = *arguments.image;
+    NoteImage(board, image);
+    // RAM holds whatever it held before: every frame is sent. Loaders from 1.40 check what they
+    // write at 0200 to FFFF themselves, RAM included (SLAU319 section 2.4.4.2); older ones have
+    // each frame read back.
+    const TransferOptions transfer{arguments.frameSize, Verification::Auto, false};
+    const std::string start = Hex4(arguments.start);
+    if (OpenIntoBootloader(board, &arguments.password) && LeavesThePatchAlone(board, image.memory, arguments.patch) &&
+        WriteImage(board, image.memory, DisplayName(image.path), transfer)) {
+        board.Window().Line("Starting the program at " + start + " (" + arguments.startOrigin + ")");
+        if (board.Check(LoadPC_VANTOR(arguments.start), Step::Run, "load PC")) {
+            // Closing the port would power the target down and take the program with it.
+            board.KeepTargetPowered();
+            BoardReport& report = board.Report();
+            report.haveStart = true;
+            report.startAddress = arguments.start;
+            report.startOrigin = arguments.startOrigin;
+            board.Result("Program loaded into RAM, verified and started at " + start + " (" + arguments.startOrigin +
+                         "); it is lost at power-off");
+        }
     }
     return board.Finish();
 }

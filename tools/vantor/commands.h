@@ -58,6 +58,19 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments);
 // Unlocks with the password given (by default the image's own vectors) and compares the target with the image.
 int RunVerify(const RunOptions& options, const LoadedImage& image, const Password& password, uint32_t frameSize);
 
+struct RamProgramArguments {
+    const LoadedImage* image = nullptr;    // all of it in RAM, checked before
+    Password password = ErasedPassword();  // erased or given, as for write
+    uint32_t start = 0;
+    std::string startOrigin;  // where the start address came from, for the user
+    uint32_t frameSize = DefaultFrameSize;
+    // What the patch file (for loaders up to 1.10) puts into RAM; empty without one.
+    std::vector<MemoryImage::Run> patch;
+};
+// Loads a program into RAM and starts it, in one session: the target is left powered and running
+// it, since power-off would take the program with it.
+int RunRamProgram(const RunOptions& options, const RamProgramArguments& arguments);
+
 // A run that ended before any port was opened (a usage error, a refused image, patch or log file):
 // reported like a failed run on each port, with nothing sent to any board, so that --json (and,
 // for a refused file, the production log) shows it too. Returns the exit code.

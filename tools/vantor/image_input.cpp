@@ -27,6 +27,7 @@ std::unique_ptr<LoadedImage> LoadImage(const std::string& path, int fileType, bo
     image->fileType = fileType;
     image->sha256 = Sha256(checked.text);
     image->memory = std::move(checked.memory);
+    image->startAddress = checked.startAddress;
     image->warnings = std::move(checked.warnings);
     return image;
 }

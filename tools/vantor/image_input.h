@@ -3,7 +3,9 @@
 // the dialog programs run too (library/image_check); here "-" is standard input.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ struct LoadedImage {
     int fileType = 0;
     std::string sha256;  // of the bytes that were parsed
     MemoryImage memory;
+    std::optional<uint32_t> startAddress;  // the file's start address record, where it has one
     std::vector<std::string> warnings;
 };
 

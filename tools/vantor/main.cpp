@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "interrupts.h"
+#include "memory_areas.h"
 #include "parallel.h"
 #include "settings.h"
 #include "standard_output.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using namespace vantor::cli;
+namespace imagecheck = vantor::imagecheck;
 
 // Where settings live and how a run is interrupted differ by system; the rest is the same text.
 #ifdef _WIN32
@@ -40,7 +42,8 @@ constexpr const char* Description =
     "Results and data go to stdout, status and progress to stderr.\n\n"
     "Exit codes: 0 success, 1 other failure, 2 usage, 3 port cannot be opened, 4 no (usable) answer\n"
     "from adapter or target, 5 refused by the target (e.g. wrong password), 6 verify mismatch, 7 bad\n"
-    "image or patch file, 8 done but not recorded (--log line or standard output lost), 130/143\n"
+    "image or patch file, or one the command cannot use (RAM bytes for program and write, bytes\n"
+    "outside RAM for run), 8 done but not recorded (--log line or standard output lost), 130/143\n"
     "interrupted by " VANTOR_INTERRUPT_TEXT " (stopped between frames, target powered off).";
 
 constexpr const char* WrongPasswordWarning =
@@ -203,7 +206,44 @@ public:
     }
 
     // The library reads the patch file itself once the port is open; a bad one is refused first.
-    void CheckPatch(const std::string& path) { Image(path, VantorFileTiTxt); }
+    // Returns where the patch lies in RAM.
+    std::vector<MemoryImage::Run> CheckPatch(const std::string& path)
+    {
+        const auto patch = Image(path, VantorFileTiTxt);
+        return patch == nullptr ? std::vector<MemoryImage::Run>{} : patch->memory.Runs();
+    }
+
+    // Bytes a board does not keep after power-off are not programmed: the run would report done
+    // for what is gone at its end.
+    void KeptByTheBoard(const LoadedImage& image)
+    {
+        const std::string refusal = imagecheck::NotKeptRefusal(image.memory);
+        if (refusal.empty())
+            return;
+        const bool mixed = !imagecheck::FlashRunsOf(image.memory).empty();
+        const std::string hint = imagecheck::VolatileBytesOf(image.memory).ram.empty() ? ""
+                                 : mixed ? "; program the flash part alone, and load the RAM part with `vantor run`"
+                                         : "; use `vantor run` to load and start a RAM program";
+        exitCode_ = end_.RefusedFile(image.path, "image file " + DisplayName(image.path) + ": " + refusal + hint);
+    }
+
+    // A program for RAM, and the address it starts at.
+    std::optional<imagecheck::StartChoice> RamProgram(const LoadedImage& image, std::optional<uint32_t> given)
+    {
+        const std::string name = "image file " + DisplayName(image.path) + ": ";
+        if (const std::string refusal = imagecheck::RamProgramRefusal(image.memory); !refusal.empty()) {
+            const bool flash = !imagecheck::FlashRunsOf(image.memory).empty();
+            exitCode_ =
+                end_.RefusedFile(image.path, name + refusal + (flash ? "; use `vantor program` for flash" : ""));
+            return std::nullopt;
+        }
+        imagecheck::StartChoice start = imagecheck::ChooseRamStart(image.memory, image.startAddress, given, "--start");
+        if (start.error.empty())
+            return start;
+        // A start address of the user's own is a usage error; one the file gives, a fault of the file.
+        exitCode_ = given ? end_.Usage(name + start.error) : end_.RefusedFile(image.path, name + start.error);
+        return std::nullopt;
+    }
 
     // A file the read would create: refused now rather than after the whole read.
     void Output(const std::string& path)
@@ -348,6 +388,18 @@ static int Run(int argc, char** argv)
                            "until then a copy is kept on disk (beside the --log file, else in "
                            "$XDG_STATE_HOME/vantor), and named with the command to restore it where the board "
                            "no longer answers.");
+    auto* runCommand = app.add_subcommand(
+        "run", "Load a program into RAM and start it, in one session: entry, unlock, write with verify, load PC; the "
+               "target is left powered and running it.");
+    runCommand->add_option("file", image.path, "TI-TXT or Intel HEX image, all of it in RAM (021A-0BFF)")->required();
+    uint32_t startAddress = 0;
+    auto* startOption =
+        runCommand->add_option("--start", startAddress, "address to start at (hexadecimal)")->transform(Address());
+    AddFrameSizeOption(runCommand, frameSize);
+    AddPasswordOptions(runCommand, password);
+    runCommand->footer("The program starts at the image's start record (Intel HEX) where it has one, else at --start, "
+                       "else at the image's lowest address. RAM keeps nothing at power-off: the program is gone once "
+                       "the target is switched off.");
     auto* verify =
         app.add_subcommand("verify", "Compare the target with an image file, unlocked with its own password.");
     verify->add_option("file", image.path, "TI-TXT or Intel HEX image")->required();
@@ -428,7 +480,7 @@ static int Run(int argc, char** argv)
     if ((*readMemory || *read) && address + size > 0x10000)
         return end.Usage("the range runs past FFFF");
 
-    if (password.file == "-" && image.path == "-" && (*programCommand || *write || *verify))
+    if (password.file == "-" && image.path == "-" && (*programCommand || *write || *verify || *runCommand))
         return end.Usage("--password-file - and the image - both want standard input, which can be read only once: "
                          "give one of them as a file");
 #ifdef _WIN32
@@ -447,13 +499,23 @@ static int Run(int argc, char** argv)
         end.LogChecked();
     }
     Preparer prepare(end, allowTruncated);
+    std::vector<MemoryImage::Run> patchRuns;
     if (!run.patch.empty())
-        prepare.CheckPatch(run.patch);
+        patchRuns = prepare.CheckPatch(run.patch);
     const std::optional<Password> givenPassword =
         prepare.ExitCode() == ExitSuccess ? prepare.GivenPassword(password, format) : std::nullopt;
     std::unique_ptr<LoadedImage> loaded;
-    if (prepare.ExitCode() == ExitSuccess && (*programCommand || *write || *verify))
+    if (prepare.ExitCode() == ExitSuccess && (*programCommand || *write || *verify || *runCommand))
         loaded = prepare.Image(image.path, image.fileType);
+    // write too: its session ends with the supply off, and no later session can count on finding
+    // RAM bytes (through the adapter it starts with a power cycle; with direct wiring the entry
+    // resets the target into a loader that keeps its stack in RAM), so "Image written" would
+    // describe what the board no longer holds. run loads and starts them in one session.
+    if (loaded != nullptr && (*programCommand || *write))
+        prepare.KeptByTheBoard(*loaded);
+    std::optional<imagecheck::StartChoice> ramStart;
+    if (loaded != nullptr && *runCommand && prepare.ExitCode() == ExitSuccess)
+        ramStart = prepare.RamProgram(*loaded, startOption->count() > 0 ? std::optional(startAddress) : std::nullopt);
     if (prepare.ExitCode() == ExitSuccess && *read)
         prepare.Output(image.path);
     if (prepare.ExitCode() != ExitSuccess)
@@ -499,6 +561,8 @@ static int Run(int argc, char** argv)
         return RunWriteFile(single, unlock, *loaded, verification, frameSize);
     if (*read)
         return RunReadFile(single, unlock, image, address, size);
+    if (*runCommand)
+        return RunRamProgram(single, {loaded.get(), unlock, ramStart->address, ramStart->origin, frameSize, patchRuns});
 
     std::function<int(const std::string&)> job;
     if (*programCommand) {
