@@ -3,12 +3,15 @@
 # pseudo-terminal at real wire timing (9600 baud, 8E1), then programs the sample firmware with
 # vantor, verifies it against the image and reads it back into a new file.
 #
-# VANTOR_BUILD_DIR=<folder> uses binaries built there instead of building the release preset.
+# VANTOR_BUILD_DIR=<folder> (absolute, or relative to where the script is started) uses binaries
+# built there instead of building the release preset.
 set -euo pipefail
+started_in=$(pwd)
 cd "$(dirname "$0")/.."
 
 if [ -n "${VANTOR_BUILD_DIR:-}" ]; then
-  bin=$VANTOR_BUILD_DIR
+  bin=$(cd "$started_in" && cd "$VANTOR_BUILD_DIR" 2>/dev/null && pwd) ||
+    { echo "demo: VANTOR_BUILD_DIR $VANTOR_BUILD_DIR is not a folder" >&2; exit 1; }
 else
   bash scripts/setup-debian.sh
   cmake --preset release >/dev/null

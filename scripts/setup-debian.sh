@@ -24,7 +24,18 @@ done
 if ((${#missing[@]})); then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  echo "Installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # apt and dpkg tell every package they unpack and set up, hundreds of lines on a fresh machine:
+  # their output goes to a file, shown whole only when they fail. The variable goes through env,
+  # as sudo would drop it from the environment.
+  log=$(mktemp -t vantor-apt.XXXXXX)
+  echo "Installing ${#missing[@]} Debian packages with apt-get: ${missing[*]}"
+  if ! { "${sudo_cmd[@]}" apt-get update -qq &&
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    echo "apt-get failed; what it said:" >&2
+    cat "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
 fi

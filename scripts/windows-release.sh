@@ -2,7 +2,7 @@
 # The Windows release: build/windows/release/vantor-VERSION-windows-x64.zip, one folder holding
 # vantor.exe and VANTOR.dll (stripped), the headers, the import library and module-definition
 # file, the manual as text, the README for Windows, the troubleshooting and library guides, the
-# news, the copyright and the sample image. Text meant for Notepad gets CR LF line ends.
+# news, the licence and the sample image. Text meant for Notepad gets CR LF line ends.
 # Then checks the zip: its file list, that the programs need no DLL beyond Windows' own and
 # VANTOR.dll, and (when Wine is there) that the unpacked vantor.exe runs.
 #
@@ -45,7 +45,7 @@ groff -t -man -Tascii -P-cbou docs/vantor.1 | crlf >"$stage/vantor.txt"
 crlf <docs/troubleshooting.md >"$stage/troubleshooting.md"
 crlf <docs/library.md >"$stage/library.md"
 crlf <NEWS.md >"$stage/NEWS.txt"
-crlf <cmake/debian/copyright >"$stage/COPYRIGHT.txt"
+crlf <LICENSE >"$stage/LICENSE.txt"
 
 # Zip by CMake itself, so that no zip program is needed; entries sorted for a stable listing.
 (cd "$release" && find "$name" -type f | LC_ALL=C sort >files.txt &&
@@ -55,7 +55,7 @@ zip=$release/$name.zip
 # --- Checks ---------------------------------------------------------------------------------
 fail() { echo "windows-release: $*" >&2; exit 1; }
 
-expected="COPYRIGHT.txt NEWS.txt README.txt VANTOR.dll examples/blink-f149.txt include/vantor.h
+expected="LICENSE.txt NEWS.txt README.txt VANTOR.dll examples/blink-f149.txt include/vantor.h
 include/vantor_additions.h include/vantor_loader.h include/vantor_wiring.h lib/VANTOR.def
 lib/libVANTOR.dll.a library.md troubleshooting.md vantor.exe vantor.txt"
 listed=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip")
@@ -75,6 +75,7 @@ done
 grep -q $'\b' "$stage/vantor.txt" && fail "vantor.txt has overstrikes"
 grep -q 'EXIT STATUS' "$stage/vantor.txt" || fail "vantor.txt lacks the manual's sections"
 grep -q "VANTOR $version for Windows" "$stage/README.txt" || fail "README.txt lacks the version"
+grep -q '^MIT License' "$stage/LICENSE.txt" || fail "LICENSE.txt lacks the licence"
 [[ $(head -c 200 "$stage/README.txt" | grep -c $'\r$') -gt 0 ]] || fail "README.txt has no CR LF line ends"
 
 if command -v wine >/dev/null; then

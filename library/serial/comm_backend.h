@@ -73,10 +73,11 @@ public:
     // wait for carrier or any modem line. On failure returns false, reason one line for the user
     // (the system's text where there is one), and nothing stays open. Termios: the path of
     // DevicePathForPortName, O_NOCTTY, then TIOCEXCL and an exclusive flock, so that a second open
-    // fails with the text of EBUSY. Network: connects and negotiates the COM port option within
-    // the connect time-out; one host at a time is the server's rule, and a server that closes a
-    // second connection makes it fail with "The server closed the connection during Telnet
-    // negotiation".
+    // fails with "In use by another program (" and the text of EBUSY. Network: connects and
+    // negotiates the COM port option within the connect time-out; one host at a time is the
+    // server's rule, and a server that closes a second connection makes it fail with "The server
+    // closed the connection during Telnet negotiation" and what the server said, or else that the
+    // port is likely in use by another program.
     virtual bool OpenDevice(const std::string& name, std::string& reason) = 0;
 
     // Reads the device's current line settings and keeps them as the base for ApplyLineSettings

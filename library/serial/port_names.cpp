@@ -29,7 +29,7 @@ bool ParseComNumber(const std::string& name, unsigned& number)
 #ifdef _WIN32
 std::string DevicePathForPortName(const std::string& name)
 {
-    if (name.find_first_of("\\/:") != std::string::npos)
+    if (name.empty() || name.find_first_of("\\/:") != std::string::npos)
         return name;
     // Only COM1 to COM9 are names in every folder; the others exist in the device namespace alone.
     unsigned number = 0;
@@ -40,7 +40,8 @@ std::string DevicePathForPortName(const std::string& name)
 #else
 std::string DevicePathForPortName(const std::string& name)
 {
-    if (name.find('/') != std::string::npos)
+    // An empty name names no device; under /dev it would be the folder itself.
+    if (name.empty() || name.find('/') != std::string::npos)
         return name;
     unsigned number = 0;
     if (ParseComNumber(name, number))

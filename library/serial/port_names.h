@@ -6,7 +6,8 @@
 
 namespace vantor {
 
-// A name with "/" is a path; "COMn" is /dev/ttyS<n-1>; any other bare name lives under /dev.
+// A name with "/" is a path; "COMn" is /dev/ttyS<n-1>; any other bare name lives under /dev; an
+// empty name stays empty (no such file) on every system.
 // Windows: a name with "\\", "/" or ":" is a path (\\.\COM12, Z:\dev\pts\3); COM1 to COM9 stay as
 // they are; any other bare name (COM10 and up) is taken from the device namespace, \\.\<name>.
 std::string DevicePathForPortName(const std::string& name);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "format.h"
 #include "port_names.h"
@@ -33,6 +34,9 @@ int MillisecondsLeft(Clock::time_point deadline)
 // A server that sends without pause would keep a loop that reads until the socket is empty
 // reading for ever; after this much the caller gets to look at its deadline.
 constexpr int MaxChunksPerDrain = 16;
+
+// Of the text a server sends before it closes: enough for a reason, not a page of banner.
+constexpr size_t MaxServerWords = 120;
 
 std::mutex defaultTimeoutsMutex;
 Rfc2217Timeouts defaultTimeouts;
@@ -157,7 +161,7 @@ bool Rfc2217Backend::Connect(const std::string& host, uint16_t port, std::string
 bool Rfc2217Backend::Negotiate(std::string& reason)
 {
     if (!Send(protocol_.Start())) {
-        reason = problem_;
+        reason = lostError_ == ECONNRESET || lostError_ == EPIPE ? ClosedDuringNegotiation() : problem_;
         return false;
     }
     // Binary transmission is asked for but not waited for: servers that never answer it pass the
@@ -169,7 +173,7 @@ bool Rfc2217Backend::Negotiate(std::string& reason)
         return false;
     }
     if (Lost()) {
-        reason = "The server closed the connection during Telnet negotiation";
+        reason = ClosedDuringNegotiation();
         return false;
     }
     if (!answered) {
@@ -182,6 +186,29 @@ bool Rfc2217Backend::Negotiate(std::string& reason)
     }
     Note("the server took the COM port control option (RFC 2217)");
     return true;
+}
+
+std::string Rfc2217Backend::ClosedDuringNegotiation()
+{
+    // A device server serves one connection a port and turns a second one away at once, some
+    // (ser2net) with a line of text that says so before they close.
+    std::vector<uint8_t> data(protocol_.DataSize());
+    data.resize(protocol_.TakeData(data.data(), data.size()));
+    std::string said;
+    for (const uint8_t byte : data) {
+        if (said.size() >= MaxServerWords)
+            break;
+        if (byte >= 0x20 && byte < 0x7F)
+            said += static_cast<char>(byte);
+        else if ((byte == '\r' || byte == '\n' || byte == '\t') && !said.empty() && said.back() != ' ')
+            said += ' ';
+    }
+    while (!said.empty() && said.back() == ' ')
+        said.pop_back();
+    if (!said.empty())
+        return "The server closed the connection during Telnet negotiation, saying \"" + said + "\"";
+    return "The server closed the connection during Telnet negotiation: the port is likely in use by another "
+           "program (a device server serves one connection a port)";
 }
 
 bool Rfc2217Backend::ReadLineSettings()

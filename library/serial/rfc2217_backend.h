@@ -69,6 +69,9 @@ private:
     bool OpenDeadlinePassed() const;
     // The open's failure text once its deadline passed during step.
     std::string OpenTimedOut(const std::string& step) const;
+    // Why the server ended the connection before the COM port option was settled, in its own
+    // words where it sent some.
+    std::string ClosedDuringNegotiation();
     bool Send(const std::vector<uint8_t>& bytes);
     bool SendReplies();
     bool WaitForAnswer(uint8_t command, const std::function<bool(const ComPortAnswer&)>& matches,

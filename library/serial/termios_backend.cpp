@@ -38,6 +38,15 @@ bool AcceptPseudoTerminalParity(int fd, const termios& wanted)
            cfgetospeed(&actual) == cfgetospeed(&wanted);
 }
 
+// EBUSY on a tty is another open that holds it exclusively (TIOCEXCL) or its lock: the user
+// needs to know that some program has the port, more than the system's bare words.
+std::string OpenErrorText(int error)
+{
+    if (error == EBUSY)
+        return std::string("In use by another program (") + std::strerror(error) + ")";
+    return std::strerror(error);
+}
+
 }  // namespace
 
 TermiosBackend::TermiosBackend(ArbitraryRateSetter setArbitraryRate) : setArbitraryRate_(setArbitraryRate) {}
@@ -53,13 +62,13 @@ bool TermiosBackend::OpenDevice(const std::string& name, std::string& reason)
     // Non-blocking so that a modem-control port without carrier cannot hang the open.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        reason = std::strerror(errno);
+        reason = OpenErrorText(errno);
         return false;
     }
     // The port is ours alone: TIOCEXCL keeps other opens out (root excepted), the lock covers
     // root and other programs that honour it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        reason = std::strerror(errno == EWOULDBLOCK ? EBUSY : errno);
+        reason = OpenErrorText(errno == EWOULDBLOCK ? EBUSY : errno);
         ::close(fd);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "command_guard.h"
 #include "device_lines.h"
 #include "library_binding.h"
+#include "port_failure.h"
 #include "program_dialog.h"
 #include "vantor.h"
 
@@ -26,11 +27,6 @@ bool DeviceOf(const QString& port, dev_t& device, ino_t& node)
 }
 
 }  // namespace
-
-bool IsPortFailure(const std::string& text)
-{
-    return text.rfind("WritePort failed", 0) == 0 || text.rfind("ReadPort failed", 0) == 0;
-}
 
 PortSession::PortSession(LibraryBinding& binding, CommandGuard& guard, Reports reports)
     : binding_(binding), guard_(guard), reports_(std::move(reports))

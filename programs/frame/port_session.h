@@ -65,8 +65,4 @@ private:
     ino_t node_ = 0;
 };
 
-// True for the serial layer's own texts of a failed read or write: the device is gone (EIO after
-// a USB adapter was pulled, a closed pseudo-terminal), not a target that failed to answer.
-bool IsPortFailure(const std::string& text);
-
 }  // namespace vantor::frame

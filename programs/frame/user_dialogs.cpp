@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "port_failure.h"
+
 namespace vantor::frame {
 
 namespace {
@@ -125,7 +127,10 @@ QString ProgramName()
 
 void ShowProblem(UserDialogs& dialogs, QWidget* owner, const QString& text)
 {
-    dialogs.MessageBox(owner, ProgramName(), text, BoxIcon::Exclamation, BoxButtons::Ok);
+    // Every box of a failed call passes here: the library's bare "WritePort failed, 00000005"
+    // gets the words that say what happened to the device.
+    dialogs.MessageBox(owner, ProgramName(), QString::fromStdString(ExplainedFailure(text.toStdString())),
+                       BoxIcon::Exclamation, BoxButtons::Ok);
 }
 
 }  // namespace vantor::frame

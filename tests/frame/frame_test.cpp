@@ -11,6 +11,7 @@
 
 #include "command_guard.h"
 #include "port_choice.h"
+#include "port_failure.h"
 #include "port_list_box.h"
 #include "data_exchange.h"
 #include "dialog_units.h"
@@ -364,6 +365,39 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, name);
         QCOMPARE(frame::AccessibleCaption(caption), name);
+    }
+
+    // The serial layer's texts of a failed read or write, alone or after the engine's own line:
+    // what the session takes for a lost device, and what the box adds in words.
+    void portFailuresAreToldInWords_data()
+    {
+        const QString gone = QStringLiteral("\n\nThe serial device went away: it was unplugged or lost its power. "
+                                            "Connect it again; the next command opens the port again.");
+        const QString lost =
+            QStringLiteral("\n\nThe connection to the serial device server was lost. The next command connects again.");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("portFailure");
+        QTest::addColumn<QString>("added");
+        QTest::newRow("write, EIO") << "WritePort failed, 00000005" << true << gone;
+        QTest::newRow("read, ENXIO, after the engine's line")
+            << "Unable to read ack\nReadPort failed, 00000006" << true << gone;
+        QTest::newRow("write, ENODEV, after the engine's line")
+            << "Unable to write status byte\nWritePort failed, 00000013" << true << gone;
+        QTest::newRow("network, ECONNRESET") << "ReadPort failed, 00000068" << true << lost;
+        QTest::newRow("another code") << "WritePort failed, 0000000D" << true << "";
+        QTest::newRow("not at a line's start") << "Said: WritePort failed, 00000005" << false << "";
+        QTest::newRow("a target's refusal") << "Ack failed, returned A0" << false << "";
+    }
+    void portFailuresAreToldInWords()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, portFailure);
+        QFETCH(QString, added);
+        QCOMPARE(frame::IsPortFailure(text.toStdString()), portFailure);
+        QCOMPARE(QString::fromStdString(frame::ExplainedFailure(text.toStdString())), text + added);
+        test::ScriptedDialogs dialogs;
+        frame::ShowProblem(dialogs, nullptr, text);
+        QCOMPARE(dialogs.boxes, QStringList{Problem(text + added)});
     }
 };
 

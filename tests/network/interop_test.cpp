@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "comm_port.h"
 #include "scripted_server.h"
 #include "recording_window.h"
 #include "last_error.h"
@@ -171,6 +172,11 @@ TEST_F(Interop, OurClientWritesAndVerifiesThroughSer2net)
     RegisterHWND_VANTOR(&window.window, 1124, -1);
     const std::string name = "rfc2217://127.0.0.1:" + std::to_string(port);
     ASSERT_EQ(Open_VANTOR(name.c_str(), 9600), 1) << LastError();
+    // ser2net serves one connection a port: a second one is told why it is turned away (ser2net
+    // says so in a line of text), and the first one goes on unharmed.
+    CCommPort second;
+    EXPECT_EQ(second.Open(name, 9600), 0);
+    EXPECT_NE(second.ErrorText().find("in use"), std::string::npos) << second.ErrorText();
     EXPECT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
     EXPECT_EQ(MassErase_VANTOR(), 1) << LastError();
     const std::vector<uint8_t> erased(32, 0xFF);

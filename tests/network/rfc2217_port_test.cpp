@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string_view>
+#include <vector>
 
 #include "bootload_port.h"
 #include "comm_port.h"
@@ -23,6 +25,11 @@ using test::Flood;
 using test::ScriptedServer;
 using test::ServerBehaviour;
 
+std::vector<uint8_t> Bytes(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
 TEST(NetworkPortOpen, FailuresSayWhatTheServerDid)
 {
     const struct {
@@ -32,7 +39,13 @@ TEST(NetworkPortOpen, FailuresSayWhatTheServerDid)
     } cases[] = {
         {"silent server", {.silent = true}, "No answer to the COM port control option (RFC 2217) within 2000 ms"},
         {"option refused", {.refuseOption = true}, "The server refused the COM port control option (RFC 2217)"},
-        {"hangs up at once", {.hangUpAtOnce = true}, "The server closed the connection during Telnet negotiation"},
+        {"hangs up at once",
+         {.hangUpAtOnce = true},
+         "The server closed the connection during Telnet negotiation: the port is likely in use by another program "
+         "(a device server serves one connection a port)"},
+        {"says why and hangs up",
+         {.hangUpAtOnce = true, .banner = Bytes("Port already in use\r\n")},
+         "The server closed the connection during Telnet negotiation, saying \"Port already in use\""},
         {"commands unanswered", {.answerCommands = false}, "Couldn't get comm state for %s"},
         {"other parity set", {.parity = 1}, "Couldn't set comm state to 9600 baud for %s"},
     };

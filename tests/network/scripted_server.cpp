@@ -380,7 +380,9 @@ void ScriptedServer::Serve()
             std::lock_guard lock(mutex_);
             ++connections_;
         }
-        if (!behaviour_.hangUpAtOnce)
+        if (behaviour_.hangUpAtOnce)
+            SendAll(fd, behaviour_.banner);
+        else
             Handle(fd);
         CloseSocket(fd);
     }

@@ -24,7 +24,7 @@ enum class Flood { None, BeforeOption, AfterOption };
 
 struct ServerBehaviour {
     bool silent = false;                 // reads but never sends anything
-    bool hangUpAtOnce = false;           // closes right after accepting
+    bool hangUpAtOnce = false;           // closes right after accepting (and the banner)
     bool refuseOption = false;           // DONT COM-PORT-OPTION
     bool answerCommands = true;          // answers COM-PORT-OPTION commands at all
     bool answerLines = true;             // answers SET-CONTROL for DTR and RTS

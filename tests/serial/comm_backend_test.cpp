@@ -79,14 +79,18 @@ const BackendRow Backends[] = {
      ERROR_NOT_SUPPORTED},
 #endif
     {"Rfc2217", test::MakeRfc2217FarEnd, UnusedNetworkPort, "Connection refused.",
-     "The server closed the connection during Telnet negotiation", ECONNRESET, true, 0},
+     "The server closed the connection during Telnet negotiation: the port is likely in use by another program (a "
+     "device server serves one connection a port)",
+     ECONNRESET, true, 0},
 };
 #else
 const BackendRow Backends[] = {
     {"TermiosOnPty", test::MakePtyFarEnd, [] { return std::string("/dev/vantor-no-such-port"); },
-     "No such file or directory", "Device or resource busy", EIO, false, ENOTTY},
+     "No such file or directory", "In use by another program (Device or resource busy)", EIO, false, ENOTTY},
     {"Rfc2217", test::MakeRfc2217FarEnd, UnusedNetworkPort, "Connection refused",
-     "The server closed the connection during Telnet negotiation", ECONNRESET, true, 0},
+     "The server closed the connection during Telnet negotiation: the port is likely in use by another program (a "
+     "device server serves one connection a port)",
+     ECONNRESET, true, 0},
 };
 #endif
 

@@ -56,7 +56,8 @@ TEST(CommPortOnPty, SecondOpenOfTheSameDeviceFails)
     CCommPort second;
     ASSERT_EQ(first.Open(pty.Path(), 9600), 1);
     EXPECT_EQ(second.Open(pty.Path(), 9600), 0);
-    EXPECT_EQ(second.ErrorText(), "Couldn't open " + pty.Path() + "\nDevice or resource busy");
+    EXPECT_EQ(second.ErrorText(),
+              "Couldn't open " + pty.Path() + "\nIn use by another program (Device or resource busy)");
     EXPECT_FALSE(second.IsOpen());
     first.Close();
     EXPECT_EQ(second.Open(pty.Path(), 9600), 1) << "the lock goes with the close";
@@ -68,6 +69,9 @@ TEST(CommPortOnPty, MissingDeviceGivesTheSystemText)
     EXPECT_EQ(port.Open("/dev/vantor-no-such-port", 9600), 0);
     EXPECT_EQ(port.ErrorText(), "Couldn't open /dev/vantor-no-such-port\nNo such file or directory");
     EXPECT_FALSE(port.IsOpen());
+    // Not the folder /dev, which is no port and would say "Is a directory".
+    EXPECT_EQ(port.Open("", 9600), 0);
+    EXPECT_EQ(port.ErrorText(), "Couldn't open \nNo such file or directory");
 }
 
 TEST(CommPortOnPty, FailedReopenLeavesThePortClosedWithTheNewNameAndRate)
@@ -226,8 +230,9 @@ TEST(LineSettings, NonStandardRatesGoThroughTheArbitraryRateCall)
 TEST(PortNames, MapToDevices)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"COM1", "/dev/ttyS0"},       {"COM8", "/dev/ttyS7"},       {"com3", "/dev/ttyS2"}, {"ttyUSB0", "/dev/ttyUSB0"},
-        {"/dev/pts/4", "/dev/pts/4"}, {"./sim-port", "./sim-port"}, {"COM0", "/dev/COM0"},  {"COMX", "/dev/COMX"},
+        {"COM1", "/dev/ttyS0"},      {"COM8", "/dev/ttyS7"},       {"com3", "/dev/ttyS2"},
+        {"ttyUSB0", "/dev/ttyUSB0"}, {"/dev/pts/4", "/dev/pts/4"}, {"./sim-port", "./sim-port"},
+        {"COM0", "/dev/COM0"},       {"COMX", "/dev/COMX"},        {"", ""},
     };
     for (const auto& [name, path] : cases)
         EXPECT_EQ(DevicePathForPortName(name), path) << name;

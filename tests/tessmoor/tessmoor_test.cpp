@@ -387,6 +387,21 @@ private slots:
         board_ = std::move(replacement);
     }
 
+    // The device goes away in the middle of a write (a USB adapter pulled): the box says so in
+    // words after the library's text, which the log keeps as it is.
+    void aDeviceThatWentAwayMidWriteIsSaidInWords()
+    {
+        const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
+        Start();
+        QVERIFY(WriteFileActingWhileWriting(image, [this] { board_.reset(); }));
+        const QString boxes = test::Lines(tessmoor_->dialogs.boxes);
+        QVERIFY2(boxes.contains(QStringLiteral("Port failed, 00000005\n\nThe serial device went away: it was "
+                                               "unplugged or lost its power. Connect it again; the next command opens "
+                                               "the port again.|Exclamation|Ok")),
+                 qPrintable(boxes));
+        QVERIFY2(!Log().contains(QStringLiteral("went away")), qPrintable(Log()));
+    }
+
     void aSettingsFileThatCannotBeWrittenIsLogged()
     {
         QDir().mkpath(home_.ConfigFile("Quorvane", "Tessmoor"));

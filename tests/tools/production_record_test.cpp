@@ -65,7 +65,15 @@ struct LogCase {
     bool programmed;
     const char* jsonResult;
     const char* error;  // part of the error text on stderr and in the JSON
+    double waited = 0;  // seconds the run waited for the log before it ended, at least
 };
+
+// The run's own "seconds", the object's last value.
+double JsonSeconds(const std::string& out)
+{
+    const auto at = out.rfind("\"seconds\":");
+    return at == std::string::npos ? -1 : std::stod(out.substr(at + 10));
+}
 
 void PrintTo(const LogCase& row, std::ostream* os)
 {
@@ -102,7 +110,7 @@ const LogCase LogCases[] = {
          ::flock(heldLock, LOCK_EX);
          return path.string();
      },
-     "", 8, false, "log", "still locked by process "},
+     "", 8, false, "log", "still locked by process ", 1.0},
     // A file size limit fails the write as a full disk does, and needs no mount.
     {"FullDiskAfterTheJobSaysProgrammedButNotRecorded",
      [](const auto& dir) {
@@ -144,7 +152,9 @@ TEST_P(ProductionLogs, TellTheLineWhatWasDoneAndWhatWasRecorded)
         EXPECT_NE(run.out.find("\"job_result\":\"ok\""), std::string::npos) << run.out;
     } else {
         EXPECT_TRUE(board.ReceivedBytes().empty()) << "the board was touched";
+        EXPECT_NE(run.out.find("\"job_result\":null"), std::string::npos) << "no job ran: " << run.out;
     }
+    EXPECT_GE(JsonSeconds(run.out), row.waited) << run.out;
     if (row.exitCode == 0) {
         EXPECT_NE(run.out.find("\"log\":{\"path\":\"" + log + "\",\"written\":true}"), std::string::npos) << run.out;
         EXPECT_EQ(Count(Slurp(log), " result=ok "), 1u);
@@ -199,7 +209,8 @@ TEST_P(UsageErrors, GiveOneJsonObjectAndTouchNothing)
     const SplitRun run = VantorSplit("--json " + arguments);
     EXPECT_EQ(run.exitCode, 2) << run.err;
     ExpectOneJsonLine(run.out);
-    EXPECT_NE(run.out.find("\"result\":\"usage\",\"exit_code\":2"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"result\":\"usage\",\"exit_code\":2,\"job_result\":null"), std::string::npos)
+        << "no job ran: " << run.out;
     EXPECT_NE(run.out.find(GetParam().error), std::string::npos) << run.out;
     EXPECT_TRUE(board.ReceivedBytes().empty());
 }
@@ -211,7 +222,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 "expected an even frame size from 2 to"},
                       UsageCase{"UnknownCommand", "--port=PORT frobnicate", "\"command\":null"},
                       UsageCase{"BadAddress", "--port PORT read-memory 10000 2", "expected a hexadecimal address"},
-                      UsageCase{"BadBaudRate", "--port PORT --baud 0 identify", "bad baud rate 0"}),
+                      UsageCase{"BadBaudRate", "--port PORT --baud 0 identify", "bad baud rate 0"},
+                      UsageCase{"EmptyBaudRate", "--port PORT --baud '' identify", "bad baud rate \\\"\\\" (empty)"},
+                      UsageCase{"RateTheAdapterDoesNotCarry", "--port PORT --baud 19200 identify",
+                                "at 9600 baud only, not 19200 (--baud;"},
+                      UsageCase{"EmptyPortName", "--port '' identify", "--port: the port name is empty"},
+                      UsageCase{"EmptyWiring", "--port PORT --wiring '' identify", "got \\\"\\\" (empty)"},
+                      UsageCase{"AdapterWithAComma", "--port PORT --wiring adapter, identify",
+                                "adapter takes nothing after it, got adapter,"},
+                      UsageCase{"DirectWithATrailingComma", "--port PORT --wiring direct, info",
+                                "an empty word after a comma in direct,"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // vantor started in the background, its output in files, so that it can be signalled mid-job.

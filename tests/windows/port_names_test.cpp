@@ -27,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(Names, WindowsPortNames,
                                          Name{"OtherDevice", "CNCA0", "\\\\.\\CNCA0"},
                                          Name{"DeviceNamespace", "\\\\.\\COM3", "\\\\.\\COM3"},
                                          Name{"WinePseudoTerminal", "Z:\\dev\\pts\\3", "Z:\\dev\\pts\\3"},
-                                         Name{"ForwardSlashes", "Z:/dev/pts/4", "Z:/dev/pts/4"}),
+                                         Name{"ForwardSlashes", "Z:/dev/pts/4", "Z:/dev/pts/4"}, Name{"Empty", "", ""}),
                          [](const testing::TestParamInfo<Name>& row) { return std::string(row.param.label); });
 
 }  // namespace

@@ -21,7 +21,7 @@ std::string LibraryError()
 }
 
 Board::Board(const RunOptions& options, std::string command)
-    : options_(options), window_(options.verbose, options.quiet), started_(std::chrono::steady_clock::now())
+    : options_(options), window_(options.verbose, options.quiet)
 {
     report_.command = std::move(command);
     report_.port = options.port;
@@ -265,7 +265,6 @@ int Board::Finish()
     // A signal after the last step (say, during the final power-off) ends nothing: the job is done.
     if (interrupted_)
         PowerOffAfterInterrupt();
-    report_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     if (report_.exitCode != ExitSuccess)
         std::fprintf(stderr, "vantor: %s\n", EscapeKeepingLines(report_.error).c_str());
     RecordInProductionLog(report_);

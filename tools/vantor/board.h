@@ -37,6 +37,8 @@ struct RunOptions {
     WiringChoice wiring;     // the adapter, or DTR and RTS wired to the target
     std::string logFile;     // production record, one line per board
     std::chrono::milliseconds logWait{DefaultLogWait};
+    // When the command line was taken up: a run that ends before any board reports the time since.
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
 class Board {
@@ -107,7 +109,6 @@ private:
     RunOptions options_;
     ConsoleWindow window_;
     BoardReport report_;
-    std::chrono::steady_clock::time_point started_;
     std::string progressStep_;  // the step progress_ belongs to
     std::string progress_;      // " after 1200 of 60032 bytes", once a transfer runs
     int lineRate_ = 0;

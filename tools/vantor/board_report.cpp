@@ -83,12 +83,19 @@ int BoardReport::FinalExitCode() const
     return exitCode == ExitSuccess && logAsked && !logWritten ? ExitNotRecorded : exitCode;
 }
 
+void NoteDuration(BoardReport& report)
+{
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - report.started).count();
+}
+
 void RecordInProductionLog(BoardReport& report)
 {
+    NoteDuration(report);
     if (!report.logAsked)
         return;
     const LogProblem problem =
         AppendProductionLog(report.logPath, ProductionLogLine(report, UtcTimestamp()), report.logWait);
+    NoteDuration(report);
     report.logWritten = !problem;
     report.logError = problem.error;
     if (problem)
@@ -130,7 +137,8 @@ std::string ReportJson(const BoardReport& r)
     json += ",\"port\":" + (r.port.empty() ? "null" : JsonString(r.port));
     json += ",\"result\":" + JsonString(ExitCodeName(r.FinalExitCode()));
     json += ",\"exit_code\":" + std::to_string(r.FinalExitCode());
-    json += ",\"job_result\":" + JsonString(ExitCodeName(r.exitCode));
+    // No board fared any way at all when the run ended before one was touched.
+    json += ",\"job_result\":" + (r.jobRan ? JsonString(ExitCodeName(r.exitCode)) : std::string("null"));
     if (!r.error.empty())
         json += ",\"error\":" + JsonString(r.error);
     if (r.haveAdapter)

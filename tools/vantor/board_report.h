@@ -41,8 +41,11 @@ struct BoardReport {
     bool haveStart = false;
     uint32_t startAddress = 0;
     std::string startOrigin;
-    int exitCode = 0;   // the job's: how the board fared
-    std::string error;  // the library's text when it failed
+    bool jobRan = true;  // false when the run ended before any board was touched
+    int exitCode = 0;    // the job's: how the board fared, or why the run did not start
+    std::string error;   // the library's text when it failed
+    // From the start of the run to the report: any wait for the production log's lock is in it.
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     double seconds = 0;
     // The production log line, when one was asked for: whether it was written, else why not.
     bool logAsked = false;
@@ -59,7 +62,12 @@ struct BoardReport {
 std::string ProductionLogLine(const BoardReport& report, const std::string& timestamp);
 std::string UtcTimestamp();
 
-// Writes the report's line to its production log, if one was asked for, and notes how it went.
+// Sets the report's seconds to the time since it started.
+void NoteDuration(BoardReport& report);
+
+// Writes the report's line to its production log, if one was asked for, and notes how it went;
+// the line's duration is the time until then, and the report's afterwards covers the wait for
+// the log's lock too.
 void RecordInProductionLog(BoardReport& report);
 
 // The report as one JSON object.

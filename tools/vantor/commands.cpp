@@ -492,17 +492,19 @@ int ReportNotStarted(const RunOptions& options, const std::vector<std::string>& 
     const std::vector<std::string> boards = ports.empty() ? std::vector<std::string>{""} : ports;
     for (const auto& port : boards) {
         BoardReport report;
+        report.started = options.started;
         report.command = run.command;
         report.port = port;
         report.image = run.image;
+        report.jobRan = false;
         report.exitCode = run.exitCode;
         report.error = run.error;
         if (run.recordInLog) {
             report.logAsked = !options.logFile.empty();
             report.logPath = options.logFile;
             report.logWait = options.logWait;
-            RecordInProductionLog(report);
         }
+        RecordInProductionLog(report);
         objects.push_back(ReportJson(report));
     }
     if (options.json)

@@ -1,4 +1,5 @@
-// The SHA-256 of an image, for the production record: it says exactly what went into a chip.
+// The SHA-256 of an image file as it was read, for the production record: it names exactly which
+// file went into a chip.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // vantor: programs MSP430 targets through the bootstrap loader, built on the library's exports.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -295,9 +296,12 @@ static int Run(int argc, char** argv)
                    "serial port: a path, COMn, a name under /dev, or rfc2217://host:port; repeat to program "
                    "several boards at once (program, verify)");
     app.add_option("-b,--baud", baudText,
-                   "baud rate (default 9600); with direct wiring the rate the loader is moved to after the unlock "
-                   "(9600, 19200 or 38400; default the fastest the part allows)");
-    app.add_option("--patch", patch, "TI-TXT patch file for bootstrap loaders up to version 1.10");
+                   "baud rate: 9600 (the default and, with the adapter, the only one); with direct wiring the rate "
+                   "the loader is moved to after the unlock (9600, 19200 or 38400; default the fastest the part "
+                   "allows)");
+    app.add_option("--patch", patch,
+                   "TI-TXT patch file for bootstrap loaders up to version 1.10 (\"\": none, whatever VANTOR_PATCH "
+                   "or the config file say)");
     std::optional<std::string> wiringText;
     app.add_option("--wiring", wiringText,
                    "adapter (default), or direct: DTR drives RST/NMI and RTS drives TEST, as on TI's reference "
@@ -431,10 +435,13 @@ static int Run(int argc, char** argv)
         else
             return end.Usage("no port given: use --port, VANTOR_PORT or the config file");
     }
+    // An empty name would reach the system as a folder (/dev/) or as nothing at all.
+    if (std::find(ports.begin(), ports.end(), std::string()) != ports.end())
+        return end.Usage("--port: the port name is empty");
     if (auto baud = ResolveSetting(baudText, "VANTOR_BAUD", config, "baud")) {
         uint32_t value = 0;
         if (!ParseNumber(*baud, 10, value) || value == 0 || value > 4000000)
-            return end.Usage("bad baud rate " + *baud);
+            return end.Usage("bad baud rate " + (baud->empty() ? std::string("\"\" (empty)") : *baud));
         run.baud = static_cast<int>(value);
         run.baudGiven = true;
     }
@@ -449,6 +456,15 @@ static int Run(int argc, char** argv)
     if (run.wiring.Direct() && run.baudGiven && run.baud != 9600 && run.baud != 19200 && run.baud != 38400)
         return end.Usage("with direct wiring the bootstrap loader runs at 9600, 19200 or 38400 baud, not " +
                          std::to_string(run.baud));
+    if (!run.wiring.Direct() && run.baudGiven && run.baud != 9600) {
+        // A rate from the environment or the config file may be a surprise: say where it came from.
+        const char* environment = std::getenv("VANTOR_BAUD");
+        const std::string source = baudText                                 ? "--baud"
+                                   : environment != nullptr && *environment ? "VANTOR_BAUD"
+                                                                            : "baud in " + ConfigFilePath();
+        return end.Usage("the bootloader adapter carries the bootstrap loader at 9600 baud only, not " +
+                         std::to_string(run.baud) + " (" + source + "; other rates are for --wiring direct)");
+    }
     if (run.wiring.Direct() && (*identify || *power || *signal))
         return end.Usage(app.get_subcommands().front()->get_name() +
                          " needs the bootloader adapter; direct wiring has none (no identification, supply switch "

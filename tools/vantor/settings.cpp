@@ -51,7 +51,9 @@ std::map<std::string, std::string> ReadConfigFile(const std::string& path)
 std::optional<std::string> ResolveSetting(const std::optional<std::string>& option, const char* environmentName,
                                           const std::map<std::string, std::string>& config, const std::string& key)
 {
-    if (option.has_value() && !option->empty())
+    // Given on the command line, even empty, an option stands: the caller refuses an empty value
+    // or takes it for "none", rather than a value from elsewhere the user did not ask for.
+    if (option.has_value())
         return option;
     if (const char* value = std::getenv(environmentName); value != nullptr && value[0] != '\0')
         return std::string(value);

@@ -16,7 +16,8 @@ std::string ConfigFilePath();
 // Reads "key = value" lines; blank lines and lines starting with '#' are skipped.
 std::map<std::string, std::string> ReadConfigFile(const std::string& path);
 
-// The first of: the option's value (if given), the environment variable, the config entry.
+// The first of: the option's value (if given, even empty), the environment variable, the config
+// entry (both only when not empty).
 std::optional<std::string> ResolveSetting(const std::optional<std::string>& option, const char* environmentName,
                                           const std::map<std::string, std::string>& config, const std::string& key);
 

@@ -1,8 +1,8 @@
 #include "wiring_choice.h"
 
 #include <array>
-#include <sstream>
 #include <utility>
+#include <vector>
 
 #include "vantor_wiring.h"
 
@@ -28,19 +28,31 @@ bool WiringChoice::Direct() const
 
 std::optional<WiringChoice> ParseWiring(const std::string& text, std::string& error)
 {
-    std::istringstream words(text);
-    std::string word;
-    std::getline(words, word, ',');
-    if (word == "adapter" && words.peek() == std::char_traits<char>::eof())
-        return WiringChoice{};
-    if (word != "direct") {
+    // Every comma separates two words, so that "adapter," or "direct,,ttl" shows up as a word
+    // that is empty rather than passing for a wiring it does not say.
+    std::vector<std::string> words(1);
+    for (const char c : text) {
+        if (c == ',')
+            words.emplace_back();
+        else
+            words.back() += c;
+    }
+    const std::string shown = text.empty() ? std::string("\"\" (empty)") : text;
+    if (words.front() == "adapter") {
+        if (words.size() == 1)
+            return WiringChoice{};
+        error = "--wiring: adapter takes nothing after it, got " + shown;
+        return std::nullopt;
+    }
+    if (words.front() != "direct") {
         error = "--wiring: expected adapter or direct[,ti|ttl][,invert-reset][,invert-test][,swap-lines][,tck], got " +
-                text;
+                shown;
         return std::nullopt;
     }
     WiringChoice choice{VantorWiringDirect, 0};
     bool conventionGiven = false;
-    while (std::getline(words, word, ',')) {
+    for (size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
         bool known = false;
         for (const auto& [name, flag] : DirectWords) {
             if (word != name)
@@ -53,6 +65,10 @@ std::optional<WiringChoice> ParseWiring(const std::string& text, std::string& er
             }
             conventionGiven = conventionGiven || convention;
             choice.flags |= flag;
+        }
+        if (word.empty()) {
+            error = "--wiring: an empty word after a comma in " + shown;
+            return std::nullopt;
         }
         if (!known) {
             error = "--wiring: unknown word " + word +
