@@ -44,6 +44,10 @@ public:
     // The rate the target's own UART runs at, once it has set one (a loader's change baud rate
     // command); 0 while it takes the rate the host sends at.
     virtual uint32_t UartBaud() const { return 0; }
+    // True when the target's UART keeps its own framing, 8E1 at its rate (UartBaud, or the line's
+    // until it sets one), whatever the host set: the line then garbles what passes between them at
+    // other settings. False: it follows the host's framing and hears the host at any rate.
+    virtual bool KeepsItsFraming() const { return false; }
 };
 
 }  // namespace vantor::sim
