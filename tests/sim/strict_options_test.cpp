@@ -135,20 +135,63 @@ TEST(LoaderOptionsDefault, EveryProfileAsDocumented)
     EXPECT_EQ(LoaderOptions::Lenient(), LoaderOptions{});
 }
 
-// What a host that writes an odd-address block and reads it back sees by default: the loader's
-// acknowledge of any password, and the block a byte lower than sent.
-TEST(LoaderOptionsDefault, HoldsAHostToTheRealLoadersRules)
+// What a host meets on a board made without options: each rule as TI documents the loader.
+TEST(LoaderDefault, AcknowledgesAWrongPasswordAndStaysLocked)
 {
     Board board("F149");
     board.target.Load(0xFFE0, Bytes(32, 0x55));
-    EXPECT_EQ(board.host.Password(), Ack) << "acknowledged, as TI documents a wrong password";
-    EXPECT_EQ(board.host.ReadAnswer(0x0FF0, 2), Nak) << "and still locked";
-    board.target.Load(0xFFE0, Bytes(32, 0xFF));
+    EXPECT_EQ(board.host.Password(), Ack);
+    EXPECT_FALSE(board.target.Unlocked());
+    EXPECT_EQ(board.host.ReadAnswer(0x0FF0, 2), Nak);
+}
+
+TEST(LoaderDefault, ReachesWordsFromLoader130)
+{
+    Board board("F149");
     ASSERT_EQ(board.host.Password(), Ack);
-    ASSERT_TRUE(board.target.Unlocked());
     EXPECT_EQ(board.host.Write(0x1101, Bytes{1, 2}), Ack);
-    EXPECT_EQ(board.target.Dump(0x1100, 3), (Bytes{1, 2, 0xFF}));
-    EXPECT_EQ(board.host.ReadAnswer(0x1100, 3), Nak);
+    EXPECT_EQ(board.target.Dump(0x1100, 3), (Bytes{1, 2, 0xFF})) << "a word lower than sent";
+    EXPECT_EQ(board.host.ReadAnswer(0x1100, 3), Nak) << "no half word";
+}
+
+TEST(LoaderDefault, MassErasesAnF41xOnlyOverItsCumulativeTime)
+{
+    Board board("F413");
+    board.target.Load(0xE000, Bytes{0x12, 0x34});
+    EXPECT_EQ(board.host.Command(BslCommand::MassErase, 0xFF00, bsl::MassEraseKey), Ack);
+    EXPECT_EQ(board.target.Dump(0xE000, 2), (Bytes{0x12, 0x34}));
+}
+
+TEST(LoaderDefault, OpensTheVersionCommand)
+{
+    Board board("F169");
+    const Bytes answer = board.host.Command(BslCommand::Version, 0, 0);
+    ASSERT_EQ(answer.size(), 22u);
+    EXPECT_EQ(Bytes(answer.begin() + 4, answer.begin() + 7), (Bytes{0xF1, 0x69, 0x00}));
+}
+
+TEST(LoaderDefault, HearsNothingAtTheOldRateAfterAChange)
+{
+    Board board("F169");
+    ASSERT_EQ(board.host.Command(BslCommand::ChangeBaudRate, 0x87E0, 2), Ack);
+    EXPECT_EQ(board.host.Sync(), Nothing);
+    board.adapter.SetLineSettings({38400, 8, Parity::Even, StopBits::One}, board.host.Now());
+    EXPECT_EQ(board.host.Sync(), Ack);
+}
+
+TEST(LoaderDefault, AnswersIn8E1WhateverTheHostSet)
+{
+    Board board("F149");
+    board.adapter.SetLineSettings({9600, 8, Parity::None, StopBits::One}, board.host.Now());
+    EXPECT_EQ(board.host.Sync(), Nothing) << "the acknowledge's parity bit 0 is a framing error at 8N1";
+}
+
+// SLAU319's device table gives the F22xx parts loader 2.02.
+TEST(LoaderDefault, F2274ReportsLoader202)
+{
+    Board board("F2274");
+    ASSERT_EQ(board.host.Password(), Ack);
+    EXPECT_EQ(board.host.Read(0x0FFA, 2), (Bytes{0x02, 0x02}));
 }
 
 struct LineCase {
