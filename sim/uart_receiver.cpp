@@ -14,7 +14,9 @@ public:
     Waveform(std::span<const uint8_t> sent, const LineSettings& sender, uint64_t halfBitUnits)
         : halfBitUnits_(halfBitUnits)
     {
-        const uint32_t stopHalves = sender.stopBits == StopBits::One ? 2 : sender.stopBits == StopBits::OnePointFive ? 3 : 4;
+        const uint32_t stopHalves = sender.stopBits == StopBits::One            ? 2
+                                    : sender.stopBits == StopBits::OnePointFive ? 3
+                                                                                : 4;
         for (const uint8_t byte : sent) {
             Bit(false);
             int ones = 0;

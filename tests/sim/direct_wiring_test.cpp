@@ -241,8 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCost{"Bits8N1", {12000, 8, Parity::None, StopBits::One}, LoaderOptions::Lenient(), Bits10, Bits10},
         FramingCost{"Bits8E1", {12000, 8, Parity::Even, StopBits::One}, LoaderOptions::Lenient(), Bits11, Bits11},
         FramingCost{"Bits8E2", {12000, 8, Parity::Even, StopBits::Two}, LoaderOptions::Lenient(), Bits12, Bits12},
-        FramingCost{"Bits8E2ToTheLoadersOwn8E1", {12000, 8, Parity::Even, StopBits::Two},
-                    LoaderOptions::AsDocumented(), Bits12, Bits11}),
+        FramingCost{"Bits8E2ToTheLoadersOwn8E1",
+                    {12000, 8, Parity::Even, StopBits::Two},
+                    LoaderOptions::AsDocumented(),
+                    Bits12,
+                    Bits11}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -37,19 +37,24 @@ TEST_P(UartReceiver, TakesWhatItSamples)
 {
     const HearCase& c = GetParam();
     EXPECT_EQ(Hear(c.sent, c.sender, c.receiver), c.heard);
-    EXPECT_EQ(HeardAsSent(c.sender, c.receiver), c.heard.size() == c.sent.size() &&
-                                                     std::equal(c.sent.begin(), c.sent.end(), c.heard.begin(),
-                                                                [](uint8_t byte, const HeardCharacter& character) {
-                                                                    return !character.error && character.value == byte;
-                                                                }));
+    bool asSent = c.heard.size() == c.sent.size();
+    for (std::size_t i = 0; asSent && i < c.sent.size(); ++i)
+        asSent = !c.heard[i].error && c.heard[i].value == c.sent[i];
+    EXPECT_EQ(HeardAsSent(c.sender, c.receiver), asSent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, UartReceiver,
     ::testing::Values(
-        HearCase{"SameSettings", {0x90, 0x00, 0xFF, 0x55}, At(9600), At(9600),
+        HearCase{"SameSettings",
+                 {0x90, 0x00, 0xFF, 0x55},
+                 At(9600),
+                 At(9600),
                  {{0x90, false}, {0x00, false}, {0xFF, false}, {0x55, false}}},
-        HearCase{"StopBitsDoNotMatter", {0x90, 0x3C}, At(9600, Parity::Even, StopBits::Two), At(9600),
+        HearCase{"StopBitsDoNotMatter",
+                 {0x90, 0x3C},
+                 At(9600, Parity::Even, StopBits::Two),
+                 At(9600),
                  {{0x90, false}, {0x3C, false}}},
         // The loader acknowledges at 38400 to a host still at 9600: a receiver bit spans four of
         // the sender's, so it sees the start, one low data bit and then the line high.

@@ -165,7 +165,8 @@ const Image OddRuns = {{0xE101, Pattern(0xE101, 6)}, {0xE201, Pattern(0xE201, 30
 const Image OddRunsOverOldProgram = {{0xE101, OverOldProgram(Pattern(0xE101, 6))},
                                      {0xE201, OverOldProgram(Pattern(0xE201, 300))}};
 
-const Image OddLengths = {{0x1000, Pattern(0x1000, 0x101)}, {0x1200, Pattern(0x1200, 7)}, {0xFFE0, Pattern(0xFFE0, 32)}};
+const Image OddLengths = {
+    {0x1000, Pattern(0x1000, 0x101)}, {0x1200, Pattern(0x1200, 7)}, {0xFFE0, Pattern(0xFFE0, 32)}};
 const Image OddLengthsHigh = {
     {0x8000, Pattern(0x8000, 0x101)}, {0x8200, Pattern(0x8200, 7)}, {0xFFE0, Pattern(0xFFE0, 32)}};
 

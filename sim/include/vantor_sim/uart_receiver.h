@@ -15,7 +15,7 @@
 namespace vantor::sim {
 
 struct HeardCharacter {
-    uint8_t value = 0;  // the data bits as sampled
+    uint8_t value = 0;   // the data bits as sampled
     bool error = false;  // a stop bit low (framing error) or a parity bit that does not fit
 
     bool operator==(const HeardCharacter&) const = default;
