@@ -83,9 +83,4 @@ LoaderOptions LoaderOptions::AsDocumented()
     return options;
 }
 
-LoaderOptions StrictAndDocumented()
-{
-    return LoaderOptions::AsDocumented();
-}
-
 }  // namespace vantor::sim

@@ -258,7 +258,7 @@ bool Msp430Target::Known(BslCommand command) const
 bool Msp430Target::IsProtected(BslCommand command) const
 {
     // The one way in is to know the password or to give up the flash's contents. Changing the rate
-    // reveals nothing; the version is open where TI's answers are asked for.
+    // reveals nothing; the version is open as TI documents it, locked in the kinder model.
     switch (command) {
     case BslCommand::Password:
     case BslCommand::MassErase:

@@ -49,7 +49,4 @@ std::string StrictnessNames();
 bool ParseDocumentedAnswers(std::string_view list, LoaderOptions& options);
 bool ParseStrictness(std::string_view list, LoaderOptions& options);
 
-// The same as LoaderOptions::AsDocumented(), under the name older callers know.
-LoaderOptions StrictAndDocumented();
-
 }  // namespace vantor::sim
