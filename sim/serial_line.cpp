@@ -148,7 +148,7 @@ void SerialLine::ToTarget(uint8_t byte, TimePoint complete)
         target_->Receive(byte, complete, link);
     } else {
         // The target's UART takes what it samples of the host's character and drops one with a
-        // framing or parity error, as a UART that checks its line does (the 2xx's USCI by default).
+        // framing or parity error, as a UART that checks its line does.
         std::string heard;
         for (const HeardCharacter& character : Hear(std::span(&byte, 1), host, target)) {
             heard += Text(" %02X%s", character.value, character.error ? " (error, dropped)" : "");
