@@ -273,7 +273,7 @@ void AddTargetOptions(CLI::App& app, Settings& settings)
         });
     app.add_flag("--list-devices", settings.listDevices, "List the target profiles and exit");
     app.add_flag("--lenient", settings.lenient,
-                 "The kinder loader the host's specification describes, in place of the loader as TI\n"
+                 "The kinder loader our library was first written against, in place of the loader as TI\n"
                  "documents it: every rule of --strict and every answer of --as-documented off (either\n"
                  "option after it turns the rules it names back on)");
     app.add_option("--strict", settings.strict,

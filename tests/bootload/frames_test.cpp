@@ -92,7 +92,7 @@ TEST_F(BootloaderFrames, PasswordUnlocksAndReportsTheTarget)
     EXPECT_EQ(stored[0], 0xFF);
 }
 
-// The specified texts of a loader that refuses a wrong password outright: the kinder model.
+// The texts for a loader that refuses a wrong password outright: the kinder model.
 TEST_F(BootloaderFrames, WrongPasswordIsRefusedAndLeavesTheStoredOne)
 {
     OnTarget([](sim::Msp430Target& target) {

@@ -1,7 +1,7 @@
 // How closely the simulated bootstrap loader keeps to the loaders TI documents. The simulator
 // stands in for real boards, so every profile starts as TI documents its loader and as strict as a
-// real one (AsDocumented()); the kinder model the host's specification was written against, in
-// which every option is off, is Lenient(), for the tests of that specified behaviour. The profile
+// real one (AsDocumented()); the kinder model our library was first written against, in which
+// every option is off, is Lenient(), for the tests of the library's behaviour against it. The profile
 // table (msp430_profile.cpp) gives the source of each rule.
 #pragma once
 
@@ -34,7 +34,7 @@ struct LoaderOptions {
 
     bool operator==(const LoaderOptions&) const = default;
 
-    // Every option off: the model the host's specification describes.
+    // Every option off: the kinder model our library was first written against.
     static LoaderOptions Lenient() { return {}; }
     // Every option on: the loader as TI documents it and as strict as a real one. What a profile
     // starts with.
