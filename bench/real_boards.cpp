@@ -42,7 +42,7 @@ constexpr double FastestBaud = 38400;
 std::unique_ptr<sim::Msp430Target> Target(const char* profileName)
 {
     sim::Msp430Profile profile = *sim::FindMsp430Profile(profileName);
-    profile.options = sim::StrictAndDocumented();
+    profile.options = sim::LoaderOptions::AsDocumented();
     return std::make_unique<sim::Msp430Target>(profile);
 }
 

@@ -16,9 +16,10 @@ constexpr std::array<Named, 2> DocumentedAnswers = {{
     {"open-version", &LoaderOptions::openVersionCommand},
 }};
 
-constexpr std::array<Named, 2> Strictness = {{
+constexpr std::array<Named, 3> Strictness = {{
     {"word-access", &LoaderOptions::strictWordAccess},
     {"mass-erase", &LoaderOptions::strictMassErase},
+    {"line", &LoaderOptions::strictLine},
 }};
 
 template <std::size_t N>
@@ -74,7 +75,7 @@ bool ParseStrictness(std::string_view list, LoaderOptions& options)
     return Parse(list, Strictness, options);
 }
 
-LoaderOptions StrictAndDocumented()
+LoaderOptions LoaderOptions::AsDocumented()
 {
     LoaderOptions options;
     ParseStrictness("all", options);

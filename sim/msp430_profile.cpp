@@ -72,27 +72,34 @@ std::vector<uint8_t> CalibrationSegment()
 // Where each rule comes from. "SLAU319" is TI's MSP430 bootloader user's guide (MSP430 Flash
 // Devices Bootloader (BSL), revision AF), "SLAU320" its programming-via-JTAG guide.
 //
+// - Loader versions: the device tables of SLAU319 section 5 ("Differences Between Devices and
+//   Bootloader Versions") give each family its ROM loader: 1.10 on the first F13x/F14x, 1.40 on
+//   the F41x, 1.60 on the F15x/F16x, 2.02 on the F21x1, F22x2 and F22x4 (2.12 is a later 2.x loader,
+//   with the set memory offset command of the larger parts). The default F149 pairs that part's
+//   memory with a 1.30 loader on purpose, a loader between the patch and online verification; the
+//   F149's own loaders are 1.10 (F149-1.10) and later 1.61.
 // - Command set: password, write (RX data block), read (TX data block), segment and main/info
 //   erase, mass erase and load PC on every loader (SLAU319 2.2, Table 2-1). Erase check and TX BSL
 //   version from 1.50 on, the 2.x family excepted (Table 2-1, note 4: extendedCommands). Change baud
-//   rate from 1.60 on (Table 2-1, note 5; 2.4.4.8: changeBaudRate). Set memory offset is for parts
-//   beyond 64 KB, none of these. A frame whose command the loader lacks is answered DATA_NAK (A0),
-//   as are locked commands and bad frames (2.4.4.1).
+//   rate from 1.60 on (Table 2-1, note 5; 2.4.4.8: changeBaudRate), the 2.x loaders included. Set
+//   memory offset is for parts beyond 64 KB, none of these. A frame whose command the loader lacks
+//   is answered DATA_NAK (A0), as are locked commands and bad frames (2.4.4.1).
 // - Change baud rate: D1 and D2 (the address field) set the clock, D3 (the length's low byte)
 //   selects 9600, 19200 or 38400 baud; DATA_ACK goes out at the old rate and the loader listens at
-//   the new one after it (2.4.4.8). No password needed (2.4.4.8).
+//   the new one after it (2.4.4.8). No password needed (2.4.4.8). The loader's UART runs 9600 8E1
+//   (1.4, UART protocol) and keeps that framing whatever the host set: LoaderOptions::strictLine.
 // - Byte or word access: below 1.30 every address is reached in bytes; from 1.30 on 0x0000-0x00FF
 //   in bytes and everything above in words (2.4.4.1), which is why write wants an even start
 //   address and an even length (2.4.4.2). A word at an odd address is the word at the even address
 //   below it (the CPU ignores the address's lowest bit; MSP430x1xx Family User's Guide, SLAU049,
-//   "Memory Organization"). Held to it with LoaderOptions::strictWordAccess. An odd length never
-//   reaches the loader's copy: a write's data cannot be framed with one (L1 is even), and a read
-//   sends the bytes of the words it reads.
+//   "Memory Organization"). A word-wise loader has no way to send half a word, so a read of an odd
+//   length there is refused; hosts that met real loaders read and write even sizes both ways. Held
+//   to it with LoaderOptions::strictWordAccess.
 // - Online verification of writes from 1.40 on (2.4.4.2: verifiesWrites).
-// - Password: the default answers a wrong one with DATA_NAK. SLAU319 2.4.4.3 says the loader
-//   acknowledges any well-formed password frame and only the later refusals tell; that answer is
-//   LoaderOptions::ackWrongPassword. Likewise the default keeps TX BSL version behind the
-//   password, where SLAU319 2.4.4.12 has it open (LoaderOptions::openVersionCommand).
+// - Password: SLAU319 2.4.4.3 has the loader acknowledge any well-formed password frame, and only
+//   the later refusals tell (LoaderOptions::ackWrongPassword); the kinder model answers a wrong one
+//   DATA_NAK. TX BSL version needs no password (2.4.4.12; LoaderOptions::openVersionCommand), on
+//   the loaders that have the command at all: F169 here.
 // - 1.10: byte access only and the ROM bug that PATCH.TXT works around, loaded into RAM and started
 //   with load PC before each data block command (SLAU319 5, the 1.10 device table, comment 1, and
 //   2.5); the model accepts any patch loaded and started that way (see Msp430Target).
@@ -101,6 +108,10 @@ std::vector<uint8_t> CalibrationSegment()
 //   F41x data sheet also asks for a cumulative mass erase time of 200 ms (tCMErase), reached by
 //   repeating the erase: with the fastest flash clock 19 cycles of 11.1 ms (SLAU320 Table 2-10,
 //   implementation 1). Held to it with LoaderOptions::strictMassErase (cumulativeMassErase).
+//
+// Every profile starts with all of LoaderOptions on (LoaderOptions::AsDocumented); each option acts
+// only where its rule applies (word access from 1.30, the cumulative erase on the F413, the open
+// version command on the F169).
 std::vector<Msp430Profile> MakeProfiles()
 {
     std::vector<Msp430Profile> profiles;
@@ -152,11 +163,11 @@ std::vector<Msp430Profile> MakeProfiles()
     Msp430Profile f2274;
     f2274.name = "F2274";
     f2274.description =
-        "F2xx, 32 KB flash, 1 KB RAM, 64-byte info segments with A locked, loader 2.12: a wrong password erases, "
+        "F2xx, 32 KB flash, 1 KB RAM, 64-byte info segments with A locked, loader 2.02: a wrong password erases, "
         "baud rate command";
     f2274.typeBytes = {0xF2, 0x27, 0x40};
     f2274.versionMajor = 0x02;
-    f2274.versionMinor = 0x12;
+    f2274.versionMinor = 0x02;
     f2274.regions = Map(0x05FF, 64, 0x8000);
     f2274.lockedSegment = 0x10C0;
     f2274.factoryContents = {{0x10C0, CalibrationSegment()}};

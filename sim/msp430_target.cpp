@@ -261,7 +261,7 @@ bool Msp430Target::Known(BslCommand command) const
 bool Msp430Target::IsProtected(BslCommand command) const
 {
     // The one way in is to know the password or to give up the flash's contents. Changing the rate
-    // reveals nothing; the version is open where TI's answers are asked for.
+    // reveals nothing; the version is open as TI documents it, locked in the kinder model.
     switch (command) {
     case BslCommand::Password:
     case BslCommand::MassErase:
@@ -345,6 +345,8 @@ std::string Msp430Target::OnRead(const BslFrame& frame, bool patched, TargetLink
 {
     const bool romBug = profile_.needsPatch && !patched;
     const uint16_t start = BlockStart(frame.address);
+    if (WordsOnly(frame.address) && frame.length % 2 != 0)
+        return Refuse(link, Text("odd length %u; the loader reads whole words", frame.length));
     std::vector<uint8_t> data(frame.length);
     bool garbled = false;
     for (std::size_t i = 0; i < data.size(); ++i) {
@@ -489,13 +491,16 @@ std::string Msp430Target::OnChangeBaudRate(const BslFrame& frame, TargetLink& li
                 frame.address >> 8);
 }
 
+bool Msp430Target::WordsOnly(uint16_t address) const
+{
+    return profile_.options.strictWordAccess && profile_.AccessesWords() && address >= 0x0100;
+}
+
 uint16_t Msp430Target::BlockStart(uint16_t address) const
 {
-    // A word at an odd address is the word below it. An odd length never gets this far: a write's
-    // data cannot be framed with one, and a read sends the bytes of the words it reads.
-    if (!profile_.options.strictWordAccess || !profile_.AccessesWords() || address < 0x0100)
-        return address;
-    return static_cast<uint16_t>(address & ~1U);
+    // A word at an odd address is the word below it. A write's data cannot be framed with an odd
+    // length (L1 is even); a read of one is refused before it gets here.
+    return WordsOnly(address) ? static_cast<uint16_t>(address & ~1U) : address;
 }
 
 std::string Msp430Target::BlockNote(uint16_t address, uint16_t start)

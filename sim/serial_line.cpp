@@ -1,8 +1,11 @@
 #include "vantor_sim/serial_line.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 
 #include "vantor_sim/silent_target.h"
+#include "vantor_sim/uart_receiver.h"
 
 namespace vantor::sim {
 
@@ -11,6 +14,16 @@ namespace {
 // Bytes per trace line for bytes that reach a target whose loader is not running; the loader's
 // own frames (at most 260 bytes) are traced whole.
 constexpr std::size_t UnheardTraceLine = 256;
+
+__attribute__((format(printf, 1, 2))) std::string Text(const char* format, ...)
+{
+    char text[200];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
 
 }  // namespace
 
@@ -61,10 +74,27 @@ public:
 
     void Deliver()
     {
-        const Duration byteTime = line_.timing_.ByteTimeAt(rate_);
-        for (const PendingAnswer& answer : answers_)
+        const LineSettings host = line_.timing_.Line();
+        const LineSettings target = line_.TargetLine(rate_);
+        const bool ownFraming = line_.target_->KeepsItsFraming();
+        const Duration byteTime = ownFraming ? line_.timing_.CharacterTime(target) : line_.timing_.ByteTimeAt(rate_);
+        const bool garbled = ownFraming && !HeardAsSent(target, host);
+        for (PendingAnswer& answer : answers_) {
+            if (garbled) {
+                // What the host's UART takes of the loader's characters, dropping those with a
+                // framing or parity error; the trace shows what was sent.
+                line_.tracer_.Bytes(time_, "target<", answer.bytes, answer.description,
+                                    "sent at " + target.Text() + ", the host listens at " + host.Text());
+                std::vector<uint8_t> heard;
+                for (const HeardCharacter& character : Hear(answer.bytes, target, host))
+                    if (!character.error)
+                        heard.push_back(character.value);
+                answer.bytes = std::move(heard);
+                answer.description = "heard garbled by the host";
+            }
             line_.Queue(answer.bytes, time_ + line_.timing_.Processing(answer.processing) + answer.delay, byteTime,
                         "target<", answer.description);
+        }
         answers_.clear();
     }
 
@@ -120,10 +150,32 @@ void SerialLine::ToTarget(uint8_t byte, TimePoint complete)
         return;
     }
     Link link(*this, complete, target_->UartBaud());
-    target_->Receive(byte, complete, link);
+    const LineSettings host = timing_.Line();
+    const LineSettings target = TargetLine(target_->UartBaud());
+    if (!target_->KeepsItsFraming() || HeardAsSent(host, target)) {
+        target_->Receive(byte, complete, link);
+    } else {
+        // The target's UART takes what it samples of the host's character and drops one with a
+        // framing or parity error, as a UART that checks its line does.
+        std::string heard;
+        for (const HeardCharacter& character : Hear(std::span(&byte, 1), host, target)) {
+            heard += Text(" %02X%s", character.value, character.error ? " (error, dropped)" : "");
+            if (!character.error)
+                target_->Receive(character.value, complete, link);
+        }
+        link.Note("garbled", Text("%02X sent at %s, the target listens at %s; it took%s", byte, host.Text().c_str(),
+                                  target.Text().c_str(), heard.empty() ? " nothing" : heard.c_str()));
+    }
     if (!target_->InFrame() || link.Answered())
         FinishTargetTrace(complete);
     link.Deliver();
+}
+
+LineSettings SerialLine::TargetLine(uint32_t rate) const
+{
+    LineSettings line;
+    line.baud = rate != 0 ? rate : timing_.Line().baud;
+    return line;
 }
 
 void SerialLine::FinishTargetTrace(TimePoint time)

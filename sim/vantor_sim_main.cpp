@@ -168,6 +168,7 @@ struct Settings {
     bool entryOnTck = false;
     std::string device = DefaultMsp430Profile().name;
     bool listDevices = false;
+    bool lenient = false;
     std::string strict;
     std::string documented;
     std::string refuseFrame;
@@ -272,20 +273,25 @@ void AddTargetOptions(CLI::App& app, Settings& settings)
                                            : "unknown device '" + name + "'; expected one of " + Msp430ProfileNames();
         });
     app.add_flag("--list-devices", settings.listDevices, "List the target profiles and exit");
+    app.add_flag("--lenient", settings.lenient,
+                 "The kinder loader our library was first written against, in place of the loader as TI\n"
+                 "documents it: every rule of --strict and every answer of --as-documented off (either\n"
+                 "option after it turns the rules it names back on)");
     app.add_option("--strict", settings.strict,
-                   "Hold the loader to rules a real one keeps and the default model does not, names\n"
-                   "separated by commas: word-access (loaders from 1.30 reach 0x0100 and up in words, so an\n"
-                   "odd start address reaches the word below), mass-erase (mass erase repeated up to the\n"
-                   "data sheet's cumulative time), all")
+                   "Rules a real loader keeps (all on unless --lenient), names separated by commas:\n"
+                   "word-access (loaders from 1.30 reach 0x0100 and up in words: an odd start address\n"
+                   "reaches the word below, an odd read length is refused), mass-erase (mass erase\n"
+                   "repeated up to the data sheet's cumulative time), line (the loader's UART keeps 8E1 at\n"
+                   "its own rate, whatever the host set), all")
         ->type_name("LIST")
         ->check([](const std::string& list) {
             LoaderOptions options;
             return ParseStrictness(list, options) ? std::string() : "expected names of " + StrictnessNames();
         });
     app.add_option("--as-documented", settings.documented,
-                   "Answer as TI's loader documents say where the default answers otherwise, names\n"
-                   "separated by commas: wrong-password-ack (a wrong password is acknowledged), open-version\n"
-                   "(the version command needs no password), all")
+                   "Answers as TI's loader documents give them (all on unless --lenient), names separated\n"
+                   "by commas: wrong-password-ack (a wrong password is acknowledged), open-version (the\n"
+                   "version command needs no password), all")
         ->type_name("LIST")
         ->check([](const std::string& list) {
             LoaderOptions options;
@@ -359,6 +365,8 @@ std::string MakeTarget(const Settings& settings, std::unique_ptr<Msp430Target>& 
     if (std::string problem = ParseFaults(settings, faults); !problem.empty())
         return problem;
     Msp430Profile profile = *FindMsp430Profile(settings.device);
+    if (settings.lenient)
+        profile.options = LoaderOptions::Lenient();
     ParseStrictness(settings.strict, profile.options);
     ParseDocumentedAnswers(settings.documented, profile.options);
     target = std::make_unique<Msp430Target>(profile, faults);

@@ -38,9 +38,17 @@ Duration WireTiming::ByteTimeAt(uint32_t baud) const
 {
     if (!realTime_)
         return Duration::zero();
-    const int64_t rate = baud == 0 ? line_.baud : baud;
-    const int64_t halfBits = line_.HalfBitsPerCharacter();
-    const std::chrono::nanoseconds perCharacter(halfBits * 1'000'000'000 / (2 * rate));
+    LineSettings line = line_;
+    line.baud = baud == 0 ? line_.baud : baud;
+    return CharacterTime(line);
+}
+
+Duration WireTiming::CharacterTime(const LineSettings& line) const
+{
+    if (!realTime_)
+        return Duration::zero();
+    const int64_t halfBits = line.HalfBitsPerCharacter();
+    const std::chrono::nanoseconds perCharacter(halfBits * 1'000'000'000 / (2 * int64_t{line.baud}));
     return std::chrono::duration_cast<Duration>(perCharacter);
 }
 

@@ -6,9 +6,11 @@
 // even length, and its section 2.4.4.1 (General) has loaders from 1.30 on reach everything from
 // 0x0100 up as 16-bit words; the family user's guides (MSP430x1xx/x4xx, "Memory Organization") say a
 // word at an odd address is the word below it. A frame sent to an odd address therefore lands one
-// byte lower than asked, and a read-back through the same loader cannot see the shift. So a range
-// with an odd edge is framed from the word below and to the word above (a read only from the word
-// below); the byte filled in at such an edge is the target's own (read first), or 0xFF only where
+// byte lower than asked, and a read-back through the same loader cannot see the shift. A word-wise
+// loader has no half word to send either: hosts that met real loaders found that sizes must be even
+// both ways. So a range with an odd edge is framed from the word below and to the word above, reads
+// as writes, and a read hands over only the bytes asked for; the byte filled in at a write's odd
+// edge is the target's own (read first), or 0xFF only where
 // this session's mass erase left the flash erased and nothing has been written since. Writing 0xFF
 // over a programmed bit is not a no-op to every loader: from 1.40 on the loader compares what it
 // wrote with the flash (SLAU319 2.4.4.2) and refuses the frame. Below 0x0100 the loaders reach
@@ -134,10 +136,10 @@ int CBootloadPort::RxData(uint32_t address, uint8_t* buffer, uint32_t size, uint
         SendText(1, "");
         SendLine(Format("Reading %04lX bytes from target at %04lX", Hex(size), Hex(address)));
     }
-    // Only the start needs a word: TI gives the read command (SLAU319 2.4.4.11, TX Data Block) no
-    // even length, and the loader sends the bytes asked for of the words it reads.
-    const WordRange words = {CoveringWords(address, size).first, address + size};
-    if (words.first == address) {
+    // Every read, whoever asks (a file, a verify, the patch's check, a fill byte's word), comes
+    // through here and goes out in whole words.
+    const WordRange words = CoveringWords(address, size);
+    if (words.first == address && words.end == address + size) {
         if (!ReadFrame(address, buffer, size))
             return 0;
     } else {

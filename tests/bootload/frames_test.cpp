@@ -92,9 +92,13 @@ TEST_F(BootloaderFrames, PasswordUnlocksAndReportsTheTarget)
     EXPECT_EQ(stored[0], 0xFF);
 }
 
+// The texts for a loader that refuses a wrong password outright: the kinder model.
 TEST_F(BootloaderFrames, WrongPasswordIsRefusedAndLeavesTheStoredOne)
 {
-    OnTarget([](sim::Msp430Target& target) { target.Load(0xFFE0, std::vector<uint8_t>(32, 0x12)); });
+    OnTarget([](sim::Msp430Target& target) {
+        target.SetOptions(sim::LoaderOptions::Lenient());
+        target.Load(0xFFE0, std::vector<uint8_t>(32, 0x12));
+    });
     Password wrong;
     wrong.fill(0x34);
     EXPECT_EQ(port.SetPassword(wrong), 0);

@@ -204,18 +204,20 @@ TEST_P(WordFraming, FillsTheOddEdgeWithWhatTheTargetHolds)
 INSTANTIATE_TEST_SUITE_P(
     Writes, WordFraming,
     ::testing::Values(WordFrame{"EvenAsAsked", true, {{0x1204, 2}}, {"12@1204+2", "14@1204+2"}},
-                      WordFrame{"OddEdgesOverErasedFlashNeedNoRead", true, {{0x1205, 2}}, {"12@1204+4", "14@1204+3"}},
+                      WordFrame{"OddEdgesOverErasedFlashNeedNoRead", true, {{0x1205, 2}}, {"12@1204+4", "14@1204+4"}},
                       WordFrame{"ByteWrittenSinceTheEraseIsRead",
                                 true,
                                 {{0x1204, 2}, {0x1205, 2}},
-                                {"12@1204+2", "14@1204+2", "14@1204+2", "12@1204+4", "14@1204+3"}},
+                                {"12@1204+2", "14@1204+2", "14@1204+2", "12@1204+4", "14@1204+4"}},
                       WordFrame{"WithoutAnEraseEveryEdgeIsRead",
                                 false,
                                 {{0x1203, 2}},
-                                {"14@1202+2", "14@1204+2", "12@1202+4", "14@1202+3"}}),
+                                {"14@1202+2", "14@1204+2", "12@1202+4", "14@1202+4"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(MemoryCommands, ReadsStartOnAWordAndHandOverTheAskedBytes)
+// Reads go out in whole words at both ends, as writes do: a loader that reads words has no half
+// word to send, and one held to it refuses an odd length.
+TEST_F(MemoryCommands, ReadsWholeWordsAndHandOverTheAskedBytes)
 {
     EraseAndUnlock();
     OnTarget([](sim::Msp430Target& t) { t.Load(0x1200, std::vector<uint8_t>{1, 2, 3, 4, 5, 6}); });
@@ -225,7 +227,7 @@ TEST_F(MemoryCommands, ReadsStartOnAWordAndHandOverTheAskedBytes)
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + received), (std::vector<uint8_t>{2, 3, 4}));
     ASSERT_EQ(port.RxData(0x1202, buffer, 3, received), 1) << port.ErrorText();
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + received), (std::vector<uint8_t>{3, 4, 5}));
-    EXPECT_EQ(Frames(2), (std::vector<std::string>{"14@1200+4", "14@1202+3"})) << "an odd end is read as asked";
+    EXPECT_EQ(Frames(2), (std::vector<std::string>{"14@1200+4", "14@1202+4"})) << "an odd end reads the word above";
 }
 
 }  // namespace

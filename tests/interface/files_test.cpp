@@ -217,7 +217,8 @@ TEST_F(ImageFiles, ProgressOfWriteVerifyAndRead)
     Clear();
     const std::string out = dir / "read.txt";
     ASSERT_EQ(ReadFile_VANTOR(out.c_str(), VantorFileTiTxt, 0x1000, 0x0101), 1) << LastError();
-    EXPECT_EQ(Frames(3), (std::vector<std::string>{"14@1000+128", "14@1080+128", "14@1100+1"}));
+    // The odd tail goes out as the whole word that holds it.
+    EXPECT_EQ(Frames(3), (std::vector<std::string>{"14@1000+128", "14@1080+128", "14@1100+2"}));
     const auto reading = [](int position) { return Progress(ProgressReadFile, position); };
     EXPECT_EQ(window.Only("progress:"),
               (std::vector<std::string>{reading(0), reading(49), reading(99), reading(100), reading(100)}));
@@ -310,14 +311,18 @@ TEST_F(ImageFiles, LoaderRefusesUnknownTypesAndMissingFiles)
     EXPECT_EQ(IsOpen_VANTOR(), 1);
 }
 
+// The wrong password at the end is refused outright, as the kinder model answers it.
 TEST_F(ImageFiles, PasswordFromAnImageFillsMissingBytesWithFF)
 {
     StartUnlocked();
     std::vector<uint8_t> vectors(32, 0xFF);
     for (size_t i = 16; i < 32; ++i)
         vectors[i] = static_cast<uint8_t>(i);
-    board.adapter.WithTarget(
-        [&](vantor::sim::Target& t) { static_cast<vantor::sim::Msp430Target&>(t).Load(0xFFE0, vectors); });
+    board.adapter.WithTarget([&](vantor::sim::Target& t) {
+        auto& target = static_cast<vantor::sim::Msp430Target&>(t);
+        target.SetOptions(vantor::sim::LoaderOptions::Lenient());
+        target.Load(0xFFE0, vectors);
+    });
     ASSERT_EQ(InitializeTarget_VANTOR(1), 1);
     // Bytes outside the vector area are ignored; the first half of the area is missing.
     const std::string path =

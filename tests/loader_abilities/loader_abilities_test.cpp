@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalRow{"RateChangeBeforeUnlock", "F169", false, false, [] { return ChangeLoaderBaudRate_VANTOR(38400); },
                    NotUnlocked},
         RefusalRow{"EraseCheckWithoutTheCommand", "F2274", true, false, [] { return EraseCheck_VANTOR(0x8000, 0x200); },
-                   "Bootloader 2.12 of the F2274 has no erase check command"},
+                   "Bootloader 2.02 of the F2274 has no erase check command"},
         RefusalRow{"EraseCheckBeforeUnlock", "F169", false, false, [] { return EraseCheck_VANTOR(0xE000, 0x200); },
                    NotUnlocked},
         RefusalRow{"EraseCheckPastFFFF", "F169", true, false, [] { return EraseCheck_VANTOR(0xFF00, 0x200); },

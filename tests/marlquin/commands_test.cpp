@@ -190,6 +190,9 @@ private slots:
     void resendNormalisesBothLinesAndSendsTheirBytes()
     {
         Seized();
+        // A loader that refuses a wrong password outright, so that the plain refusal text shows.
+        board_->adapter.WithTarget(
+            [](sim::Target& t) { static_cast<sim::Msp430Target&>(t).SetOptions(sim::LoaderOptions::Lenient()); });
         Edit(1002)->setText(QStringLiteral("11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF 00"));
         Edit(1008)->setText(QStringLiteral("1,2,3,4,5,6,7,8,9,a,b,c,d,e,f,10"));
         board_->ClearRecords();

@@ -198,7 +198,9 @@ TEST(DirectWiring, GivesEveryByteToTheTarget)
 struct FramingCost {
     const char* name;
     LineSettings line;
-    Duration byteTime;
+    LoaderOptions loader;
+    Duration byteTime;    // one character of the host's
+    Duration answerTime;  // one character of the loader's answer
 };
 
 void PrintTo(const FramingCost& row, std::ostream* os)
@@ -209,29 +211,41 @@ void PrintTo(const FramingCost& row, std::ostream* os)
 class LineTiming : public ::testing::TestWithParam<FramingCost> {};
 
 // A sync and its acknowledge in real time: the sync is complete one character after it was sent,
-// the acknowledge one character after that. 12000 baud makes a bit 83,333 ns.
+// the acknowledge one character after that. The kinder model answers in the host's framing, the
+// loader as TI documents it in its own 8E1. 12000 baud makes a bit 83,333 ns.
 TEST_P(LineTiming, CostsTheCharactersOfTheHostsFraming)
 {
     DirectOptions options;
     options.timing = WireTiming::RealTime(9600);
     options.startInLoader = true;
-    DirectWiring device(options, F169(), HostStart);
+    Msp430Profile profile = *FindMsp430Profile("F169");
+    profile.options = GetParam().loader;
+    DirectWiring device(options, std::make_unique<Msp430Target>(profile), HostStart);
     BslHost host(device);
     device.SetLineSettings(GetParam().line, host.Now());
     const TimePoint sent = host.Now();
     const std::vector<OutgoingByte> answer = host.Exchange(Bytes{bsl::Sync});
     ASSERT_EQ(answer.size(), 1u);
-    EXPECT_EQ(answer[0].due - sent, 2 * GetParam().byteTime);
+    EXPECT_EQ(answer[0].due - sent, GetParam().byteTime + GetParam().answerTime);
     EXPECT_EQ(device.Line(), GetParam().line);
     EXPECT_EQ(device.Recorded().EventNames(EventKind::Line), std::vector<std::string>{"line"});
 }
 
+constexpr std::chrono::nanoseconds Bits10(833'333);
+constexpr std::chrono::nanoseconds Bits11(916'666);
+constexpr std::chrono::nanoseconds Bits12(1'000'000);
+
 INSTANTIATE_TEST_SUITE_P(
     Framings, LineTiming,
     ::testing::Values(
-        FramingCost{"Bits8N1", {12000, 8, Parity::None, StopBits::One}, std::chrono::nanoseconds(833'333)},
-        FramingCost{"Bits8E1", {12000, 8, Parity::Even, StopBits::One}, std::chrono::nanoseconds(916'666)},
-        FramingCost{"Bits8E2", {12000, 8, Parity::Even, StopBits::Two}, std::chrono::nanoseconds(1'000'000)}),
+        FramingCost{"Bits8N1", {12000, 8, Parity::None, StopBits::One}, LoaderOptions::Lenient(), Bits10, Bits10},
+        FramingCost{"Bits8E1", {12000, 8, Parity::Even, StopBits::One}, LoaderOptions::Lenient(), Bits11, Bits11},
+        FramingCost{"Bits8E2", {12000, 8, Parity::Even, StopBits::Two}, LoaderOptions::Lenient(), Bits12, Bits12},
+        FramingCost{"Bits8E2ToTheLoadersOwn8E1",
+                    {12000, 8, Parity::Even, StopBits::Two},
+                    LoaderOptions::AsDocumented(),
+                    Bits12,
+                    Bits11}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -34,6 +34,8 @@ TEST(LoaderCommands, ChangeBaudRateFromVersion160OnNeedingNoPassword)
         Board board(c.profile);
         EXPECT_EQ(ChangeBaudRate(board.host, 1), c.answer);
         EXPECT_EQ(board.target.UartBaud(), c.answer == Ack ? 19200u : 0u);
+        if (c.answer == Ack)
+            board.adapter.SetLineSettings({19200, 8, Parity::Even, StopBits::One}, board.host.Now());
         EXPECT_EQ(board.host.Sync(), Ack) << "the loader carries on";
     }
 }
@@ -54,12 +56,14 @@ TEST(LoaderCommands, ChangeBaudRateSelectsOneOfThreeRates)
 }
 
 // In real time: the acknowledge leaves at the old rate, the loader answers at the new one from then
-// on, and the host's own bytes take the time of the rate the host set.
+// on, and the host's own bytes take the time of the rate the host set. The kinder model, which
+// hears a host at the old rate too.
 TEST(LoaderCommands, ChangedRateTimesTheLoadersAnswers)
 {
     AdapterOptions options;
     options.timing = WireTiming::RealTime(9600);
     Board board("F169", {}, options);
+    board.target.SetOptions(LoaderOptions::Lenient());
     const Duration at9600 = nanoseconds(1'145'833);
     const Duration at38400 = nanoseconds(286'458);
     ASSERT_EQ(board.host.Sync(), Ack);
@@ -120,7 +124,7 @@ TEST(LoaderCommands, AnswersAsDocumentedWhenAskedTo)
         bool versionOpen;
         bool erased;
     } cases[] = {
-        {"Default", "F169", {}, Nak, false, false},
+        {"KinderModel", "F169", LoaderOptions::Lenient(), Nak, false, false},
         {"WrongPasswordAcknowledged", "F169", {.ackWrongPassword = true}, Ack, false, false},
         {"VersionOpen", "F169", {.openVersionCommand = true}, Nak, true, false},
         {"WrongPasswordStillErasesA2xx", "F2274", {.ackWrongPassword = true}, Ack, false, true},

@@ -1,5 +1,6 @@
 // The simulated MSP430's bootstrap loader as a host meets it through the adapter: sync, password,
 // protected commands, bad frames, the read answer, flash semantics, erases, load PC and timing.
+// Cases whose answers TI documents otherwise ask for the kinder model by name.
 #include "vantor_sim/msp430_target.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,7 @@ TEST(Msp430Target, PasswordIsTheVectorArea)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Board board;
+        board.target.SetOptions(LoaderOptions::Lenient());
         if (c.programmed)
             board.target.Load(0xFFE0, vectors);
         EXPECT_EQ(board.host.Command(BslCommand::Password, 0xFFE0, 32, c.password), c.answer);
@@ -91,6 +93,7 @@ TEST(Msp430Target, ProtectedCommandsAreRefusedUntilThePasswordIsAccepted)
         {BslCommand::LoadPc, 0x1100, 0, {}},  // last: it leaves the loader
     };
     Board board("F169");
+    board.target.SetOptions(LoaderOptions::Lenient());
     board.target.Load(0x1102, Bytes{0x00});
     for (const auto& c : commands) {
         SCOPED_TRACE(CommandName(static_cast<uint8_t>(c.command)));
@@ -185,6 +188,7 @@ TEST(Msp430Target, RefusesFramesItCannotTakeAndCarriesNothingOut)
 TEST(Msp430Target, ReadAnswerCarriesLengthsDataAndChecksum)
 {
     Board board;
+    board.target.SetOptions(LoaderOptions::Lenient());
     ASSERT_EQ(board.host.Password(), Ack);
     const Bytes info = board.host.ReadAnswer(0x0FF0, 16);
     EXPECT_EQ(info, DataAnswer(Bytes{0xF1, 0x49, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x30, 0xFF, 0xFF,
@@ -255,6 +259,7 @@ TEST(Msp430Target, WritesOutsideRamAndFlashAreLostAndVerifyingLoadersSaySo)
 TEST(Msp430Target, SegmentEraseTakesOneSegmentMassEraseAllFlash)
 {
     Board board;
+    board.target.SetOptions(LoaderOptions::Lenient());
     board.target.Load(0x1000, Bytes(0xF000, 0x00));
     board.target.Load(0xFFE0, Counting(32));
     ASSERT_EQ(board.host.Password(Counting(32)), Ack);
@@ -302,6 +307,7 @@ TEST(Msp430Target, WrongPasswordErasesA2xxPartUnlessItsKeySaysNot)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Board board("F2274");
+        board.target.SetOptions(LoaderOptions::Lenient());
         board.target.Load(0x8000, Bytes{0x12, 0x34});
         board.target.Load(0xFFE0, Counting(32));
         if (c.key)
@@ -312,6 +318,7 @@ TEST(Msp430Target, WrongPasswordErasesA2xxPartUnlessItsKeySaysNot)
     }
     // On the 1.x loaders a wrong password only costs the refusal.
     Board board("F149");
+    board.target.SetOptions(LoaderOptions::Lenient());
     board.target.Load(0xFFE0, Counting(32));
     EXPECT_EQ(board.host.Password(), Nak);
     const std::array<uint8_t, 32> password = board.target.Password();

@@ -2,8 +2,9 @@
 """An outside client against vantor-sim --direct, as a firmware engineer's script would be: pyserial
 on the RFC 2217 port, the loader started by the entry sequence on DTR (reset) and RTS (TEST) through
 TI's reference interface (DTR asserted: reset high; RTS asserted: TEST low), a block
-written and read back, the rate changed with the loader's change baud rate command, and the plain
-reset that runs the program. The dump vantor-sim writes on exit must hold the block.
+written and read back, the rate changed with the loader's change baud rate command (a sync at the
+old rate is not understood), an 8N1 port that hears no acknowledge from the loader's 8E1, and the
+plain reset that runs the program. The dump vantor-sim writes on exit must hold the block.
 
     pyserial_direct_wiring.py VANTOR_SIM
 """
@@ -132,9 +133,18 @@ def run(url):
     # D3 = 2 selects 38400; the acknowledge still comes at 9600, then both sides change.
     if loader.command(CHANGE_BAUD_RATE, 0x8E87, 2) != bytes([ACK]):
         fail("the change baud rate command was refused")
+    port.timeout = 0.5
+    if loader.sync() != b"":
+        fail("the loader at 38400 baud answered a sync sent at 9600")
+    port.timeout = 2
     port.baudrate = 38400
     if loader.read(BLOCK_ADDRESS, len(BLOCK)) != BLOCK:
         fail("the block did not read back at 38400 baud")
+    # The loader keeps 8E1: its acknowledge (parity bit 0) is a framing error to an 8N1 port.
+    port.parity = serial.PARITY_NONE
+    port.timeout = 0.5
+    if loader.sync() != b"":
+        fail("an 8N1 port heard the acknowledge of an 8E1 loader")
 
     lines(port, PLAIN_RESET)
     port.timeout = 0.5

@@ -184,30 +184,48 @@ TEST(VantorSimProgram, ServesTheChosenTargetWithItsFaultsLoadsAndDumps)
               (std::vector<uint8_t>{0xFF, 0xFF, 0x00, 0x00}));
 }
 
-// No adapter on the line: the loader answers at once, and the options for its answers reach it.
+// No adapter on the line: the loader answers at once, as TI documents it unless --lenient asks for
+// the kinder model, and the options named after that reach it.
 TEST(VantorSimProgram, ServesADirectlyWiredTargetInItsLoader)
 {
-    SimProcess sim({"--direct", "--start-in-loader", "--device", "F169", "--as-documented", "all", "--strict",
-                    "word-access,mass-erase"});
-    const std::string path = sim.FirstLine();
-    ASSERT_FALSE(path.empty());
-    {
-        SerialHost host(path);
-        ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
-        const std::vector<uint8_t> ack{bsl::Ack};
-        uint8_t sequence = 0;
-        auto command = [&](uint8_t code, uint16_t address, uint16_t length, const std::vector<uint8_t>& data,
-                           std::size_t answerSize) {
-            EXPECT_TRUE(host.Write(Text({bsl::Sync})));
-            EXPECT_EQ(host.Read(1), ack);
-            EXPECT_TRUE(host.Write(Text(CommandFrame(sequence++, code, address, length, data))));
-            return host.Read(answerSize);
-        };
-        EXPECT_EQ(command(0x1E, 0, 0, {}, 22).size(), 22u) << "the version needs no password";
-        EXPECT_EQ(command(0x10, 0xFFE0, 32, std::vector<uint8_t>(32, 0x00), 1), ack) << "a wrong one acknowledged";
-        EXPECT_EQ(command(0x14, 0x0FF0, 2, {}, 1), std::vector<uint8_t>{bsl::Nak}) << "and still locked";
+    const std::vector<uint8_t> ack{bsl::Ack};
+    const std::vector<uint8_t> nak{bsl::Nak};
+    const struct {
+        std::string name;
+        std::vector<std::string> options;
+        std::size_t versionAnswer;  // bytes: 22 for the data answer, 1 for a refusal
+        std::vector<uint8_t> wrongPassword;
+    } cases[] = {
+        {"AsDocumentedByDefault", {}, 22, ack},
+        {"AsDocumentedByName", {"--as-documented", "all", "--strict", "word-access,mass-erase,line"}, 22, ack},
+        {"Lenient", {"--lenient"}, 1, nak},
+        {"LenientWithOneAnswerBack", {"--lenient", "--as-documented", "wrong-password-ack"}, 1, ack},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options{"--direct", "--start-in-loader", "--device", "F169"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        SimProcess sim(options);
+        const std::string path = sim.FirstLine();
+        ASSERT_FALSE(path.empty());
+        {
+            SerialHost host(path);
+            ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+            uint8_t sequence = 0;
+            auto command = [&](uint8_t code, uint16_t address, uint16_t length, const std::vector<uint8_t>& data,
+                               std::size_t answerSize) {
+                EXPECT_TRUE(host.Write(Text({bsl::Sync})));
+                EXPECT_EQ(host.Read(1), ack);
+                EXPECT_TRUE(host.Write(Text(CommandFrame(sequence++, code, address, length, data))));
+                return host.Read(answerSize);
+            };
+            EXPECT_EQ(command(0x1E, 0, 0, {}, c.versionAnswer).size(), c.versionAnswer) << "the version";
+            EXPECT_EQ(command(0x10, 0xFFE0, 32, std::vector<uint8_t>(32, 0x00), 1), c.wrongPassword)
+                << "a wrong password";
+            EXPECT_EQ(command(0x14, 0x0FF0, 2, {}, 1), nak) << "still locked";
+        }
+        EXPECT_EQ(sim.Stop(SIGTERM), 0);
     }
-    EXPECT_EQ(sim.Stop(SIGTERM), 0);
 }
 
 // The idle limit reaches the network server: a host that connects and says nothing is let go, so

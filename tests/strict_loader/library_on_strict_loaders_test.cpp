@@ -177,6 +177,11 @@ const Image OddRuns = {{0xE101, Pattern(0xE101, 6)}, {0xE201, Pattern(0xE201, 30
 const Image OddRunsOverOldProgram = {{0xE101, OverOldProgram(Pattern(0xE101, 6))},
                                      {0xE201, OverOldProgram(Pattern(0xE201, 300))}};
 
+const Image OddLengths = {
+    {0x1000, Pattern(0x1000, 0x101)}, {0x1200, Pattern(0x1200, 7)}, {0xFFE0, Pattern(0xFFE0, 32)}};
+const Image OddLengthsHigh = {
+    {0x8000, Pattern(0x8000, 0x101)}, {0x8200, Pattern(0x8200, 7)}, {0xFFE0, Pattern(0xFFE0, 32)}};
+
 INSTANTIATE_TEST_SUITE_P(
     Loaders, LibraryJob,
     ::testing::Values(
@@ -208,7 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             true},
         // The 1.40 loader refuses a frame that writes 0xFF over a programmed bit.
-        Job{"F413WordAccessOddRunsOverAProgram", "F413", {.strictWordAccess = true}, OddRunsOverOldProgram, false}),
+        Job{"F413WordAccessOddRunsOverAProgram", "F413", {.strictWordAccess = true}, OddRunsOverOldProgram, false},
+        // Odd lengths at every step, on the loaders as TI documents them (the simulator's default),
+        // which refuse a read of an odd length: a file read of 0x101 bytes from 0x1000 ends in a
+        // chunk of one byte at 0x1100, and the verify of a run that ends on an odd address reads
+        // 7 bytes at 0x1200.
+        Job{"F149AsDocumentedOddLengths", "F149", sim::LoaderOptions::AsDocumented(), OddLengths},
+        Job{"F2274AsDocumentedOddLengths", "F2274", sim::LoaderOptions::AsDocumented(), OddLengthsHigh}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A mass erase on its own is reported done only once the flash is erased: on the F413 held to its

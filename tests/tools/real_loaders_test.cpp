@@ -34,7 +34,7 @@ namespace sim = vantor::sim;
 std::unique_ptr<sim::Msp430Target> ProgrammedTarget(const char* profileName, bool vectorsErased = false)
 {
     sim::Msp430Profile profile = *sim::FindMsp430Profile(profileName);
-    profile.options = sim::StrictAndDocumented();
+    profile.options = sim::LoaderOptions::AsDocumented();
     auto target = std::make_unique<sim::Msp430Target>(profile);
     const sim::MemoryRegion& flash = profile.regions.back();
     target->Load(static_cast<uint16_t>(flash.first), std::vector<uint8_t>(0x10000 - flash.first, 0xA5));

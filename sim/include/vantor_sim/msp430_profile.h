@@ -83,8 +83,9 @@ struct Msp430Profile {
     std::optional<uint16_t> loaderKeyAddress;
 
     FlashTiming timing;
-    // TI's answers and stricter rules, all off unless asked for.
-    LoaderOptions options;
+    // TI's answers and the stricter rules: all on, as TI documents the loaders, unless a test or
+    // user asks for the kinder model (LoaderOptions::Lenient).
+    LoaderOptions options = LoaderOptions::AsDocumented();
 
     const MemoryRegion* RegionAt(uint16_t address) const;
     MemoryKind KindAt(uint16_t address) const;

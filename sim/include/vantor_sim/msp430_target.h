@@ -62,6 +62,7 @@ public:
     uint32_t UartBaud() const override { return uartBaud_; }
     // Set by the ignored rate change (BslFaults::ignoreRateChange) until the loader starts again.
     uint32_t HearsOnlyAt() const override { return hearsOnlyAt_; }
+    bool KeepsItsFraming() const override { return profile_.options.strictLine; }
 
     const Msp430Profile& Profile() const { return profile_; }
     Msp430State State() const { return state_; }
@@ -125,6 +126,9 @@ private:
     // Where a write or read sent to address really starts: loaders that reach 0x0100 and up in words,
     // held to it, ignore the address's lowest bit; otherwise every byte goes where it was sent.
     uint16_t BlockStart(uint16_t address) const;
+    // Whether a block sent to address is held to whole words: strict word access, a loader from
+    // 1.30 on, and an address from 0x0100 up (the loader decides by the start address).
+    bool WordsOnly(uint16_t address) const;
     static std::string BlockNote(uint16_t address, uint16_t start);
     EraseCycle EraseEverything();
     bool RunsAsPatch(uint16_t address) const;

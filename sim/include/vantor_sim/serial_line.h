@@ -82,6 +82,9 @@ public:
 private:
     class Link;
 
+    // The target's own framing at its rate (0: the line's rate): 8E1, the loader's.
+    LineSettings TargetLine(uint32_t rate) const;
+
     WireTiming timing_;
     std::unique_ptr<Target> target_;
     Record record_;

@@ -48,6 +48,10 @@ public:
     // rate are lost to framing errors and never reach it. 0: it hears the host at any rate (the
     // model's usual kindness, which spares hosts that never change rate the bookkeeping).
     virtual uint32_t HearsOnlyAt() const { return 0; }
+    // True when the target's UART keeps its own framing, 8E1 at its rate (UartBaud, or the line's
+    // until it sets one), whatever the host set: the line then garbles what passes between them at
+    // other settings. False: it follows the host's framing and hears the host at any rate.
+    virtual bool KeepsItsFraming() const { return false; }
 };
 
 }  // namespace vantor::sim

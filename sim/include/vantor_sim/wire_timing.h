@@ -34,6 +34,9 @@ public:
     // The same framing sent at another rate (a device whose UART runs at a rate of its own); 0 is
     // the line's rate.
     Duration ByteTimeAt(uint32_t baud) const;
+    // Time one character of another framing and rate occupies the line (a device that keeps its
+    // own); zero when fast.
+    Duration CharacterTime(const LineSettings& line) const;
     // A device's processing time as it shows on the line: itself in real time, zero when fast.
     Duration Processing(Duration processing) const;
 
