@@ -440,7 +440,7 @@ private slots:
         QFETCH(quint64, silentFromFrame);
         QFETCH(bool, erased);
         sim::Msp430Profile profile = *sim::FindMsp430Profile("F413");
-        profile.options = sim::StrictAndDocumented();
+        profile.options = sim::LoaderOptions::AsDocumented();
         sim::BslFaults faults;
         faults.silentFromFrame = silentFromFrame;
         auto target = std::make_unique<sim::Msp430Target>(profile, faults);
