@@ -19,7 +19,11 @@ int InterruptSignal();
 // "SIGINT", "SIGTERM" or "SIGHUP".
 const char* InterruptName(int signalNumber);
 
-#ifndef _WIN32
+#ifdef _WIN32
+// In the parent of several boards' processes, before it starts them: they inherit what tells them
+// of an interrupt this process catches, and of its end, and stop their boards on either.
+void TieBoardsToThisProcess();
+#else
 // In a board's process, just after the fork: the end of the parent (killed outright, say) stops
 // the job as a SIGHUP does (SIGTERM when SIGHUP is ignored), so that the board is switched off and
 // its run recorded instead of going on with nobody to report to. parentId is the parent's
