@@ -216,10 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // How the background vantor is started.
 struct StartOptions {
-    int stdoutFd = -1;          // its standard output in place of a file
-    std::vector<int> closed{};  // standard descriptors it starts without (cron, `>&-`)
-    bool ownGroup = false;      // leads a process group of its own, as a job of a terminal does
-    bool hangUpIgnored = false; // started with SIGHUP ignored, as nohup starts a program
+    int stdoutFd = -1;           // its standard output in place of a file
+    std::vector<int> closed{};   // standard descriptors it starts without (cron, `>&-`)
+    bool ownGroup = false;       // leads a process group of its own, as a job of a terminal does
+    bool hangUpIgnored = false;  // started with SIGHUP ignored, as nohup starts a program
 };
 
 // vantor started in the background, its output in files, so that it can be signalled mid-job.
@@ -574,13 +574,16 @@ INSTANTIATE_TEST_SUITE_P(
     Closed, ClosedDescriptors,
     ::testing::Values(
         // Its result line ("Board programmed") had nowhere to go.
-        ClosedCase{"StandardOutput", {STDOUT_FILENO}, {}, 8, "vantor: cannot write to standard output: Bad file descriptor"},
-        ClosedCase{"StandardOutputWithJson", {STDOUT_FILENO}, {"--json"}, 8,
+        ClosedCase{
+            "StandardOutput", {STDOUT_FILENO}, {}, 8, "vantor: cannot write to standard output: Bad file descriptor"},
+        ClosedCase{"StandardOutputWithJson",
+                   {STDOUT_FILENO},
+                   {"--json"},
+                   8,
                    "vantor: cannot write to standard output: Bad file descriptor"},
         // Nothing was meant for standard output: nothing is lost.
         ClosedCase{"StandardOutputQuiet", {STDOUT_FILENO}, {"-q"}, 0, ""},
-        ClosedCase{"StandardError", {STDERR_FILENO}, {}, 0, ""},
-        ClosedCase{"StandardInput", {STDIN_FILENO}, {}, 0, ""},
+        ClosedCase{"StandardError", {STDERR_FILENO}, {}, 0, ""}, ClosedCase{"StandardInput", {STDIN_FILENO}, {}, 0, ""},
         ClosedCase{"AllThree", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, {"--json"}, 8, ""}),
     [](const auto& row) { return std::string(row.param.name); });
 

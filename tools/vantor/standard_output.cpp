@@ -13,7 +13,7 @@
 namespace vantor::cli {
 
 namespace {
-int firstError = 0;               // errno of the first failed flush of stdout
+int firstError = 0;                // errno of the first failed flush of stdout
 bool stdoutClosedAtStart = false;  // its writes fail because there was no standard output at all
 }  // namespace
 
