@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,12 +235,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 "an empty word after a comma in direct,"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// How the background vantor is started.
+struct StartOptions {
+    int stdoutFd = -1;           // its standard output in place of a file
+    std::vector<int> closed{};   // standard descriptors it starts without (cron, `>&-`)
+    bool ownGroup = false;       // leads a process group of its own, as a job of a terminal does
+    bool hangUpIgnored = false;  // started with SIGHUP ignored, as nohup starts a program
+};
+
 // vantor started in the background, its output in files, so that it can be signalled mid-job.
 class Started {
 public:
-    // stdoutFd, when given, is the program's standard output in place of a file.
-    Started(const std::vector<std::string>& arguments, const std::filesystem::path& dir, int stdoutFd = -1)
-        : out_((dir / "stdout").string()), err_((dir / "stderr").string())
+    Started(const std::vector<std::string>& arguments, const std::filesystem::path& dir,
+            const StartOptions& options = {})
+        : out_((dir / "stdout").string()), err_((dir / "stderr").string()), ownGroup_(options.ownGroup)
     {
         std::vector<char*> argv{const_cast<char*>(VANTOR_PROGRAM)};
         for (const auto& argument : arguments)
@@ -247,20 +256,46 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
-        if (stdoutFd >= 0)
-            posix_spawn_file_actions_adddup2(&files, stdoutFd, STDOUT_FILENO);
+        if (options.stdoutFd >= 0)
+            posix_spawn_file_actions_adddup2(&files, options.stdoutFd, STDOUT_FILENO);
         else
             posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid_, VANTOR_PROGRAM, &files, nullptr, argv.data(), environ) != 0)
+        for (const int fd : options.closed)
+            posix_spawn_file_actions_addclose(&files, fd);
+        // Whatever the test runner ignores, the program starts with the dispositions a shell gives it.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            if (signal != SIGHUP || !options.hangUpIgnored)
+                sigaddset(&defaults, signal);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        short flags = POSIX_SPAWN_SETSIGDEF;
+        if (options.ownGroup) {
+            posix_spawnattr_setpgroup(&attributes, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        posix_spawnattr_setflags(&attributes, flags);
+        struct sigaction before {};
+        if (options.hangUpIgnored) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGHUP, &ignore, &before);
+        }
+        if (posix_spawn(&pid_, VANTOR_PROGRAM, &files, &attributes, argv.data(), environ) != 0)
             pid_ = -1;
+        if (options.hangUpIgnored)
+            sigaction(SIGHUP, &before, nullptr);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&files);
     }
 
     ~Started()
     {
         if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
+            ::kill(ownGroup_ ? -pid_ : pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
     }
@@ -272,6 +307,15 @@ public:
         ::kill(pid_, signal);
         return Wait(seconds);
     }
+
+    // The same, to its whole process group: what a terminal's hang-up or Ctrl-C reaches.
+    int SignalGroupAndWait(int signal, double& seconds)
+    {
+        ::kill(-pid_, signal);
+        return Wait(seconds);
+    }
+
+    pid_t Pid() const { return pid_; }
 
     int Wait(double& seconds)
     {
@@ -293,6 +337,7 @@ public:
 private:
     std::string out_;
     std::string err_;
+    bool ownGroup_;
     pid_t pid_ = -1;
 };
 
@@ -306,7 +351,7 @@ TEST_F(ProgrammingCli, LostStandardOutputIsNotASuccess)
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
     ::close(pipe[0]);  // nobody reads: as after `| head -1` has ended
-    Started closed({"--port", board.Path(), "--json", "identify"}, dir, pipe[1]);
+    Started closed({"--port", board.Path(), "--json", "identify"}, dir, {.stdoutFd = pipe[1]});
     ::close(pipe[1]);
     double seconds = 0;
     EXPECT_EQ(closed.Wait(seconds), 8) << closed.Err();
@@ -326,11 +371,110 @@ std::string LargeFirmware()
     return text + "q\n";
 }
 
+// The name vantor gives the signal in its texts.
+std::string SignalName(int signal)
+{
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
+
+// Makes this test the parent of any process orphaned below it, so that a board's process that
+// outlives vantor is seen (and reaped) here rather than lost to init.
+void AdoptOrphans()
+{
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+}
+
+// Reaps the orphans adopted above as they end, for at most a minute; returns how many were still
+// running then (and ends those).
+int ReapOrphans(std::chrono::seconds patience)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const pid_t pid = ::waitpid(-1, nullptr, WNOHANG);
+        if (pid < 0)
+            return 0;  // none left
+        if (pid > 0)
+            continue;
+        if (std::chrono::steady_clock::now() - start > patience)
+            break;
+        std::this_thread::sleep_for(10ms);
+    }
+    int running = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid ...
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        char state = 0;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == ::getpid()) {
+            ::kill(std::stoi(name), SIGKILL);
+            ::waitpid(std::stoi(name), nullptr, 0);
+            ++running;
+        }
+    }
+    return running;
+}
+
+// Boards on simulators with real wire timing, and a program job on all of them well into its write.
+struct BoardsAtWork {
+    explicit BoardsAtWork(int count)
+    {
+        vantor::sim::AdapterOptions realTime;
+        realTime.timing = vantor::sim::WireTiming::RealTime(9600);
+        for (int i = 0; i < count; ++i)
+            boards.push_back(std::make_unique<vantor::test::SimulatedBoard>(
+                realTime, std::make_unique<vantor::sim::Msp430Target>()));
+        std::ofstream(image) << LargeFirmware();
+    }
+
+    std::vector<std::string> Arguments() const
+    {
+        std::vector<std::string> arguments{"--json", "--log", log};
+        for (const auto& board : boards)
+            arguments.insert(arguments.end(), {"--port", board->Path()});
+        arguments.insert(arguments.end(), {"program", image});
+        return arguments;
+    }
+
+    // Past the start, the erase and the password, with 2 KB still to go.
+    bool WellIntoTheWrite() const
+    {
+        for (const auto& board : boards)
+            if (!board->adapter.Recorded().WaitForTargetBytes(1500, 60s))
+                return false;
+        return true;
+    }
+
+    std::vector<std::unique_ptr<vantor::test::SimulatedBoard>> boards;
+    const vantor::test::ScratchFolder scratch{"vantor-interrupt"};
+    const std::string image = (scratch.Path() / "fw.txt").string();
+    const std::string log = (scratch.Path() / "production.log").string();
+};
+
+// Each board's log line says it was interrupted by the signal, and its target is switched off.
+void ExpectStoppedAndRecorded(const BoardsAtWork& work, const std::string& signalName)
+{
+    const std::string lines = Slurp(work.log);
+    EXPECT_EQ(Count(lines, " result=interrupted "), work.boards.size()) << lines;
+    EXPECT_EQ(Count(lines, "interrupted_by_" + signalName + "_after_"), work.boards.size()) << lines;
+    for (const auto& board : work.boards) {
+        EXPECT_FALSE(board->adapter.SupplyOn());
+        EXPECT_EQ(board->Commands().back(), "ADBSI") << "the last command switched the supply off";
+    }
+}
+
 struct InterruptCase {
     const char* name;
     int signal;
     int boards;
     int exitCode;
+    bool toGroup = false;  // to vantor's process group, as from its terminal, rather than to vantor alone
 };
 
 void PrintTo(const InterruptCase& row, std::ostream* os)
@@ -343,48 +487,36 @@ class Interrupts : public ::testing::TestWithParam<InterruptCase> {};
 TEST_P(Interrupts, StopBetweenFramesPowerOffAndRecordTheRun)
 {
     const InterruptCase& row = GetParam();
-    std::vector<std::unique_ptr<vantor::test::SimulatedBoard>> boards;
-    vantor::sim::AdapterOptions realTime;
-    realTime.timing = vantor::sim::WireTiming::RealTime(9600);
-    for (int i = 0; i < row.boards; ++i)
-        boards.push_back(
-            std::make_unique<vantor::test::SimulatedBoard>(realTime, std::make_unique<vantor::sim::Msp430Target>()));
-    const vantor::test::ScratchFolder scratch("vantor-interrupt");
-    const std::string image = (scratch.Path() / "fw.txt").string();
-    std::ofstream(image) << LargeFirmware();
-    const std::string log = (scratch.Path() / "production.log").string();
-    std::vector<std::string> arguments{"--json", "--log", log};
-    for (const auto& board : boards)
-        arguments.insert(arguments.end(), {"--port", board->Path()});
-    arguments.insert(arguments.end(), {"program", image});
-    Started vantor(arguments, scratch.Path());
+    AdoptOrphans();
+    BoardsAtWork work(row.boards);
+    Started vantor(work.Arguments(), work.scratch.Path(), {.ownGroup = true});
 
-    // Well into the write: past the start, the erase and the password, with 2 KB still to go.
-    for (const auto& board : boards)
-        ASSERT_TRUE(board->adapter.Recorded().WaitForTargetBytes(1500, 60s)) << vantor.Err();
+    ASSERT_TRUE(work.WellIntoTheWrite()) << vantor.Err();
     double seconds = 0;
-    const int exitCode = vantor.SignalAndWait(row.signal, seconds);
+    const int exitCode =
+        row.toGroup ? vantor.SignalGroupAndWait(row.signal, seconds) : vantor.SignalAndWait(row.signal, seconds);
     ASSERT_EQ(exitCode, row.exitCode) << vantor.Err();
     RecordProperty("seconds_to_exit", std::to_string(seconds));
+    EXPECT_EQ(ReapOrphans(0s), 0) << "board processes outlived vantor";
 
     const std::string out = vantor.Out();
     ExpectOneJsonLine(out);
     EXPECT_EQ(Count(out, "\"result\":\"interrupted\""), static_cast<size_t>(row.boards)) << out;
-    const std::string name = row.signal == SIGINT ? "SIGINT" : "SIGTERM";
+    const std::string name = SignalName(row.signal);
     EXPECT_EQ(Count(out, "write: interrupted by " + name + " after "), static_cast<size_t>(row.boards)) << out;
     EXPECT_EQ(Count(out, " bytes; target powered off"), static_cast<size_t>(row.boards)) << out;
-    const std::string lines = Slurp(log);
-    EXPECT_EQ(Count(lines, " result=interrupted "), static_cast<size_t>(row.boards)) << lines;
-    for (const auto& board : boards) {
-        EXPECT_FALSE(board->adapter.SupplyOn());
-        EXPECT_EQ(board->Commands().back(), "ADBSI") << "the last command switched the supply off";
-    }
+    ExpectStoppedAndRecorded(work, name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupts,
                          ::testing::Values(InterruptCase{"CtrlC", SIGINT, 1, 130},
                                            InterruptCase{"Terminate", SIGTERM, 1, 143},
-                                           InterruptCase{"TerminateTwoBoards", SIGTERM, 2, 143}),
+                                           InterruptCase{"TerminateTwoBoards", SIGTERM, 2, 143},
+                                           // A logout or a dropped SSH session: the shell hangs up its job.
+                                           InterruptCase{"HangUpTwoBoards", SIGHUP, 2, 129},
+                                           // The terminal itself gone: every process of the job gets it.
+                                           InterruptCase{"TerminalHangUpTwoBoards", SIGHUP, 2, 129, true},
+                                           InterruptCase{"CtrlCAtTheTerminalTwoBoards", SIGINT, 2, 130, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // program --keep-info on an F2274: its own calibration (segment A, locked against the mass erase)
@@ -583,5 +715,93 @@ INSTANTIATE_TEST_SUITE_P(Signals, KeepInfoInterrupts,
                                            KeepInfoInterrupt{"CtrlCDuringTheUnlock", 6, "password", SIGINT, 130,
                                                              "unlock: interrupted by SIGINT"}),
                          [](const auto& row) { return std::string(row.param.name); });
+// vantor killed outright (SIGKILL, the OOM killer): each board's process notices that its parent
+// is gone and stops its board as a hang-up would, with its log line.
+TEST(ParentGone, BoardsStopThemselvesPowerOffAndRecordTheRun)
+{
+    AdoptOrphans();
+    BoardsAtWork work(2);
+    Started vantor(work.Arguments(), work.scratch.Path(), {.ownGroup = true});
+    ASSERT_TRUE(work.WellIntoTheWrite()) << vantor.Err();
+    double seconds = 0;
+    ASSERT_EQ(vantor.SignalAndWait(SIGKILL, seconds), -1);
+    EXPECT_EQ(ReapOrphans(60s), 0) << "board processes still running a minute after vantor was killed";
+    ExpectStoppedAndRecorded(work, "SIGHUP");
+}
+
+// Under nohup a hang-up is meant to pass the job by: it runs to its end.
+TEST(HangUpIgnored, UnderNohupTheJobRunsToItsEnd)
+{
+    BoardsAtWork work(1);
+    Started vantor(work.Arguments(), work.scratch.Path(), {.hangUpIgnored = true});
+    ASSERT_TRUE(work.WellIntoTheWrite()) << vantor.Err();
+    double seconds = 0;
+    ASSERT_EQ(vantor.SignalAndWait(SIGHUP, seconds), 0) << vantor.Err();
+    EXPECT_NE(vantor.Out().find("\"result\":\"ok\""), std::string::npos) << vantor.Out();
+    EXPECT_EQ(Count(Slurp(work.log), " result=ok "), 1u);
+}
+
+struct ClosedCase {
+    const char* name;
+    std::vector<int> closed;
+    std::vector<std::string> options;  // before the command
+    int exitCode;
+    const char* error;  // on stderr, when it is open
+};
+
+void PrintTo(const ClosedCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ClosedDescriptors : public ProgrammingCli, public ::testing::WithParamInterface<ClosedCase> {};
+
+// Started from cron or a supervisor without a standard descriptor, vantor must not open its port
+// (or its log) on it: the adapter would read the status lines as letter commands. What was meant
+// for a closed standard output is lost, and the exit status says so.
+TEST_P(ClosedDescriptors, NeitherPortNorLogTakeTheirPlace)
+{
+    const ClosedCase& row = GetParam();
+    // An "L" in the path asks the adapter for its identification, wherever it lands on the line.
+    const std::string image = File("LOADER-L.txt", Firmware);
+    const std::string log = (dir / "production.log").string();
+    auto arguments = row.options;
+    arguments.insert(arguments.end(), {"--port", board.Path(), "--log", log, "program", image});
+    {
+        Started reference(arguments, dir);
+        double seconds = 0;
+        ASSERT_EQ(reference.Wait(seconds), 0) << reference.Err();
+    }
+    const std::vector<std::string> commands = board.Commands();
+    board.ClearRecords();
+
+    Started vantor(arguments, dir, {.closed = row.closed});
+    double seconds = 0;
+    EXPECT_EQ(vantor.Wait(seconds), row.exitCode) << vantor.Err();
+    EXPECT_NE(vantor.Err().find(row.error), std::string::npos) << vantor.Err();
+    EXPECT_EQ(board.Commands(), commands) << "the adapter was sent other commands than in a run with every descriptor";
+    EXPECT_TRUE(board.adapter.Recorded().EventNames(vantor::sim::EventKind::Unknown).empty());
+    EXPECT_EQ(Dump(0x1100, 4), (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A})) << "the board is programmed";
+    const std::string lines = Slurp(log);
+    EXPECT_EQ(Count(lines, "\n"), 2u) << lines;
+    EXPECT_EQ(Count(lines, "LOADER-L.txt"), 2u) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closed, ClosedDescriptors,
+    ::testing::Values(
+        // Its result line ("Board programmed") had nowhere to go.
+        ClosedCase{
+            "StandardOutput", {STDOUT_FILENO}, {}, 8, "vantor: cannot write to standard output: Bad file descriptor"},
+        ClosedCase{"StandardOutputWithJson",
+                   {STDOUT_FILENO},
+                   {"--json"},
+                   8,
+                   "vantor: cannot write to standard output: Bad file descriptor"},
+        // Nothing was meant for standard output: nothing is lost.
+        ClosedCase{"StandardOutputQuiet", {STDOUT_FILENO}, {"-q"}, 0, ""},
+        ClosedCase{"StandardError", {STDERR_FILENO}, {}, 0, ""}, ClosedCase{"StandardInput", {STDIN_FILENO}, {}, 0, ""},
+        ClosedCase{"AllThree", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, {"--json"}, 8, ""}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

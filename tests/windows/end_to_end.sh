@@ -2,7 +2,9 @@
 # vantor.exe under Wine against the simulator built for this machine: on its pseudo-terminal
 # (Z:\dev\pts\N), on its RFC 2217 server and wired directly (DTR/RTS over RFC 2217), program and
 # verify succeed and the target's memory holds the image byte for byte; a bad image is refused
-# with exit 7 before a byte reaches the port. WINEPREFIX and WINEDEBUG come from the caller.
+# with exit 7 before a byte reaches the port; two boards stop between frames, switched off and
+# recorded, when vantor.exe alone is interrupted or killed. WINEPREFIX and WINEDEBUG come from
+# the caller.
 set -euo pipefail
 sim=$1
 exe=$2
@@ -119,3 +121,76 @@ expect 0 "program wired directly on $direct" "$wine" "$program" -q --wiring dire
 expect 0 "verify wired directly on $direct" "$wine" "$program" -q --wiring direct --port "$direct" verify "$windows_image"
 stop_sim
 holds_image "program wired directly" "$work/direct.bin"
+
+# Two boards at wire speed, well into writing 8 KB: Ctrl-C to vantor.exe alone (Wine hands a
+# SIGINT to the process to its console control handler) reaches both boards' processes, and a
+# vantor.exe killed outright leaves none running on: each board stops between two frames, its
+# target is switched off and its log line says "interrupted".
+python3 - "$work/big.txt" <<'PYTHON'
+import sys
+lines = ["@1100"] + [" ".join(f"{(line + i) % 16:X}5" for i in range(16)) for line in range(512)] + ["q"]
+open(sys.argv[1], "w").write("\n".join(lines) + "\n")
+PYTHON
+windows_big=$(winepath -w "$work/big.txt")
+boards_log=$(winepath -w "$work/boards.log")
+
+board_processes() {  # board_processes: the running processes of vantor.exe's boards (their log is ours)
+  ps -eo stat=,args= | BOARDS_LOG=$boards_log awk 'index($0, ENVIRON["BOARDS_LOG"]) && $1 !~ /^Z/'
+}
+
+interrupt_two_boards() {  # interrupt_two_boards SIGNAL WHAT EXIT: vantor.exe gets SIGNAL mid-write
+  local signal=$1 what=$2 want=$3
+  rm -f "$work/boards.log"
+  start_sim "$work/a.out" --real-time -v
+  start_sim "$work/b.out" --real-time -v
+  local a b
+  a=$(head -1 "$work/a.out")
+  b=$(head -1 "$work/b.out")
+  "$wine" "$program" --json --log "$boards_log" --port "Z:${a//\//\\}" --port "Z:${b//\//\\}" program "$windows_big" \
+    >"$work/out.txt" 2>"$work/err.txt" &
+  local vantor=$!
+  for _ in $(seq 300); do
+    (($(grep -c "write address" "$work/a.out.err") >= 3 && $(grep -c "write address" "$work/b.out.err") >= 3)) && break
+    sleep 0.2
+  done
+  kill "-$signal" "$vantor"
+  local got=0
+  wait "$vantor" 2>/dev/null || got=$?
+  if [[ $got -ne $want ]]; then
+    echo "FAIL: $what: exit $got, expected $want" >&2
+    cat "$work/out.txt" "$work/err.txt" >&2
+    exit 1
+  fi
+  for _ in $(seq 300); do
+    [[ -z $(board_processes) ]] && break
+    sleep 0.2
+  done
+  if [[ -n $(board_processes) ]]; then
+    echo "FAIL: $what: the boards' processes run on" >&2
+    board_processes >&2
+    exit 1
+  fi
+  if [[ $(grep -c " result=interrupted " "$work/boards.log") -ne 2 ]]; then
+    echo "FAIL: $what: the log does not hold two interrupted boards" >&2
+    cat "$work/boards.log" >&2
+    exit 1
+  fi
+  for trace in "$work/a.out.err" "$work/b.out.err"; do
+    if ! grep "host>" "$trace" | tail -1 | grep -q "ADBSI  target supply off"; then
+      echo "FAIL: $what: a target was not switched off last" >&2
+      tail -3 "$trace" >&2
+      exit 1
+    fi
+  done
+  stop_sim
+  stop_sim
+  echo "ok: $what (exit $got, both boards stopped, switched off and recorded)"
+}
+
+interrupt_two_boards INT "Ctrl-C to vantor.exe alone with two boards" 130
+if [[ $(grep -o '"result":"interrupted"' "$work/out.txt" | wc -l) -ne 2 ]]; then
+  echo "FAIL: Ctrl-C with two boards: the JSON does not hold two interrupted boards" >&2
+  cat "$work/out.txt" >&2
+  exit 1
+fi
+interrupt_two_boards KILL "vantor.exe killed with two boards" 137

@@ -72,7 +72,7 @@ public:
     bool Check(int result, Step step, const char* what);
     // A failure found by the tool itself rather than the library.
     bool Refuse(int exitCode, const std::string& text);
-    // False, with the run marked as interrupted, once SIGINT or SIGTERM arrived; what names the step.
+    // False, with the run marked as interrupted, once an interrupt arrived; what names the step.
     bool StillWanted(const char* what);
     // How far the step named what came, for the text of an interrupted run: an interrupt in any
     // other step says nothing of these counts.

@@ -106,6 +106,9 @@ const char* ExitCodeName(int code)
     case ExitVerifyMismatch: return "verify";
     case ExitBadImage: return "image";
     case ExitNotRecorded: return "log";
+#ifdef SIGHUP
+    case ExitInterruptedBy(SIGHUP):
+#endif
     case ExitInterruptedBy(SIGINT):
     case ExitInterruptedBy(SIGTERM): return "interrupted";
     default: return "failed";

@@ -15,7 +15,7 @@ enum ExitCode : int {
     ExitVerifyMismatch = 6,  // target memory differs from what was expected
     ExitBadImage = 7,        // the image (or patch) file cannot be read or used
     ExitNotRecorded = 8,     // the production log could not be written (the job itself may have worked)
-    // A run ended by SIGINT or SIGTERM: 128 + the signal's number, as a shell reports it.
+    // A run ended by SIGINT, SIGTERM or SIGHUP: 128 + the signal's number, as a shell reports it.
     ExitInterruptedBase = 128,
 };
 

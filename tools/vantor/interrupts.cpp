@@ -1,5 +1,8 @@
 #include "interrupts.h"
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 
@@ -10,6 +13,7 @@ namespace vantor::cli {
 namespace {
 
 std::atomic<int> caught{0};
+bool hangUpCaught = false;
 static_assert(std::atomic<int>::is_always_lock_free, "read and written in a signal handler");
 
 // Async-signal-safe: a lock-free store and the library's lock-free stop flag. The first signal
@@ -38,6 +42,26 @@ void CatchInterrupts()
 {
     Catch(SIGINT);
     Catch(SIGTERM);
+    // A closed terminal, a dropped SSH session or a logout: the shell (or the kernel, for the
+    // terminal's foreground job) sends SIGHUP, which would otherwise kill the run mid-frame with
+    // nothing recorded. Under nohup it was meant to pass the job by, and does.
+    struct sigaction before {};
+    sigaction(SIGHUP, nullptr, &before);
+    hangUpCaught = before.sa_handler != SIG_IGN;
+    if (hangUpCaught)
+        Catch(SIGHUP);
+}
+
+void StopWhenParentEnds(int parentId)
+{
+    const int signalNumber = hangUpCaught ? SIGHUP : SIGTERM;
+    // Sent when the thread that forked ends, which in this program is the main thread, that is
+    // when the parent ends.
+    ::prctl(PR_SET_PDEATHSIG, signalNumber);
+    // A parent that ended before the request was made sends nothing: this process has been
+    // handed to another by then.
+    if (::getppid() != parentId)
+        OnInterrupt(signalNumber);
 }
 
 void IgnoreOutputSignals()
@@ -59,7 +83,12 @@ void ResumeAfterInterrupt()
 
 const char* InterruptName(int signalNumber)
 {
-    return signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : "a signal";
+    switch (signalNumber) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+    }
 }
 
 }  // namespace vantor::cli

@@ -26,10 +26,10 @@ namespace imagecheck = vantor::imagecheck;
 // Where settings live and how a run is interrupted differ by system; the rest is the same text.
 #ifdef _WIN32
 #define VANTOR_CONFIG_TEXT "%APPDATA%\\vantor\\config (lines such as\n\"port = COM3\")"
-#define VANTOR_INTERRUPT_TEXT "Ctrl+C/Ctrl+Break"
+#define VANTOR_INTERRUPT_TEXT "130/143\ninterrupted by Ctrl+C/Ctrl+Break"
 #else
 #define VANTOR_CONFIG_TEXT "~/.config/vantor/config (lines such as\n\"port = /dev/ttyUSB0\")"
-#define VANTOR_INTERRUPT_TEXT "SIGINT/SIGTERM"
+#define VANTOR_INTERRUPT_TEXT "129/130/143\ninterrupted by SIGHUP/SIGINT/SIGTERM"
 #endif
 
 constexpr const char* Description =
@@ -43,9 +43,10 @@ constexpr const char* Description =
     "Results and data go to stdout, status and progress to stderr.\n\n"
     "Exit codes: 0 success, 1 other failure, 2 usage, 3 port cannot be opened, 4 no (usable) answer\n"
     "from adapter or target, 5 refused by the target (e.g. wrong password), 6 verify mismatch, 7 bad\n"
-    "image or patch file, or one the command cannot use (RAM bytes for program and write, bytes\n"
-    "outside RAM for run), 8 done but not recorded (--log line or standard output lost), 130/143\n"
-    "interrupted by " VANTOR_INTERRUPT_TEXT " (stopped between frames, target powered off).";
+    "image or patch file, or one the command cannot use (RAM bytes for program and write, bytes
+"
+    "outside RAM for run), 8 done but not recorded (--log line or standard output lost), " VANTOR_INTERRUPT_TEXT
+    " (stopped between frames, target powered off).";
 
 constexpr const char* WrongPasswordWarning =
     "A wrong password is refused (exit 5). On F2xx and some F4xx parts (loaders 2.x) a wrong password erases the "
@@ -602,6 +603,7 @@ int main(int argc, char** argv)
 {
     try {
         IgnoreOutputSignals();
+        GuardStandardDescriptors();
         return CheckStandardOutput(Run(argc, argv));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", "vantor", e.what());

@@ -48,12 +48,14 @@ bool Start(Child& child, const std::vector<Child>& started, const std::function<
         return false;
     }
     std::fflush(nullptr);
+    const pid_t parent = ::getpid();
     child.pid = ::fork();
     if (child.pid < 0) {
         CloseAll({lines[0], lines[1], results[0], results[1]});
         return false;
     }
     if (child.pid == 0) {
+        StopWhenParentEnds(parent);
         ::dup2(results[1], STDOUT_FILENO);
         ::dup2(lines[1], STDERR_FILENO);
         CloseAll({lines[0], lines[1], results[0], results[1]});
@@ -72,7 +74,8 @@ bool Start(Child& child, const std::vector<Child>& started, const std::function<
 }
 
 // A signal to this process reaches the boards' processes too: from a terminal the whole group
-// gets Ctrl-C, but a SIGTERM is sent to this process alone.
+// gets Ctrl-C or the hang-up, but a SIGTERM, or the SIGHUP of a shell that is logged out of, is
+// sent to this process alone.
 void PassOnInterrupt(const std::vector<Child>& children, bool& forwarded)
 {
     const int signal = InterruptSignal();

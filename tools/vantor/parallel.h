@@ -11,8 +11,9 @@ namespace vantor::cli {
 // Runs job(port) in a child process per port, in parallel. Prints each board's lines as
 // "[port] line", then one result line per board (and with json one JSON object holding every
 // board's result). Returns 0 when every board succeeded, else the first failing board's code.
-// A board whose process ended without its JSON object is given one that says so. SIGINT or
-// SIGTERM to this process is passed on to every board's process.
+// A board whose process ended without its JSON object is given one that says so. SIGINT, SIGTERM
+// or SIGHUP to this process is passed on to every board's process, and a board's process whose
+// parent is gone stops its board.
 int RunOnEachPort(const std::vector<std::string>& ports, const std::string& command, bool json,
                   const std::function<int(const std::string&)>& job);
 

@@ -15,6 +15,7 @@
 
 #include "board_output.h"
 #include "exit_codes.h"
+#include "interrupts.h"
 #include "parallel.h"
 #include "standard_output.h"
 
@@ -146,14 +147,16 @@ void Collect(Child& child, bool isResult, bool json)
 
 }  // namespace
 
-// Ctrl-C reaches every process on the console, so each board stops by itself; the job argument
-// runs in the boards' own processes, as this program started again for one port.
+// The job argument runs in the boards' own processes, as this program started again for one port.
 int RunOnEachPort(const std::vector<std::string>& ports, const std::string& command, bool json,
                   const std::function<int(const std::string&)>& /*job*/)
 {
     std::FILE* out = json ? stderr : stdout;
     std::vector<Child> children(ports.size());
     std::vector<std::thread> readers;
+    // Ctrl-C at the console reaches every process on it, but an interrupt or a termination of
+    // this process alone must reach the boards too.
+    TieBoardsToThisProcess();
     for (size_t i = 0; i < ports.size(); ++i) {
         children[i].output.port = ports[i];
         if (!Start(children[i], ports)) {
