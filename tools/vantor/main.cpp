@@ -43,8 +43,7 @@ constexpr const char* Description =
     "Results and data go to stdout, status and progress to stderr.\n\n"
     "Exit codes: 0 success, 1 other failure, 2 usage, 3 port cannot be opened, 4 no (usable) answer\n"
     "from adapter or target, 5 refused by the target (e.g. wrong password), 6 verify mismatch, 7 bad\n"
-    "image or patch file, or one the command cannot use (RAM bytes for program and write, bytes
-"
+    "image or patch file, or one the command cannot use (RAM bytes for program and write, bytes\n"
     "outside RAM for run), 8 done but not recorded (--log line or standard output lost), " VANTOR_INTERRUPT_TEXT
     " (stopped between frames, target powered off).";
 
