@@ -148,9 +148,11 @@ TEST_P(LibraryJob, WritesVerifiesAndReadsBackByteExact)
     const uint32_t flash = sim::FindMsp430Profile(GetParam().profile)->regions.back().first;
     if (GetParam().vectorsErased) {
         const std::vector<uint8_t> all = Memory(static_cast<uint16_t>(flash), 0x10000 - flash);
-        for (uint32_t address = flash; address < 0x10000; ++address)
-            if (!InImage(image, address))
+        for (uint32_t address = flash; address < 0x10000; ++address) {
+            if (!InImage(image, address)) {
                 ASSERT_EQ(all[address - flash], 0xFF) << "the old program left at " << std::hex << address;
+            }
+        }
     }
     for (const auto& [address, bytes] : image) {
         EXPECT_EQ(Memory(address, bytes.size()), bytes) << "at " << std::hex << address;
