@@ -1,25 +1,15 @@
 #include "vantor_sim/msp430_target.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <optional>
 
 #include "vantor_sim/sim_patch.h"
+#include "vantor_sim/text_format.h"
 
 namespace vantor::sim {
 
 namespace {
-
-__attribute__((format(printf, 1, 2))) std::string Text(const char* format, ...)
-{
-    char text[160];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
 
 // The rates the change baud rate command's D3 selects.
 constexpr uint32_t LoaderRates[] = {9600, 19200, 38400};

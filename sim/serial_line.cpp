@@ -1,10 +1,10 @@
 #include "vantor_sim/serial_line.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 #include "vantor_sim/silent_target.h"
+#include "vantor_sim/text_format.h"
 #include "vantor_sim/uart_receiver.h"
 
 namespace vantor::sim {
@@ -14,16 +14,6 @@ namespace {
 // Bytes per trace line for bytes that reach a target whose loader is not running; the loader's
 // own frames (at most 260 bytes) are traced whole.
 constexpr std::size_t UnheardTraceLine = 256;
-
-__attribute__((format(printf, 1, 2))) std::string Text(const char* format, ...)
-{
-    char text[200];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
 
 }  // namespace
 

@@ -44,7 +44,7 @@ std::string Field(const std::string& value)
 
 }  // namespace
 
-std::string UtcTimestamp()
+std::string UtcTimestamp(const char* format)
 {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -54,7 +54,7 @@ std::string UtcTimestamp()
     gmtime_r(&now, &utc);
 #endif
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::strftime(text, sizeof text, format, &utc);
     return text;
 }
 

@@ -60,7 +60,7 @@ struct BoardReport {
 
 // One line per board for --log: time, port, adapter, target, image and digest, result, duration.
 std::string ProductionLogLine(const BoardReport& report, const std::string& timestamp);
-std::string UtcTimestamp();
+std::string UtcTimestamp(const char* format = "%Y-%m-%dT%H:%M:%SZ");
 
 // Sets the report's seconds to the time since it started.
 void NoteDuration(BoardReport& report);

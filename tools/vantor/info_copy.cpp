@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -17,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "board_report.h"
 #include "wiring_choice.h"
 
 namespace vantor::cli {
@@ -26,19 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // "20270103T141232Z": sorts by time, and holds no character a file name may not.
-std::string FileTimestamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &now);
-#else
-    gmtime_r(&now, &utc);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
+constexpr const char* FileTimestampFormat = "%Y%m%dT%H%M%SZ";
 
 // "/dev/ttyUSB0" becomes "dev_ttyUSB0", "rfc2217://rack:4001" "rfc2217_rack_4001".
 std::string PortInName(const std::string& port)
@@ -164,7 +152,7 @@ bool SaveInfoCopy(const std::string& folder, const std::string& port, uint32_t a
         error = "cannot make the folder " + folder + ": " + made.message();
         return false;
     }
-    const std::string stem = (fs::path(folder) / ("info-" + FileTimestamp() + "-" + PortInName(port))).string();
+    const std::string stem = (fs::path(folder) / ("info-" + UtcTimestamp(FileTimestampFormat) + "-" + PortInName(port))).string();
     int fd = -1;
     // Never over an older copy: that one may be the only one left of another board.
     for (int n = 1; fd < 0 && n < 100; ++n) {
