@@ -214,11 +214,40 @@ void Board::PutBack(const Setback& setback)
     interrupted_ = setback.interrupted;
 }
 
+std::string QuotedWord(const std::string& word)
+{
+    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789_./:=,@+-\\") == std::string::npos;
+    if (plain)
+        return word;
+#ifdef _WIN32
+    return "\"" + word + "\"";
+#else
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
+
+std::string CommandForThisBoard(const RunOptions& options, const std::string& command)
+{
+    std::string line = "vantor --port " + QuotedWord(options.port);
+    if (options.baudGiven)
+        line += " --baud " + std::to_string(options.baud);
+    if (options.wiring.Direct())
+        line += " --wiring " + WiringText(options.wiring);
+    if (!options.patch.empty())
+        line += " --patch " + QuotedWord(options.patch);
+    return line + " " + command;
+}
+
 bool Board::MarkInterrupted(const char* what)
 {
     window_.FinishLine();
     const int signal = InterruptSignal();
     interrupted_ = true;
+    interruptedStep_ = what;
     report_.exitCode = ExitInterruptedBy(signal);
     // Counts noted by an earlier step (the read before an erase) are not this step's.
     report_.error = std::string(what) + ": interrupted by " + InterruptName(signal) +
@@ -235,7 +264,13 @@ void Board::PowerOffAfterInterrupt()
         return;
     }
     if (options_.wiring.Direct()) {
-        report_.error += "; direct wiring has no supply switch: the target was left in its bootstrap loader";
+        // The lines stay where the stop found them: inside the entry sequence or the reset pulse
+        // that may be reset held low.
+        const bool linesMoving = interruptedStep_ == "start bootloader" || interruptedStep_ == "reset";
+        report_.error += linesMoving ? "; direct wiring has no supply switch: the target may be held in reset; " +
+                                           CommandForThisBoard(options_, "reset") + " starts its program"
+                                     : std::string("; direct wiring has no supply switch: the target was left in its "
+                                                   "bootstrap loader");
         return;
     }
     if (PowerOff_VANTOR() != 0) {

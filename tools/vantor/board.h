@@ -41,6 +41,13 @@ struct RunOptions {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
+// A word as the shell (or cmd.exe) reads it back whole.
+std::string QuotedWord(const std::string& word);
+
+// The vantor command line that reaches the same board the same way (port, rate, wiring, patch)
+// for the command given: for texts that tell the user what to run next.
+std::string CommandForThisBoard(const RunOptions& options, const std::string& command);
+
 class Board {
 public:
     Board(const RunOptions& options, std::string command);
@@ -117,6 +124,7 @@ private:
     bool opened_ = false;
     bool erased_ = false;  // this run's mass erase was acknowledged
     bool interrupted_ = false;
+    std::string interruptedStep_;  // the step the signal stopped
     bool keepPowered_ = false;
     bool finished_ = false;
 };

@@ -186,36 +186,10 @@ bool RemoveInfoCopy(const std::string& path, std::string& error)
     return false;
 }
 
-namespace {
-
-std::string Quoted(const std::string& word)
-{
-    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                               "0123456789_./:=,@+-\\") == std::string::npos;
-    if (plain)
-        return word;
-#ifdef _WIN32
-    return "\"" + word + "\"";
-#else
-    std::string quoted = "'";
-    for (const char c : word)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-#endif
-}
-
-}  // namespace
 
 std::string RestoreCommand(const RunOptions& options, const std::string& path)
 {
-    std::string command = "vantor --port " + Quoted(options.port);
-    if (options.baudGiven)
-        command += " --baud " + std::to_string(options.baud);
-    if (options.wiring.Direct())
-        command += " --wiring " + WiringText(options.wiring);
-    if (!options.patch.empty())
-        command += " --patch " + Quoted(options.patch);
-    return command + " write " + Quoted(path);
+    return CommandForThisBoard(options, "write " + QuotedWord(path));
 }
 
 }  // namespace vantor::cli
