@@ -406,8 +406,8 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments)
     // Calibration data lives in the information memory, which the mass erase clears too.
     if (arguments.keepInfo)
         return RunProgramKeepingInfo(board, arguments, transfer);
-    const bool done = board.Open() && board.Identify() && board.StartBootloader() &&
-                      board.MassErase() && board.Unlock(ErasedPassword()) &&
+    const bool done = board.Open() && board.Identify() && board.StartBootloader() && board.MassErase() &&
+                      board.Unlock(ErasedPassword()) &&
                       WriteImage(board, image.memory, DisplayName(image.path), transfer) && LeaveProgrammed(board);
     if (done) {
         board.KeepTargetPowered();  // already powered down (or running): nothing to do on closing

@@ -152,7 +152,8 @@ bool SaveInfoCopy(const std::string& folder, const std::string& port, uint32_t a
         error = "cannot make the folder " + folder + ": " + made.message();
         return false;
     }
-    const std::string stem = (fs::path(folder) / ("info-" + UtcTimestamp(FileTimestampFormat) + "-" + PortInName(port))).string();
+    const std::string stem =
+        (fs::path(folder) / ("info-" + UtcTimestamp(FileTimestampFormat) + "-" + PortInName(port))).string();
     int fd = -1;
     // Never over an older copy: that one may be the only one left of another board.
     for (int n = 1; fd < 0 && n < 100; ++n) {
@@ -185,7 +186,6 @@ bool RemoveInfoCopy(const std::string& path, std::string& error)
     error = SystemText(errno);
     return false;
 }
-
 
 std::string RestoreCommand(const RunOptions& options, const std::string& path)
 {
