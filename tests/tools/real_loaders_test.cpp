@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <tuple>
 #include <fstream>
+#include <thread>
+#include <tuple>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -21,6 +24,11 @@
 #include "vantor_sim/loader_options.h"
 #include "vantor_sim/msp430_profile.h"
 #include "vantor_sim/rfc2217_server.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -410,6 +418,49 @@ TEST(DirectWiringCli, KeepInfoRestoreCommandGoesThroughTheSameCable)
     const SplitRun restore = VantorSplit(command.substr(std::string("vantor ").size()));
     ASSERT_EQ(restore.exitCode, 0) << command << "\n" << restore.err;
     EXPECT_EQ(board.Dump(0x1000, 256), before);
+}
+
+// Stopped inside the reset pulse, the lines stay where they were: the text must not say the
+// loader holds the target, and gives the command that starts its program on the same cable.
+TEST(DirectWiringCli, InterruptDuringTheResetSaysTheTargetMayBeHeldInReset)
+{
+    AnyBoard board("F169", true);
+    const vantor::test::ScratchFolder scratch("vantor-reset-stop");
+    const std::string err = scratch / "stderr";
+    const std::string port = board.Port();
+    std::vector<std::string> arguments = {VANTOR_PROGRAM, "--port", port, "--wiring", "direct", "reset"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, VANTOR_PROGRAM, &files, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    auto resetLow = [&] {
+        for (const auto& event : board.Recorded().Events())
+            if (event.kind == sim::EventKind::Dtr && event.detail == "RST low")
+                return true;
+        return false;
+    };
+    // The pulse and the program's start time after it are one step of about 270 ms.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!resetLow() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(resetLow()) << "the reset pulse never began";
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::ifstream in(err);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(WEXITSTATUS(status), 130) << text;
+    EXPECT_NE(text.find("reset: interrupted by SIGINT"), std::string::npos) << text;
+    EXPECT_NE(text.find("the target may be held in reset; vantor --port " + port + " --wiring direct reset starts"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("left in its bootstrap loader"), std::string::npos) << text;
 }
 
 TEST(DirectWiringCli, RefusesWhatTheWiringCannotDo)
