@@ -82,8 +82,9 @@ public:
 
     // Reads the device's current line settings and keeps them as the base for ApplyLineSettings
     // (termios: and as what CloseDevice restores). False when the device cannot tell; CCommPort
-    // then closes it and reports "Couldn't get comm state". Network: asks the server for its rate,
-    // data size, parity and stop size; a server that leaves COM port commands unanswered fails.
+    // then closes it and reports "Couldn't get comm state". Network: the server's rate, data size,
+    // parity and stop size, asked during OpenDevice (a server that closes the connection then
+    // fails the open); a server that leaves COM port commands unanswered fails here.
     virtual bool ReadLineSettings() = 0;
 
     // Sets baudRate, 8 data bits, even parity checked on input, one stop bit, no flow control,

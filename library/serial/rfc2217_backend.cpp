@@ -105,6 +105,15 @@ bool Rfc2217Backend::OpenDevice(const std::string& name, std::string& reason)
         CloseDevice();
         return false;
     }
+    // A server that turns this connection away may settle the option first and close only after
+    // its words (ser2net: "Port already in use"): the first COM port commands, asked here with
+    // those words still unread, tell it from a server that just cannot answer them.
+    lineSettingsRead_ = AskLineSettings();
+    if (!lineSettingsRead_ && Lost()) {
+        reason = ClosedDuringNegotiation();
+        CloseDevice();
+        return false;
+    }
     // A server may greet with a banner; it is not the device's.
     protocol_.DiscardData();
     return true;
@@ -212,6 +221,11 @@ std::string Rfc2217Backend::ClosedDuringNegotiation()
 }
 
 bool Rfc2217Backend::ReadLineSettings()
+{
+    return lineSettingsRead_;
+}
+
+bool Rfc2217Backend::AskLineSettings()
 {
     // Asks for the current settings, as a local port's are read before they are changed: a server
     // that does not answer COM port commands fails here.

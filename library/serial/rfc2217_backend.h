@@ -57,6 +57,8 @@ private:
 
     bool Connect(const std::string& host, uint16_t port, std::string& reason);
     bool Negotiate(std::string& reason);
+    // Asks the server for its rate, data size, parity and stop size (ReadLineSettings's work).
+    bool AskLineSettings();
     bool RequestLineSettings(int32_t baudRate);
     // Takes what the server has sent, up to a bounded amount, without waiting; false once the
     // connection is gone.
@@ -82,6 +84,8 @@ private:
     bool Lost() const { return lostError_ != 0; }
 
     Rfc2217Timeouts timeouts_;
+    // What AskLineSettings found during the open, which ReadLineSettings then reports.
+    bool lineSettingsRead_ = false;
     // From OpenDevice until the line settings are done, every wait ends by then: a server that
     // negotiates without end cannot hold the open for longer than the connect time-out.
     std::optional<Clock::time_point> openDeadline_;
