@@ -25,7 +25,7 @@ constexpr uint32_t IdentifyTimeoutMs = 2000;
 int CBootloadPort::InitializeAdapter()
 {
     if (commPort_ == nullptr)
-        return Fail("InitializeAdapter() called while comm port closed");
+        return Fail(VantorFailureUsage, "InitializeAdapter() called while comm port closed");
     if (wiring_.direct)
         return InitializeAdapterDirect();
     SendLine("Accessing adapter");
@@ -57,7 +57,7 @@ int CBootloadPort::ReadAdapterInfo()
     for (const uint8_t byte : answer)
         sum = static_cast<uint8_t>(sum + byte);
     if (!received || answer[0] != 0x08 || answer[1] != 0x78 || sum != 0)
-        return Fail("Unable to communicate with adapter");
+        return Fail(VantorFailureNoAnswer, "Unable to communicate with adapter");
     adapterVersion_ = static_cast<uint16_t>(answer[2] | (answer[3] << 8));
     adapterSerialNumber_ = static_cast<uint32_t>(answer[4]) | (static_cast<uint32_t>(answer[5]) << 8) |
                            (static_cast<uint32_t>(answer[6]) << 16) | (static_cast<uint32_t>(answer[7]) << 24);
@@ -74,7 +74,7 @@ int CBootloadPort::GetAdapterInfo(uint16_t& version, uint32_t& serialNumber) con
 int CBootloadPort::InitializeTarget(int powerOffFirst)
 {
     if (commPort_ == nullptr)
-        return Fail("InitializeTarget() called while comm port closed");
+        return Fail(VantorFailureUsage, "InitializeTarget() called while comm port closed");
     if (wiring_.direct)
         return InitializeTargetDirect();
     SendLine("Initializing target");
@@ -109,7 +109,7 @@ int CBootloadPort::InitializeTarget(int powerOffFirst)
 int CBootloadPort::ResetTarget()
 {
     if (commPort_ == nullptr)
-        return Fail("ResetTarget() called while comm port closed");
+        return Fail(VantorFailureUsage, "ResetTarget() called while comm port closed");
     if (wiring_.direct)
         return ResetTargetDirect();
     SendLine("Resetting target");
@@ -177,10 +177,10 @@ int CBootloadPort::PollBLTGTSIG(int32_t& signal)
 {
     signal = 0;
     if (commPort_ == nullptr)
-        return Fail("CBootloadPort::PollBLTGTSIG called while comm port closed");
+        return Fail(VantorFailureUsage, "CBootloadPort::PollBLTGTSIG called while comm port closed");
     // Only the adapter samples the board's signal onto CTS.
     if (wiring_.direct)
-        return Fail("No target signal on direct wiring");
+        return Fail(VantorFailureOther, "No target signal on direct wiring");
     const int rtsWasHigh = rtsState_;
     if (!quiet_)
         SendLine("Polling target signal");
@@ -195,7 +195,7 @@ int CBootloadPort::PollBLTGTSIG(int32_t& signal)
     }
     uint32_t modem = 0;
     if (!commPort_->GetCommModemStatus(modem))
-        return Fail("Unable to read comm port status");
+        return Fail(VantorFailurePort, "Unable to read comm port status");
     signal = (modem & ModemCts) == 0 ? 1 : 0;
     if (!quiet_)
         SendLine(Format("Target signal is %d", signal));

@@ -16,6 +16,7 @@
 #include "hex_block.h"
 #include "hex_image_file.h"
 #include "platform.h"
+#include "vantor_additions.h"
 
 namespace vantor {
 
@@ -85,6 +86,8 @@ public:
     void CriticalError(const std::string& what, const std::string& where);
     void GetErrorText(std::string& text) const { text = lastError_; }
     const std::string& ErrorText() const { return lastError_; }
+    // The last failure's kind, a VantorFailure value: set wherever the text is.
+    int32_t ErrorKind() const { return lastErrorKind_; }
 
     // Adapter and target control.
     int InitializeAdapter();
@@ -225,7 +228,12 @@ private:
     // The report texts print addresses and sizes with "%04lX", which takes an unsigned long.
     static unsigned long Hex(uint32_t value) { return value; }
 
-    int Fail(std::string text);
+    // The failure's text and its kind (a VantorFailure value).
+    int Fail(int32_t kind, std::string text);
+    // A text that tells the failure of a step this one ran (it takes in that step's text): the
+    // step's kind is the kind of this failure too.
+    int FailWithin(std::string text);
+    // The serial port's own text when there is a port (a port failure), else the last text.
     int FailWithCommError();
     // A stop point: true when the running operation is to end here. The first time it takes the
     // pending request and sets the stop text; later failures on the way out keep that text.
@@ -287,6 +295,7 @@ private:
     uint16_t adapterVersion_ = 0;
     uint8_t sequenceNumber_ = 0;
     std::string lastError_ = "No error";
+    int32_t lastErrorKind_ = VantorFailureNone;
     std::unique_ptr<CCommPort> commPort_;
     uint8_t bootloaderMajor_ = 0;
     uint8_t bootloaderMinor_ = 0;

@@ -27,7 +27,7 @@ int CBootloadPort::RefuseUnreachableImage(const CHexImageFile& image)
         if (block != nullptr && block->GetLength() > 0 &&
             static_cast<uint64_t>(block->GetAddress()) + block->GetLength() > AddressLimit) {
             const uint32_t first = std::max(block->GetAddress(), AddressLimit);
-            return Fail(Format("Image data at %04lX lies above FFFF, beyond the bootloader's reach", Hex(first)));
+            return Fail(VantorFailureImage, Format("Image data at %04lX lies above FFFF, beyond the bootloader's reach", Hex(first)));
         }
     }
     return 1;
@@ -71,7 +71,7 @@ int CBootloadPort::StageBlock(const CHexBlock* block, int verify, StageUse use)
     if (!block->GetData(frameBuffer_.data() + frameCount_, 16, copied)) {
         std::string text;
         block->GetErrorText(text);
-        return Fail(text);
+        return Fail(VantorFailureImage, text);
     }
     frameCount_ += copied;
     frameNext_ += copied;
@@ -104,7 +104,7 @@ int CBootloadPort::TransferImage(CHexImageFile* image, int verify, StageUse use)
     const char* method = writing ? "WriteFile" : "VerifyFile";
     const int32_t progress = writing ? ProgressWriteFile : ProgressVerifyFile;
     if (image == nullptr)
-        return Fail(Format("NULL file parameter in CBootloadPort::%s", method));
+        return Fail(VantorFailureUsage, Format("NULL file parameter in CBootloadPort::%s", method));
     if (!RefuseUnreachableImage(*image))
         return 0;
 
@@ -121,7 +121,7 @@ int CBootloadPort::TransferImage(CHexImageFile* image, int verify, StageUse use)
     for (int32_t i = 0; i < count; ++i) {
         const CHexBlock* block = image->GetBlock(i);
         if (block == nullptr)
-            return Fail(Format("NULL hex block CBootloadPort::%s", method));
+            return Fail(VantorFailureUsage, Format("NULL hex block CBootloadPort::%s", method));
         if (!StageBlock(block, verify, use))
             return FailTransfer(*image, use);
         SendProgress(progress, static_cast<int32_t>(static_cast<int64_t>(i) * 100 / count));
@@ -165,7 +165,7 @@ int CBootloadPort::VerifyFile(CHexImageFile* image)
 int CBootloadPort::ReadFile(CHexImageFile* image, uint32_t address, uint32_t size)
 {
     if (image == nullptr)
-        return Fail("NULL file parameter in CBootloadPort::ReadFile");
+        return Fail(VantorFailureUsage, "NULL file parameter in CBootloadPort::ReadFile");
     // Past 0xFFFF the target's addresses wrap to 0, and the file would label that memory wrongly.
     if (!CheckAddressRange("read", address, size))
         return 0;
@@ -193,7 +193,7 @@ int CBootloadPort::ReadFile(CHexImageFile* image, uint32_t address, uint32_t siz
         if (!image->AddBlock(chunk, address, received)) {
             std::string text;
             image->GetErrorText(text);
-            return Fail(text);
+            return Fail(VantorFailureImage, text);
         }
         stored += received;
         if (!Pause(ReadChunkPauseMs))

@@ -59,10 +59,10 @@ uint16_t BslChecksum(std::span<const uint8_t> frame)
 int CBootloadPort::CheckDataLength(uint32_t dataLength)
 {
     if (dataLength > MaxDataLength)
-        return Fail(Format("Data buffer must 250 bytes or less, tried %04X", static_cast<unsigned>(dataLength)));
+        return Fail(VantorFailureUsage, Format("Data buffer must 250 bytes or less, tried %04X", static_cast<unsigned>(dataLength)));
     if (dataLength % 2 != 0)
         return Fail(
-            Format("Data buffer must contain an even number of bytes, tried %04X", static_cast<unsigned>(dataLength)));
+            VantorFailureUsage, Format("Data buffer must contain an even number of bytes, tried %04X", static_cast<unsigned>(dataLength)));
     return 1;
 }
 
@@ -113,13 +113,13 @@ int CBootloadPort::Sync()
 {
     const uint8_t sync = SyncByte;
     if (!WritePort(&sync, 1))
-        return Fail(Format("Unable to write status byte\n%s", lastError_.c_str()));
+        return FailWithin(Format("Unable to write status byte\n%s", lastError_.c_str()));
     // The loader answers a sync as it answers a frame.
     if (ReadAck(0))
         return 1;
     // Not a byte since the entry sequence: the lines most likely never started the loader.
     if (wiring_.direct && !loaderHeard_)
-        Fail(lastError_ + "\n" + NoAnswerSinceEntryText);
+        FailWithin(lastError_ + "\n" + NoAnswerSinceEntryText);
     return 0;
 }
 
@@ -127,12 +127,16 @@ int CBootloadPort::ReadAck(uint32_t extraTimeoutMs)
 {
     uint8_t answer = 0;
     uint32_t read = 0;
-    if (!ReadPort(&answer, 1, read, AckTimeoutMs + extraTimeoutMs) || read == 0)
-        return Fail(Format("Unable to read ack\n%s", lastError_.c_str()));
+    const bool readFailed = !ReadPort(&answer, 1, read, AckTimeoutMs + extraTimeoutMs);
+    if (readFailed || read == 0) {
+        const std::string text = Format("Unable to read ack\n%s", lastError_.c_str());
+        return readFailed ? FailWithin(text) : Fail(VantorFailureNoAnswer, text);
+    }
     loaderHeard_ = true;
     if (answer != AckByte) {
         refused_ = answer == NakByte;
-        return Fail(Format("Ack failed, returned %02X", answer));
+        // Any other byte in its place is an answer garbled on the line, not a refusal.
+        return Fail(refused_ ? VantorFailureRefused : VantorFailureNoAnswer, Format("Ack failed, returned %02X", answer));
     }
     return 1;
 }
@@ -140,7 +144,7 @@ int CBootloadPort::ReadAck(uint32_t extraTimeoutMs)
 int CBootloadPort::MassErase()
 {
     if (commPort_ == nullptr)
-        return Fail("Comm port not open");
+        return Fail(VantorFailureUsage, "Comm port not open");
     SendText(1, "");
     SendLine("Performing mass erase");
     // One frame, as every part that needs one erase gets it. A part known from this session's
@@ -156,7 +160,7 @@ int CBootloadPort::MassErase()
 int CBootloadPort::MassEraseCompletely()
 {
     if (commPort_ == nullptr)
-        return Fail("Comm port not open");
+        return Fail(VantorFailureUsage, "Comm port not open");
     if (LoaderVersionKnown())
         return MassErase();
     SendText(1, "");
@@ -175,7 +179,7 @@ int CBootloadPort::MassEraseCompletely()
     if (!UnlockCompletingErase(erased)) {
         if (stopped_)
             return 0;
-        Fail(Format("Mass erase not confirmed: the part could not be told, and its flash may still hold its "
+        FailWithin(Format("Mass erase not confirmed: the part could not be told, and its flash may still hold its "
                     "program\n%s",
                     lastError_.c_str()));
         SendLine("Mass erase not confirmed", 1);
@@ -242,7 +246,7 @@ int CBootloadPort::GetPasswordData(uint8_t* buffer, uint32_t size, int32_t& coun
 {
     count = 0;
     if (size < password_.size())
-        return Fail("Insufficient password buffer size");
+        return Fail(VantorFailureUsage, "Insufficient password buffer size");
     std::copy(password_.begin(), password_.end(), buffer);
     count = static_cast<int32_t>(password_.size());
     return 1;

@@ -93,7 +93,7 @@ int CBootloadPort::GetLoaderAbilities(LoaderAbilities& abilities)
 {
     abilities = LoaderAbilities{};
     if (!LoaderVersionKnown())
-        return Fail(NotUnlockedText);
+        return Fail(VantorFailureOther, NotUnlockedText);
     const uint16_t version = LoaderVersion();
     abilities.verifiesWrites = version >= OnlineVerificationFrom;
     abilities.eraseCheck = version >= ExtendedCommandsFrom && version < SecondGenerationFrom;
@@ -107,22 +107,22 @@ int CBootloadPort::GetLoaderAbilities(LoaderAbilities& abilities)
 int CBootloadPort::ChangeLoaderBaudRate(uint32_t baud)
 {
     if (commPort_ == nullptr)
-        return Fail("ChangeLoaderBaudRate() called while comm port closed");
+        return Fail(VantorFailureUsage, "ChangeLoaderBaudRate() called while comm port closed");
     if (!wiring_.direct)
-        return Fail(AdapterRateText);
+        return Fail(VantorFailureOther, AdapterRateText);
     LoaderAbilities abilities;
     if (!GetLoaderAbilities(abilities))
         return 0;
     if (!abilities.changeBaudRate)
-        return Fail(Format("Bootloader %X.%02X of the %s has no change baud rate command", bootloaderMajor_,
+        return Fail(VantorFailureOther, Format("Bootloader %X.%02X of the %s has no change baud rate command", bootloaderMajor_,
                            bootloaderMinor_, processorType_.c_str()));
     const RateTable* rates = RatesFor(processorType_);
     if (rates == nullptr)
-        return Fail(Format("No change baud rate values known for the %s", processorType_.c_str()));
+        return Fail(VantorFailureOther, Format("No change baud rate values known for the %s", processorType_.c_str()));
     const auto setting =
         std::find_if(rates->begin(), rates->end(), [&](const RateSetting& row) { return row.baud == baud; });
     if (setting == rates->end())
-        return Fail(Format("Baud rate %lu is not one the %s's bootloader takes: %s", static_cast<unsigned long>(baud),
+        return Fail(VantorFailureOther, Format("Baud rate %lu is not one the %s's bootloader takes: %s", static_cast<unsigned long>(baud),
                            processorType_.c_str(), RateList(*rates).c_str()));
 
     SendText(1, "");
@@ -134,7 +134,7 @@ int CBootloadPort::ChangeLoaderBaudRate(uint32_t baud)
     // The acknowledge came at the old rate; whatever follows goes at the new one.
     const int32_t oldBaud = commPort_->BaudRate();
     if (!commPort_->SetBaudRate(static_cast<int32_t>(baud)))
-        return Fail(Format("The bootloader now runs at %lu baud but the port could not follow (%s): start again "
+        return Fail(VantorFailurePort, Format("The bootloader now runs at %lu baud but the port could not follow (%s): start again "
                            "with InitializeTarget_VANTOR",
                            static_cast<unsigned long>(baud), commPort_->ErrorText().c_str()));
     SendLog(NotifyLogHost, Format("Port now at %lu baud\n", static_cast<unsigned long>(baud)));
@@ -158,13 +158,13 @@ int CBootloadPort::FindLoaderAt(int32_t oldBaud, uint32_t baud)
     FlushComm();
     if (Sync()) {
         syncedAhead_ = true;
-        return Fail(Format("The bootloader acknowledged %lu baud but answers at %ld baud only: the port is back at "
+        return Fail(VantorFailureNoAnswer, Format("The bootloader acknowledged %lu baud but answers at %ld baud only: the port is back at "
                            "%ld baud",
                            static_cast<unsigned long>(baud), static_cast<long>(oldBaud), static_cast<long>(oldBaud)));
     }
     if (stopped_)
         return 0;
-    return Fail(Format("The bootloader acknowledged %lu baud but answers neither at %lu nor at %ld baud: start "
+    return Fail(VantorFailureNoAnswer, Format("The bootloader acknowledged %lu baud but answers neither at %lu nor at %ld baud: start "
                        "again with InitializeTarget_VANTOR\n%s",
                        static_cast<unsigned long>(baud), static_cast<unsigned long>(baud), static_cast<long>(oldBaud),
                        silence.c_str()));
@@ -183,18 +183,18 @@ int CBootloadPort::RestoreOpenedBaudRate()
 int CBootloadPort::EraseCheck(uint32_t address, uint32_t length)
 {
     if (commPort_ == nullptr)
-        return Fail("EraseCheck() called while comm port closed");
+        return Fail(VantorFailureUsage, "EraseCheck() called while comm port closed");
     if (length == 0)
-        return Fail(Format("Unable to check erasure of 0000 bytes at %04lX: the range is empty", Hex(address)));
+        return Fail(VantorFailureUsage, Format("Unable to check erasure of 0000 bytes at %04lX: the range is empty", Hex(address)));
     if (!CheckAddressRange("check erasure of", address, length))
         return 0;
     LoaderAbilities abilities;
     if (!GetLoaderAbilities(abilities))
         return 0;
     if (!unlocked_)
-        return Fail(LockedText);
+        return Fail(VantorFailureRefused, LockedText);
     if (!abilities.eraseCheck)
-        return Fail(Format("Bootloader %X.%02X of the %s has no erase check command", bootloaderMajor_,
+        return Fail(VantorFailureOther, Format("Bootloader %X.%02X of the %s has no erase check command", bootloaderMajor_,
                            bootloaderMinor_, processorType_.c_str()));
     SendText(1, "");
     SendLine(Format("Checking erasure of %04lX bytes at %04lX", Hex(length), Hex(address)));
@@ -216,9 +216,9 @@ int CBootloadPort::EraseCheckPiece(uint32_t address, uint32_t length)
     // Only DATA_NAK to the frame itself means a byte that is not 0xFF (SLAU319 2.4.4.7); anything
     // else, a lost answer among them, says nothing about the flash.
     if (refused_)
-        Fail(Format("Not erased: %04lX bytes at %04lX are not all FF", Hex(length), Hex(address)));
+        Fail(VantorFailureMismatch, Format("Not erased: %04lX bytes at %04lX are not all FF", Hex(length), Hex(address)));
     else
-        Fail(Format("Erase check of %04lX bytes at %04lX failed\n%s", Hex(length), Hex(address), lastError_.c_str()));
+        FailWithin(Format("Erase check of %04lX bytes at %04lX failed\n%s", Hex(length), Hex(address), lastError_.c_str()));
     if (!stopped_)
         SendLine(lastError_, 1);
     return 0;

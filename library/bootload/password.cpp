@@ -35,7 +35,7 @@ int CBootloadPort::Unlock(const Password& password)
     if (!refused_)
         return 0;
     SendLine("Set password refused", 1);
-    return Fail(PasswordRefusedText);
+    return Fail(VantorFailureRefused, PasswordRefusedText);
 }
 
 int CBootloadPort::SetPatchFile(const std::string& path)
@@ -43,7 +43,7 @@ int CBootloadPort::SetPatchFile(const std::string& path)
     DiscardPatch();
     auto image = std::make_unique<CTextHexFile>();
     if (!image->Open(path, 1))
-        return Fail(Format("Unable to open patch file %s", path.c_str()));
+        return Fail(VantorFailureImage, Format("Unable to open patch file %s", path.c_str()));
     patchImage_ = std::move(image);
     return 1;
 }
@@ -64,7 +64,7 @@ int CBootloadPort::IsPatchRequired() const
 int CBootloadPort::LoadPatch()
 {
     if (patchImage_ == nullptr)
-        return Fail("No patch file available");
+        return Fail(VantorFailureUsage, "No patch file available");
     QuietStep quiet(*this);
     return WriteFile(patchImage_.get(), 1);
 }
@@ -74,7 +74,7 @@ int CBootloadPort::StartPatch()
     if (patchActive_ == 0)
         return 1;
     if (patchImage_ == nullptr)
-        return Fail("No patch file available");
+        return Fail(VantorFailureUsage, "No patch file available");
     QuietStep quiet(*this);
     return LoadPC(patchImage_->GetStartAddress());
 }
@@ -107,7 +107,7 @@ int CBootloadPort::UnlockCompletingErase(const Password& password)
 int CBootloadPort::SetPassword(const Password& password)
 {
     if (commPort_ == nullptr)
-        return Fail("Comm port not open");
+        return Fail(VantorFailureUsage, "Comm port not open");
     patchActive_ = 0;
     SendText(1, "");
     SendLine("Setting password");
@@ -135,9 +135,10 @@ int CBootloadPort::SetPasswordFromImage(CHexImageFile* image)
     if (image == nullptr ||
         !image->ExtractBlock(password.data(), PasswordAddress, static_cast<uint32_t>(password.size()))) {
         std::string text = "NULL file parameter in CBootloadPort::SetPasswordFromImage";
-        if (image != nullptr)
-            image->GetErrorText(text);
-        return Fail(text);
+        if (image == nullptr)
+            return Fail(VantorFailureUsage, text);
+        image->GetErrorText(text);
+        return Fail(VantorFailureImage, text);
     }
     return SetPassword(password);
 }

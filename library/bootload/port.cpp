@@ -24,12 +24,19 @@ CBootloadPort::CBootloadPort()
 
 CBootloadPort::~CBootloadPort() = default;
 
-int CBootloadPort::Fail(std::string text)
+int CBootloadPort::Fail(int32_t kind, std::string text)
 {
     // Once stopped, every step on the way out fails; the stop is what the caller must read.
-    if (!stopped_)
+    if (!stopped_) {
         lastError_ = std::move(text);
+        lastErrorKind_ = kind;
+    }
     return 0;
+}
+
+int CBootloadPort::FailWithin(std::string text)
+{
+    return Fail(lastErrorKind_, std::move(text));
 }
 
 bool CBootloadPort::StopHere()
@@ -40,12 +47,14 @@ bool CBootloadPort::StopHere()
         return false;
     stopped_ = true;
     lastError_ = StoppedText;
+    lastErrorKind_ = VantorFailureStopped;
     return true;
 }
 
 int CBootloadPort::FailStopped(std::string text)
 {
     lastError_ = std::move(text);
+    lastErrorKind_ = VantorFailureStopped;
     return 0;
 }
 
@@ -64,7 +73,9 @@ CBootloadPort::StoppableRun::~StoppableRun()
 
 int CBootloadPort::FailWithCommError()
 {
-    return Fail(commPort_ != nullptr ? commPort_->ErrorText() : lastError_);
+    if (commPort_ != nullptr)
+        return Fail(VantorFailurePort, commPort_->ErrorText());
+    return FailWithin(lastError_);
 }
 
 void CBootloadPort::RegisterWindow(const VantorWindow* window, uint32_t message, int32_t kindMask)
@@ -148,6 +159,7 @@ int CBootloadPort::Open(const std::string& portName, int32_t baudRate)
     auto port = std::make_unique<CCommPort>();
     if (!port->Open(portName, baudRate)) {
         lastError_ = port->ErrorText();
+        lastErrorKind_ = VantorFailurePort;
         SendLog(NotifyLogHost,
                 Format("; Couldn't open %s at %ld baud\n", portName.c_str(), static_cast<long>(baudRate)));
         return 0;
@@ -184,7 +196,7 @@ int CBootloadPort::WritePort(const uint8_t* data, uint32_t count)
     if (stopped_)
         return 0;
     if (commPort_ == nullptr)
-        return Fail("CCommPort::WritePort\nPort not open, write failed");
+        return Fail(VantorFailureUsage, "CCommPort::WritePort\nPort not open, write failed");
     uint32_t written = 0;
     if (!commPort_->WritePort(data, count, written))
         return FailWithCommError();
@@ -204,13 +216,13 @@ int CBootloadPort::ReadPort(uint8_t* buffer, uint32_t count, uint32_t& read, uin
     if (count == 0)
         return 1;
     if (commPort_ == nullptr)
-        return Fail("Called CBootloadPort::ReadPort() with comm-port closed");
+        return Fail(VantorFailureUsage, "Called CBootloadPort::ReadPort() with comm-port closed");
     if (!WaitForBytes(count, timeoutMs)) {
         uint32_t errors = 0;
         CommQueueStatus queue;
         if (commPort_ != nullptr)
             commPort_->GetStatus(errors, queue);
-        return Fail(Format("Comm receive timed-out, %d bytes available (%08lX)", static_cast<int>(queue.cbInQue),
+        return Fail(VantorFailureNoAnswer, Format("Comm receive timed-out, %d bytes available (%08lX)", static_cast<int>(queue.cbInQue),
                            static_cast<unsigned long>(errors)));
     }
     if (!commPort_->ReadPort(buffer, count, read))
@@ -287,7 +299,7 @@ void CBootloadPort::ClearTargetInfo()
 int CBootloadPort::SwitchSupply(const char* command, const char* name, const char* startText, const char* doneText)
 {
     if (commPort_ == nullptr)
-        return Fail(Format("%s() called while comm port closed", name));
+        return Fail(VantorFailureUsage, Format("%s() called while comm port closed", name));
     if (wiring_.direct)
         return NoSupplySwitch();
     if (!quiet_)

@@ -73,6 +73,56 @@ VANTOR_API void ClearStop_VANTOR(void);
  * Stoppable like MassErase_VANTOR. */
 VANTOR_API int MassEraseCompletely_VANTOR(void);
 
+/* ---- The kind of the last failure ----
+ *
+ * GetLastError_VANTOR gives the text of the last failure, for a person to read. A program that
+ * acts on a failure (an exit status, a retry, a hint to the operator) asks for its kind instead:
+ * the kind is set together with the text, by the same call and on the same terms, and the texts
+ * may grow more precise while the kinds stay. Where a failure passes on the text of a step it ran
+ * ("Unable to read ack\n" and the serial port's text), it passes on that step's kind too.
+ */
+enum {
+    /* No call has failed yet (since the library was loaded), or the last failing call left no
+     * text (a closed port's empty text). */
+    VantorFailureNone = 0,
+    /* The serial port: it could not be opened (Open_VANTOR, any reason), or the system refused a
+     * read, a write or a line setting on the open port. */
+    VantorFailurePort = 1,
+    /* The adapter or the target did not answer in time, or not in a usable form: no acknowledge,
+     * a byte that is neither acknowledge nor negative acknowledge, a short or garbled read answer
+     * (wrong header, length or checksum). */
+    VantorFailureNoAnswer = 2,
+    /* The bootstrap loader refused: its negative acknowledge (A0) to a frame, or a password it
+     * acknowledged and showed wrong by refusing the command after it. */
+    VantorFailureRefused = 3,
+    /* Target memory is not what was expected: a verify found a difference or got fewer bytes
+     * than it compares (VerifyData_VANTOR, VerifyFile_VANTOR, TxData_VANTOR and WriteFile_VANTOR
+     * with verify), or the erase check found a byte that is not FF. */
+    VantorFailureMismatch = 4,
+    /* An image or patch file: it cannot be opened, read, parsed or written, it holds data the
+     * bootloader cannot reach (above FFFF), or it lacks what the call needs (the password). */
+    VantorFailureImage = 5,
+    /* A stop request ended the operation (RequestStop_VANTOR): the text is "Stopped on request"
+     * or says how far a file transfer came. */
+    VantorFailureStopped = 6,
+    /* The call could not work as made, and nothing was sent: no open port, a NULL argument, a
+     * size or address the bootloader cannot take, a patch file not set, a buffer too small. */
+    VantorFailureUsage = 7,
+    /* Refused because another thread's call runs (see vantor.h); the calling thread's text is the
+     * refusal's, and so is its kind. */
+    VantorFailureBusy = 8,
+    /* Anything else: what this loader or this wiring cannot do (a command the loader version
+     * lacks, a baud rate outside its table, no password taken yet), and running out of memory. */
+    VantorFailureOther = 9
+};
+
+/* The kind of the failure whose text GetLastError_VANTOR gives on the calling thread: one of the
+ * VantorFailure values. Like GetLastError_VANTOR it may be called from any thread: a thread with a
+ * refusal of its own gets VantorFailureBusy at once; otherwise, while another thread's call runs,
+ * it gets VantorFailureBusy as GetLastError_VANTOR gets its own refusal text. A successful call
+ * leaves the kind as it leaves the text. Never fails. */
+VANTOR_API int32_t GetLastErrorKind_VANTOR(void);
+
 #ifdef __cplusplus
 }
 #endif

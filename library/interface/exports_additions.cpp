@@ -21,4 +21,14 @@ VANTOR_API int MassEraseCompletely_VANTOR(void)
                                     [](vantor::CBootloadPort& port) { return port.MassEraseCompletely(); });
 }
 
+VANTOR_API int32_t GetLastErrorKind_VANTOR(void)
+{
+    // As GetLastError_VANTOR: a refused caller reads its own refusal, also while the call that
+    // refused it still runs.
+    if (vantor::LibraryState::RefusedExport() != nullptr)
+        return VantorFailureBusy;
+    return vantor::OneCallAtATime([] { return vantor::LibraryState::Instance().LastErrorKind(); },
+                                  [] { return static_cast<int32_t>(VantorFailureBusy); });
+}
+
 }  // extern "C"

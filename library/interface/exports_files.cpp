@@ -21,7 +21,7 @@ std::unique_ptr<CHexImageFile> LoadImage(CBootloadPort& port, const char* path, 
     auto image = vantor::OpenImageFile(path, fileType, reportFlag, readFlag, error,
                                        [&](const std::string& text) { port.ReportLog(NotifyLogUnspecified, text); });
     if (image == nullptr)
-        LibraryState::Instance().SetLastError(error);
+        LibraryState::Instance().SetLastError(VantorFailureImage, error);
     return image;
 }
 
@@ -70,7 +70,7 @@ VANTOR_API int ReadFile_VANTOR(const char* path, int32_t fileType, uint32_t addr
             if (!port.ReadFile(&image, address, size))
                 return 0;
             if (!image.Write()) {
-                LibraryState::Instance().SetLastError(image.ErrorText());
+                LibraryState::Instance().SetLastError(VantorFailureImage, image.ErrorText());
                 writeFailed = true;
                 return 1;  // keep the image's text rather than the port object's
             }

@@ -40,7 +40,7 @@ VANTOR_API int Open_VANTOR(const char* portName, int32_t baudRate)
             LibraryState& state = LibraryState::Instance();
             // Refused before the open port is closed: a call that cannot work changes nothing.
             if (portName == nullptr) {
-                state.SetLastError("Open_VANTOR() called with a NULL port name");
+                state.SetLastError(VantorFailureUsage, "Open_VANTOR() called with a NULL port name");
                 return 0;
             }
             Close_VANTOR();
@@ -132,8 +132,10 @@ VANTOR_API int PortTx_VANTOR(const uint8_t* /*data*/, uint32_t /*size*/)
     return Exclusive("PortTx_VANTOR", 0, [] {
         return CatchAll([] {
             LibraryState& state = LibraryState::Instance();
-            state.SetLastError(state.Port() != nullptr ? "PortTx_VANTOR() not implemented yet."
-                                                       : "PortTx_VANTOR() called prior to Open_VANTOR()");
+            if (state.Port() != nullptr)
+                state.SetLastError(VantorFailureOther, "PortTx_VANTOR() not implemented yet.");
+            else
+                state.SetLastError(VantorFailureUsage, "PortTx_VANTOR() called prior to Open_VANTOR()");
             return 0;
         });
     });
@@ -146,8 +148,10 @@ VANTOR_API int PortRx_VANTOR(uint8_t* /*buffer*/, uint32_t /*size*/, uint32_t /*
     return Exclusive("PortRx_VANTOR", 0, [] {
         return CatchAll([] {
             LibraryState& state = LibraryState::Instance();
-            state.SetLastError(state.Port() != nullptr ? "PortRx_VANTOR() not implemented yet."
-                                                       : "PortRx_VANTOR() called prior to Open_VANTOR()");
+            if (state.Port() != nullptr)
+                state.SetLastError(VantorFailureOther, "PortRx_VANTOR() not implemented yet.");
+            else
+                state.SetLastError(VantorFailureUsage, "PortRx_VANTOR() called prior to Open_VANTOR()");
             return 0;
         });
     });

@@ -22,17 +22,17 @@ VANTOR_API int SetWiring_VANTOR(int32_t wiring, int32_t flags)
             LibraryState& state = LibraryState::Instance();
             if (wiring != VantorWiringAdapter && wiring != VantorWiringDirect) {
                 state.SetLastError(
-                    vantor::Format("SetWiring_VANTOR() called with an unknown wiring %ld", static_cast<long>(wiring)));
+                    VantorFailureUsage, vantor::Format("SetWiring_VANTOR() called with an unknown wiring %ld", static_cast<long>(wiring)));
                 return 0;
             }
             if ((flags & ~KnownFlags) != 0) {
                 state.SetLastError(
-                    vantor::Format("SetWiring_VANTOR() called with unknown flags 0x%lX",
+                    VantorFailureUsage, vantor::Format("SetWiring_VANTOR() called with unknown flags 0x%lX",
                                    static_cast<unsigned long>(static_cast<uint32_t>(flags & ~KnownFlags))));
                 return 0;
             }
             if (wiring == VantorWiringAdapter && flags != 0) {
-                state.SetLastError("SetWiring_VANTOR() called with flags for the adapter");
+                state.SetLastError(VantorFailureUsage, "SetWiring_VANTOR() called with flags for the adapter");
                 return 0;
             }
             TargetWiring chosen;
@@ -58,7 +58,7 @@ VANTOR_API int GetWiring_VANTOR(int32_t* wiring, int32_t* flags)
     return Exclusive("GetWiring_VANTOR", 0, [&] {
         LibraryState& state = LibraryState::Instance();
         if (wiring == nullptr || flags == nullptr) {
-            state.SetLastError(wiring == nullptr ? "GetWiring_VANTOR() called with a NULL wiring"
+            state.SetLastError(VantorFailureUsage, wiring == nullptr ? "GetWiring_VANTOR() called with a NULL wiring"
                                                  : "GetWiring_VANTOR() called with a NULL flags");
             return 0;
         }

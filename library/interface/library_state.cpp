@@ -35,15 +35,19 @@ std::unique_ptr<CBootloadPort> LibraryState::TakePort()
     return std::move(port_);
 }
 
-void LibraryState::SetLastError(const std::string& text)
+void LibraryState::SetLastError(int32_t kind, const std::string& text)
 {
     SetRefusedExport(nullptr);
     lastError_ = text.substr(0, LastErrorCapacity - 1);
+    lastErrorKind_ = kind;
 }
 
 void LibraryState::CopyLastError()
 {
-    SetLastError(port_ != nullptr ? port_->ErrorText() : std::string());
+    if (port_ != nullptr)
+        SetLastError(port_->ErrorKind(), port_->ErrorText());
+    else
+        SetLastError(VantorFailureNone, std::string());
 }
 
 }  // namespace vantor

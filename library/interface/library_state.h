@@ -10,6 +10,7 @@
 
 #include "bootload_port.h"
 #include "platform.h"
+#include "vantor_additions.h"
 
 namespace vantor {
 
@@ -26,11 +27,13 @@ public:
     // Safe from any thread at any time: a program's other thread may ask while a call runs.
     bool IsOpen() const { return open_.load(std::memory_order_acquire); }
 
-    // Keeps at most 1023 characters, as the buffer the programs read it into. A failure of the
-    // calling thread's own: it also withdraws that thread's refusal text (RefusedExport).
-    void SetLastError(const std::string& text);
+    // Keeps at most 1023 characters, as the buffer the programs read it into, and the failure's
+    // kind (a VantorFailure value) beside it. A failure of the calling thread's own: it also
+    // withdraws that thread's refusal text (RefusedExport).
+    void SetLastError(int32_t kind, const std::string& text);
     const std::string& LastError() const { return lastError_; }
-    // The port object's text, or the empty text without one.
+    int32_t LastErrorKind() const { return lastErrorKind_; }
+    // The port object's text and kind, or the empty text (no failure) without one.
     void CopyLastError();
 
     platform::Registration& Registration() { return registration_; }
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<CBootloadPort> port_;
     std::atomic<bool> open_{false};
     std::string lastError_;
+    int32_t lastErrorKind_ = VantorFailureNone;
     platform::Registration registration_;
     TargetWiring wiring_;
     int32_t wiringFlags_ = 0;
@@ -102,7 +106,7 @@ int CatchAll(Body body) noexcept
     try {
         return body();
     } catch (...) {
-        LibraryState::Instance().SetLastError("Out of memory");
+        LibraryState::Instance().SetLastError(VantorFailureOther, "Out of memory");
         return 0;
     }
 }
@@ -127,12 +131,13 @@ int Guarded(const char* exportName, std::initializer_list<RequiredArgument> requ
             LibraryState& state = LibraryState::Instance();
             CBootloadPort* port = state.Port();
             if (port == nullptr) {
-                state.SetLastError(std::string(exportName) + "() called prior to Open_VANTOR()");
+                state.SetLastError(VantorFailureUsage, std::string(exportName) + "() called prior to Open_VANTOR()");
                 return 0;
             }
             for (const RequiredArgument& argument : required) {
                 if (argument.pointer == nullptr) {
-                    state.SetLastError(std::string(exportName) + "() called with a NULL " + argument.name);
+                    state.SetLastError(VantorFailureUsage,
+                                       std::string(exportName) + "() called with a NULL " + argument.name);
                     return 0;
                 }
             }

@@ -53,6 +53,10 @@ int main(void)
 
     CHECK(GetLastError_VANTOR(error, sizeof error) == 0);
     CHECK(error[0] == '\0');
+    CHECK(GetLastErrorKind_VANTOR() == VantorFailureNone);
+    /* Before a port is open a call cannot work: a caller's fault, not the board's. */
+    CHECK(PowerOn_VANTOR() == 0);
+    CHECK(GetLastErrorKind_VANTOR() == VantorFailureUsage);
     CHECK(strcmp(GetVersion_VANTOR(), "01.03.01") == 0);
 
     master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -75,6 +79,7 @@ int main(void)
     RequestStop_VANTOR();
     CHECK(InitializeTarget_VANTOR(1) == 0);
     CHECK(GetLastError_VANTOR(error, sizeof error) > 0 && strcmp(error, "Stopped on request") == 0);
+    CHECK(GetLastErrorKind_VANTOR() == VantorFailureStopped);
     CHECK(counts.dots == 2);
     RequestStop_VANTOR();
     ClearStop_VANTOR();

@@ -377,6 +377,36 @@ TEST_F(SecondThread, ARefusalsTextStaysWithTheRefusedThread)
     EXPECT_EQ(LastError(), text);
 }
 
+// The kind goes with the text: the refused thread reads its refusal's kind, and keeps it until it
+// fails again; the thread whose call ran keeps the kind of its own last failure.
+TEST_F(SecondThread, ARefusalsKindStaysWithTheRefusedThread)
+{
+    std::vector<uint8_t> read(Size, 0);
+    uint32_t received = 0;
+    SecondCall seen;
+    int32_t seenKind = VantorFailureNone;
+    ASSERT_EQ(RunPair([&] { return RxData_VANTOR(Address, read.data(), static_cast<uint32_t>(Size), &received); },
+                      [&] {
+                          const int result = PowerOff_VANTOR();
+                          seenKind = GetLastErrorKind_VANTOR();
+                          return result;
+                      },
+                      seen),
+              1)
+        << LastError();
+    EXPECT_EQ(seen.result, 0);
+    EXPECT_EQ(seenKind, VantorFailureBusy);
+    EXPECT_EQ(GetLastErrorKind_VANTOR(), VantorFailureUsage) << "the earlier NULL buffer's";
+    int32_t kind = VantorFailureNone;
+    worker.Run([&] { kind = GetLastErrorKind_VANTOR(); });
+    EXPECT_EQ(kind, VantorFailureBusy) << "kept after the running call ended";
+    worker.Run([&] {
+        PowerOn_VANTOR();
+        kind = GetLastErrorKind_VANTOR();
+    });
+    EXPECT_EQ(kind, VantorFailureBusy) << "a success keeps the kind";
+}
+
 // Code run from the window's dispatch callback is on the running call's own thread: a call back
 // in goes ahead as it always did (the header asks programs not to make one).
 TEST_F(SecondThread, TheRunningThreadIsNotRefused)

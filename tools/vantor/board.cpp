@@ -137,7 +137,7 @@ bool Board::AdoptLoaderRate()
     const std::string text = LibraryError();
     // Refused, or taken and not followed: the loader answers at the old rate, unlocked still
     // (neither answer touches the password's effect), and the job goes on there.
-    if (InterruptSignal() == 0 && LoaderStaysAtItsRate(text)) {
+    if (InterruptSignal() == 0 && LoaderStaysAtItsRate(GetLastErrorKind_VANTOR(), text)) {
         window_.Line("The bootloader did not move to " + std::to_string(wanted) + " baud (" + text + "): staying at " +
                      std::to_string(lineRate_) + " baud");
         return true;
@@ -172,7 +172,7 @@ bool Board::Check(int result, Step step, const char* what)
         return MarkInterrupted(what);
     const std::string text = LibraryError();
     report_.error = std::string(what) + ": " + text;
-    report_.exitCode = ExitCodeFor(step, text);
+    report_.exitCode = ExitCodeFor(step, GetLastErrorKind_VANTOR());
     if (NoAnswerSinceEntry(text))
         report_.error += "\nCheck --wiring against the cable: direct,ttl for a straight USB-to-TTL cable, or add "
                          "invert-reset, invert-test, swap-lines or tck; nothing was erased or written";

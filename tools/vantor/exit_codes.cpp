@@ -3,6 +3,8 @@
 #include <array>
 #include <csignal>
 
+#include "vantor_additions.h"
+
 namespace vantor::cli {
 
 namespace {
@@ -55,12 +57,23 @@ bool IsRefusal(const std::string& text)
 
 }  // namespace
 
-ExitCode ExitCodeFor(Step step, const std::string& text)
+int32_t FailureKindOfText(const std::string& text)
 {
     // An erase the password step after it could not confirm: that step's failure decides.
     static constexpr const char* Unconfirmed = "Mass erase not confirmed: ";
-    if (step == Step::Erase && StartsWith(text, Unconfirmed) && text.find('\n') != std::string::npos)
-        return ExitCodeFor(Step::Unlock, text.substr(text.find('\n') + 1));
+    if (StartsWith(text, Unconfirmed) && text.find('\n') != std::string::npos)
+        return FailureKindOfText(text.substr(text.find('\n') + 1));
+    if (RefusedBeforeSending(text))
+        return VantorFailureUsage;
+    if (IsDifference(text))
+        return VantorFailureMismatch;
+    if (IsRefusal(text))
+        return VantorFailureRefused;
+    return VantorFailureNoAnswer;
+}
+
+ExitCode ExitCodeFor(Step step, int32_t kind)
+{
     switch (step) {
     case Step::Image:
     case Step::Patch: return ExitBadImage;
@@ -75,23 +88,37 @@ ExitCode ExitCodeFor(Step step, const std::string& text)
     case Step::Verify:
     case Step::Run: break;
     }
-    if (RefusedBeforeSending(text))
-        return ExitFailed;
-    if ((step == Step::Write || step == Step::Verify) && IsDifference(text))
-        return ExitVerifyMismatch;
-    if (IsRefusal(text))
-        return ExitRefused;
-    return ExitNoAnswer;
+    switch (kind) {
+    case VantorFailureUsage: return ExitFailed;
+    case VantorFailureRefused: return ExitRefused;
+    // Only a write's read-back and a verify compare memory; a difference found elsewhere (an
+    // erase that did not take) is the target not doing what it acknowledged.
+    case VantorFailureMismatch:
+        return step == Step::Write || step == Step::Verify ? ExitVerifyMismatch : ExitNoAnswer;
+    // A lost or garbled answer, and the port failing under the loader's protocol, are the board not
+    // answering in a usable form; so are the kinds scripts have always seen as that within these
+    // steps (the file ReadFile writes, what the loader cannot do).
+    default: return ExitNoAnswer;
+    }
 }
 
-bool LoaderStaysAtItsRate(const std::string& text)
+ExitCode ExitCodeFor(Step step, const std::string& text)
 {
-    return text == "Ack failed, returned A0" ||
+    return ExitCodeFor(step, FailureKindOfText(text));
+}
+
+bool LoaderStaysAtItsRate(int32_t kind, const std::string& text)
+{
+    // A refusal leaves the loader where it was. Of the rate changes that went unanswered, only the
+    // text tells the one found back at the old rate from the one found nowhere: both are no answer.
+    return kind == VantorFailureRefused ||
            (StartsWith(text, "The bootloader acknowledged ") && Contains(text, " baud only: the port is back at "));
 }
 
 bool NoAnswerSinceEntry(const std::string& text)
 {
+    // A time-out like any other by its kind: only the text says that nothing came since the entry
+    // sequence, which points at the cable rather than the target.
     return Contains(text, "\nNo answer from the bootstrap loader since the entry sequence");
 }
 

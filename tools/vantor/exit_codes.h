@@ -1,6 +1,7 @@
 // What vantor's exit status tells a script, decided by the step that failed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vantor::cli {
@@ -41,14 +42,21 @@ enum class Step {
     Run,      // load PC
 };
 
-// The exit code for a library failure in a step. The library reports only a text; within a
-// bootloader step it tells a refusal (the target's negative acknowledge) and a verify difference
-// apart from a lost or garbled answer, and a call it refused before sending anything.
+// The exit code for a library failure in a step, from the failure's kind (a VantorFailure value,
+// GetLastErrorKind_VANTOR): within a bootloader step a refusal (the target's negative acknowledge)
+// and a verify difference are told apart from a lost or garbled answer, and a call the library
+// refused before sending anything.
+ExitCode ExitCodeFor(Step step, int32_t failureKind);
+
+// The kind of a failure known only by the library's text, as the texts read: for a text kept
+// without its kind (a log, a report).
+int32_t FailureKindOfText(const std::string& libraryText);
+// The exit code for a failure known only by its text.
 ExitCode ExitCodeFor(Step step, const std::string& libraryText);
 
 // The loader answers at the rate it had before a change baud rate command that failed with the
-// text: it refused the command, or took it and was found still at the old rate.
-bool LoaderStaysAtItsRate(const std::string& libraryText);
+// kind and text: it refused the command, or took it and was found still at the old rate.
+bool LoaderStaysAtItsRate(int32_t failureKind, const std::string& libraryText);
 
 // The text of a failure in which the target has answered nothing since a direct-wiring entry.
 bool NoAnswerSinceEntry(const std::string& libraryText);
