@@ -27,7 +27,8 @@ int CBootloadPort::RefuseUnreachableImage(const CHexImageFile& image)
         if (block != nullptr && block->GetLength() > 0 &&
             static_cast<uint64_t>(block->GetAddress()) + block->GetLength() > AddressLimit) {
             const uint32_t first = std::max(block->GetAddress(), AddressLimit);
-            return Fail(VantorFailureImage, Format("Image data at %04lX lies above FFFF, beyond the bootloader's reach", Hex(first)));
+            return Fail(VantorFailureImage,
+                        Format("Image data at %04lX lies above FFFF, beyond the bootloader's reach", Hex(first)));
         }
     }
     return 1;

@@ -59,10 +59,11 @@ uint16_t BslChecksum(std::span<const uint8_t> frame)
 int CBootloadPort::CheckDataLength(uint32_t dataLength)
 {
     if (dataLength > MaxDataLength)
-        return Fail(VantorFailureUsage, Format("Data buffer must 250 bytes or less, tried %04X", static_cast<unsigned>(dataLength)));
+        return Fail(VantorFailureUsage,
+                    Format("Data buffer must 250 bytes or less, tried %04X", static_cast<unsigned>(dataLength)));
     if (dataLength % 2 != 0)
-        return Fail(
-            VantorFailureUsage, Format("Data buffer must contain an even number of bytes, tried %04X", static_cast<unsigned>(dataLength)));
+        return Fail(VantorFailureUsage, Format("Data buffer must contain an even number of bytes, tried %04X",
+                                               static_cast<unsigned>(dataLength)));
     return 1;
 }
 
@@ -136,7 +137,8 @@ int CBootloadPort::ReadAck(uint32_t extraTimeoutMs)
     if (answer != AckByte) {
         refused_ = answer == NakByte;
         // Any other byte in its place is an answer garbled on the line, not a refusal.
-        return Fail(refused_ ? VantorFailureRefused : VantorFailureNoAnswer, Format("Ack failed, returned %02X", answer));
+        return Fail(refused_ ? VantorFailureRefused : VantorFailureNoAnswer,
+                    Format("Ack failed, returned %02X", answer));
     }
     return 1;
 }
@@ -180,8 +182,8 @@ int CBootloadPort::MassEraseCompletely()
         if (stopped_)
             return 0;
         FailWithin(Format("Mass erase not confirmed: the part could not be told, and its flash may still hold its "
-                    "program\n%s",
-                    lastError_.c_str()));
+                          "program\n%s",
+                          lastError_.c_str()));
         SendLine("Mass erase not confirmed", 1);
         return 0;
     }

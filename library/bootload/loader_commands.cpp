@@ -114,15 +114,16 @@ int CBootloadPort::ChangeLoaderBaudRate(uint32_t baud)
     if (!GetLoaderAbilities(abilities))
         return 0;
     if (!abilities.changeBaudRate)
-        return Fail(VantorFailureOther, Format("Bootloader %X.%02X of the %s has no change baud rate command", bootloaderMajor_,
-                           bootloaderMinor_, processorType_.c_str()));
+        return Fail(VantorFailureOther, Format("Bootloader %X.%02X of the %s has no change baud rate command",
+                                               bootloaderMajor_, bootloaderMinor_, processorType_.c_str()));
     const RateTable* rates = RatesFor(processorType_);
     if (rates == nullptr)
         return Fail(VantorFailureOther, Format("No change baud rate values known for the %s", processorType_.c_str()));
     const auto setting =
         std::find_if(rates->begin(), rates->end(), [&](const RateSetting& row) { return row.baud == baud; });
     if (setting == rates->end())
-        return Fail(VantorFailureOther, Format("Baud rate %lu is not one the %s's bootloader takes: %s", static_cast<unsigned long>(baud),
+        return Fail(VantorFailureOther,
+                    Format("Baud rate %lu is not one the %s's bootloader takes: %s", static_cast<unsigned long>(baud),
                            processorType_.c_str(), RateList(*rates).c_str()));
 
     SendText(1, "");
@@ -134,7 +135,8 @@ int CBootloadPort::ChangeLoaderBaudRate(uint32_t baud)
     // The acknowledge came at the old rate; whatever follows goes at the new one.
     const int32_t oldBaud = commPort_->BaudRate();
     if (!commPort_->SetBaudRate(static_cast<int32_t>(baud)))
-        return Fail(VantorFailurePort, Format("The bootloader now runs at %lu baud but the port could not follow (%s): start again "
+        return Fail(VantorFailurePort,
+                    Format("The bootloader now runs at %lu baud but the port could not follow (%s): start again "
                            "with InitializeTarget_VANTOR",
                            static_cast<unsigned long>(baud), commPort_->ErrorText().c_str()));
     SendLog(NotifyLogHost, Format("Port now at %lu baud\n", static_cast<unsigned long>(baud)));
@@ -158,13 +160,15 @@ int CBootloadPort::FindLoaderAt(int32_t oldBaud, uint32_t baud)
     FlushComm();
     if (Sync()) {
         syncedAhead_ = true;
-        return Fail(VantorFailureNoAnswer, Format("The bootloader acknowledged %lu baud but answers at %ld baud only: the port is back at "
+        return Fail(VantorFailureNoAnswer,
+                    Format("The bootloader acknowledged %lu baud but answers at %ld baud only: the port is back at "
                            "%ld baud",
                            static_cast<unsigned long>(baud), static_cast<long>(oldBaud), static_cast<long>(oldBaud)));
     }
     if (stopped_)
         return 0;
-    return Fail(VantorFailureNoAnswer, Format("The bootloader acknowledged %lu baud but answers neither at %lu nor at %ld baud: start "
+    return Fail(VantorFailureNoAnswer,
+                Format("The bootloader acknowledged %lu baud but answers neither at %lu nor at %ld baud: start "
                        "again with InitializeTarget_VANTOR\n%s",
                        static_cast<unsigned long>(baud), static_cast<unsigned long>(baud), static_cast<long>(oldBaud),
                        silence.c_str()));
@@ -185,7 +189,8 @@ int CBootloadPort::EraseCheck(uint32_t address, uint32_t length)
     if (commPort_ == nullptr)
         return Fail(VantorFailureUsage, "EraseCheck() called while comm port closed");
     if (length == 0)
-        return Fail(VantorFailureUsage, Format("Unable to check erasure of 0000 bytes at %04lX: the range is empty", Hex(address)));
+        return Fail(VantorFailureUsage,
+                    Format("Unable to check erasure of 0000 bytes at %04lX: the range is empty", Hex(address)));
     if (!CheckAddressRange("check erasure of", address, length))
         return 0;
     LoaderAbilities abilities;
@@ -194,8 +199,8 @@ int CBootloadPort::EraseCheck(uint32_t address, uint32_t length)
     if (!unlocked_)
         return Fail(VantorFailureRefused, LockedText);
     if (!abilities.eraseCheck)
-        return Fail(VantorFailureOther, Format("Bootloader %X.%02X of the %s has no erase check command", bootloaderMajor_,
-                           bootloaderMinor_, processorType_.c_str()));
+        return Fail(VantorFailureOther, Format("Bootloader %X.%02X of the %s has no erase check command",
+                                               bootloaderMajor_, bootloaderMinor_, processorType_.c_str()));
     SendText(1, "");
     SendLine(Format("Checking erasure of %04lX bytes at %04lX", Hex(length), Hex(address)));
     for (uint32_t done = 0; done < length;) {
@@ -216,9 +221,11 @@ int CBootloadPort::EraseCheckPiece(uint32_t address, uint32_t length)
     // Only DATA_NAK to the frame itself means a byte that is not 0xFF (SLAU319 2.4.4.7); anything
     // else, a lost answer among them, says nothing about the flash.
     if (refused_)
-        Fail(VantorFailureMismatch, Format("Not erased: %04lX bytes at %04lX are not all FF", Hex(length), Hex(address)));
+        Fail(VantorFailureMismatch,
+             Format("Not erased: %04lX bytes at %04lX are not all FF", Hex(length), Hex(address)));
     else
-        FailWithin(Format("Erase check of %04lX bytes at %04lX failed\n%s", Hex(length), Hex(address), lastError_.c_str()));
+        FailWithin(
+            Format("Erase check of %04lX bytes at %04lX failed\n%s", Hex(length), Hex(address), lastError_.c_str()));
     if (!stopped_)
         SendLine(lastError_, 1);
     return 0;

@@ -62,19 +62,21 @@ int CBootloadPort::CheckAddressRange(const char* action, uint32_t address, std::
     if (!size.has_value()) {
         if (address < AddressLimit)
             return 1;
-        return Fail(VantorFailureUsage, Format("Unable to %s at %04lX: the address lies past FFFF", action, Hex(address)));
+        return Fail(VantorFailureUsage,
+                    Format("Unable to %s at %04lX: the address lies past FFFF", action, Hex(address)));
     }
     if (address < AddressLimit && uint64_t{address} + *size <= uint64_t{AddressLimit})
         return 1;
-    return Fail(
-        VantorFailureUsage,         Format("Unable to %s %04lX bytes at %04lX: the range runs past FFFF", action, Hex(*size), Hex(address)));
+    return Fail(VantorFailureUsage, Format("Unable to %s %04lX bytes at %04lX: the range runs past FFFF", action,
+                                           Hex(*size), Hex(address)));
 }
 
 int CBootloadPort::CheckReadSize(const char* request, uint32_t size)
 {
     if (size <= MaxReadSize)
         return 1;
-    return Fail(VantorFailureUsage, Format("%s request of %04lX bytes refused, the bootloader answers at most %04lX bytes at a time",
+    return Fail(VantorFailureUsage,
+                Format("%s request of %04lX bytes refused, the bootloader answers at most %04lX bytes at a time",
                        request, Hex(size), Hex(MaxReadSize)));
 }
 
@@ -105,7 +107,8 @@ int CBootloadPort::ReadFrame(uint32_t address, uint8_t* buffer, uint32_t size)
     const uint16_t expected = BslChecksum(std::span(answer, checked));
     const uint16_t got = static_cast<uint16_t>(answer[checked] | answer[checked + 1] << 8);
     if (got != expected)
-        return Fail(VantorFailureNoAnswer, Format("Read request failed, checksum at %04lX is %04X, expected %04X", Hex(address),
+        return Fail(VantorFailureNoAnswer,
+                    Format("Read request failed, checksum at %04lX is %04X, expected %04X", Hex(address),
                            static_cast<unsigned>(got), static_cast<unsigned>(expected)));
     std::copy_n(answer + 4, size, buffer);
     return 1;
@@ -243,7 +246,7 @@ int CBootloadPort::VerifyData(uint32_t address, const uint8_t* expected, uint32_
         if (difference.first == expected + size)
             return 1;
         Fail(VantorFailureMismatch, Format("Verify failed at address %04lX",
-                    Hex(address + static_cast<uint32_t>(difference.first - expected))));
+                                           Hex(address + static_cast<uint32_t>(difference.first - expected))));
     }
     SendLine(lastError_, 1);
     return 0;

@@ -222,8 +222,8 @@ int CBootloadPort::ReadPort(uint8_t* buffer, uint32_t count, uint32_t& read, uin
         CommQueueStatus queue;
         if (commPort_ != nullptr)
             commPort_->GetStatus(errors, queue);
-        return Fail(VantorFailureNoAnswer, Format("Comm receive timed-out, %d bytes available (%08lX)", static_cast<int>(queue.cbInQue),
-                           static_cast<unsigned long>(errors)));
+        return Fail(VantorFailureNoAnswer, Format("Comm receive timed-out, %d bytes available (%08lX)",
+                                                  static_cast<int>(queue.cbInQue), static_cast<unsigned long>(errors)));
     }
     if (!commPort_->ReadPort(buffer, count, read))
         return FailWithCommError();

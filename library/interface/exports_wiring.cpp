@@ -22,12 +22,14 @@ VANTOR_API int SetWiring_VANTOR(int32_t wiring, int32_t flags)
             LibraryState& state = LibraryState::Instance();
             if (wiring != VantorWiringAdapter && wiring != VantorWiringDirect) {
                 state.SetLastError(
-                    VantorFailureUsage, vantor::Format("SetWiring_VANTOR() called with an unknown wiring %ld", static_cast<long>(wiring)));
+                    VantorFailureUsage,
+                    vantor::Format("SetWiring_VANTOR() called with an unknown wiring %ld", static_cast<long>(wiring)));
                 return 0;
             }
             if ((flags & ~KnownFlags) != 0) {
                 state.SetLastError(
-                    VantorFailureUsage, vantor::Format("SetWiring_VANTOR() called with unknown flags 0x%lX",
+                    VantorFailureUsage,
+                    vantor::Format("SetWiring_VANTOR() called with unknown flags 0x%lX",
                                    static_cast<unsigned long>(static_cast<uint32_t>(flags & ~KnownFlags))));
                 return 0;
             }
@@ -59,7 +61,7 @@ VANTOR_API int GetWiring_VANTOR(int32_t* wiring, int32_t* flags)
         LibraryState& state = LibraryState::Instance();
         if (wiring == nullptr || flags == nullptr) {
             state.SetLastError(VantorFailureUsage, wiring == nullptr ? "GetWiring_VANTOR() called with a NULL wiring"
-                                                 : "GetWiring_VANTOR() called with a NULL flags");
+                                                                     : "GetWiring_VANTOR() called with a NULL flags");
             return 0;
         }
         *wiring = state.Wiring().direct ? VantorWiringDirect : VantorWiringAdapter;

@@ -93,8 +93,7 @@ ExitCode ExitCodeFor(Step step, int32_t kind)
     case VantorFailureRefused: return ExitRefused;
     // Only a write's read-back and a verify compare memory; a difference found elsewhere (an
     // erase that did not take) is the target not doing what it acknowledged.
-    case VantorFailureMismatch:
-        return step == Step::Write || step == Step::Verify ? ExitVerifyMismatch : ExitNoAnswer;
+    case VantorFailureMismatch: return step == Step::Write || step == Step::Verify ? ExitVerifyMismatch : ExitNoAnswer;
     // A lost or garbled answer, and the port failing under the loader's protocol, are the board not
     // answering in a usable form; so are the kinds scripts have always seen as that within these
     // steps (the file ReadFile writes, what the loader cannot do).
