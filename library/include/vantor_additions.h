@@ -82,8 +82,7 @@ VANTOR_API int MassEraseCompletely_VANTOR(void);
  * ("Unable to read ack\n" and the serial port's text), it passes on that step's kind too.
  */
 enum {
-    /* No call has failed yet (since the library was loaded), or the last failing call left no
-     * text (a closed port's empty text). */
+    /* No call has failed since the library was loaded. */
     VantorFailureNone = 0,
     /* The serial port: it could not be opened (Open_VANTOR, any reason), or the system refused a
      * read, a write or a line setting on the open port. */
@@ -92,8 +91,9 @@ enum {
      * a byte that is neither acknowledge nor negative acknowledge, a short or garbled read answer
      * (wrong header, length or checksum). */
     VantorFailureNoAnswer = 2,
-    /* The bootstrap loader refused: its negative acknowledge (A0) to a frame, or a password it
-     * acknowledged and showed wrong by refusing the command after it. */
+    /* The bootstrap loader refused: its negative acknowledge (A0) to a frame, a password it
+     * acknowledged and showed wrong by refusing the command after it, or a command that needs the
+     * password the loader did not take. */
     VantorFailureRefused = 3,
     /* Target memory is not what was expected: a verify found a difference or got fewer bytes
      * than it compares (VerifyData_VANTOR, VerifyFile_VANTOR, TxData_VANTOR and WriteFile_VANTOR
