@@ -416,6 +416,10 @@ void ScriptedServer::Handle(int fd)
         const long got = ReceiveSome(fd, chunk, sizeof chunk);
         if (got <= 0)
             return;
+        // Queued while these bytes were on their way (the host may send two requests before the
+        // first is read): it still goes out ahead of their answers.
+        if (!SendQueued(fd))
+            return;
         std::vector<uint8_t> reply;
         // False once the server hangs up.
         const auto takeData = [&](uint8_t byte) {
