@@ -18,8 +18,10 @@ TimeSource* current = nullptr;
 
 TimeSource& RealTime()
 {
-    static SteadyTime real;
-    return real;
+    // Never destroyed: a port closed by a static destructor at exit still stamps its trace with the
+    // time, and may run after this object's own destructor would have.
+    static SteadyTime* const real = new SteadyTime;
+    return *real;
 }
 
 void SetTimeSource(TimeSource* source)
