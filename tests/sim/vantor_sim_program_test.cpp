@@ -139,6 +139,16 @@ std::string Text(const std::vector<uint8_t>& bytes)
     return {bytes.begin(), bytes.end()};
 }
 
+// One loader frame after its own sync; returns the frame's answer.
+std::vector<uint8_t> SyncedCommand(SerialHost& host, uint8_t& sequence, uint8_t code, uint16_t address, uint16_t length,
+                                   const std::vector<uint8_t>& data, std::size_t answerSize)
+{
+    EXPECT_TRUE(host.Write(Text({bsl::Sync})));
+    EXPECT_EQ(host.Read(1), std::vector<uint8_t>{bsl::Ack});
+    EXPECT_TRUE(host.Write(Text(CommandFrame(sequence++, code, address, length, data))));
+    return host.Read(answerSize);
+}
+
 TEST(VantorSimProgram, ServesTheChosenTargetWithItsFaultsLoadsAndDumps)
 {
     const test::ScratchFolder dir{"vantor-sim-program"};
@@ -160,10 +170,7 @@ TEST(VantorSimProgram, ServesTheChosenTargetWithItsFaultsLoadsAndDumps)
         // Each frame after a sync; returns the frame's answer.
         auto command = [&](uint8_t code, uint16_t address, uint16_t length, const std::vector<uint8_t>& data,
                            std::size_t answerSize) {
-            EXPECT_TRUE(host.Write(Text({bsl::Sync})));
-            EXPECT_EQ(host.Read(1), ack);
-            EXPECT_TRUE(host.Write(Text(CommandFrame(sequence++, code, address, length, data))));
-            return host.Read(answerSize);
+            return SyncedCommand(host, sequence, code, address, length, data, answerSize);
         };
         EXPECT_EQ(command(0x10, 0xFFE0, 32, std::vector<uint8_t>(32, 0xFF), 1), ack);
         const std::vector<uint8_t> info = command(0x14, 0x0FF0, 16, {}, 22);
@@ -214,10 +221,7 @@ TEST(VantorSimProgram, ServesADirectlyWiredTargetInItsLoader)
             uint8_t sequence = 0;
             auto command = [&](uint8_t code, uint16_t address, uint16_t length, const std::vector<uint8_t>& data,
                                std::size_t answerSize) {
-                EXPECT_TRUE(host.Write(Text({bsl::Sync})));
-                EXPECT_EQ(host.Read(1), ack);
-                EXPECT_TRUE(host.Write(Text(CommandFrame(sequence++, code, address, length, data))));
-                return host.Read(answerSize);
+                return SyncedCommand(host, sequence, code, address, length, data, answerSize);
             };
             EXPECT_EQ(command(0x1E, 0, 0, {}, c.versionAnswer).size(), c.versionAnswer) << "the version";
             EXPECT_EQ(command(0x10, 0xFFE0, 32, std::vector<uint8_t>(32, 0x00), 1), c.wrongPassword)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "wired_board.h"
 #include "image_check.h"
 #include "vantor.h"
 #include "vantor_sim/direct_wiring.h"
@@ -82,50 +83,20 @@ TEST_P(NotKeptByTheBoard, IsRefusedBeforeThePort)
 INSTANTIATE_TEST_SUITE_P(Images, NotKeptByTheBoard, ::testing::ValuesIn(NotKeptImages),
                          [](const auto& row) { return std::string(row.param.name); });
 
-// The board behind the port: the adapter on a pseudo-terminal, or the target wired straight to a
-// network serial port (the transport that carries DTR and RTS).
-class RamBoard {
+// The board behind the port, with RAM as it was before: the bytes beside the program must stay
+// as they were.
+std::unique_ptr<sim::Msp430Target> RamTarget(const char* profile)
+{
+    auto target = std::make_unique<sim::Msp430Target>(*sim::FindMsp430Profile(profile));
+    target->Load(0x0230, std::vector<uint8_t>(0x40, 0x5C));
+    return target;
+}
+
+class RamBoard : public vantor::test::WiredBoard {
 public:
-    RamBoard(const char* profile, bool direct)
-    {
-        auto target = std::make_unique<sim::Msp430Target>(*sim::FindMsp430Profile(profile));
-        // What RAM held before: the bytes beside the program must stay as they were.
-        target->Load(0x0230, std::vector<uint8_t>(0x40, 0x5C));
-        if (direct) {
-            direct_ = std::make_unique<sim::DirectWiring>(sim::DirectOptions{}, std::move(target));
-            server_ = std::make_unique<sim::Rfc2217Server>(*direct_);
-            if (server_->Start())
-                port_ = server_->PortName();
-        } else {
-            adapter_ = std::make_unique<vantor::test::SimulatedBoard>(sim::AdapterOptions{}, std::move(target));
-            port_ = adapter_->Path();
-        }
-    }
-    ~RamBoard()
-    {
-        if (server_)
-            server_->Stop();
-    }
-    RamBoard(const RamBoard&) = delete;
-    RamBoard& operator=(const RamBoard&) = delete;
+    RamBoard(const char* profile, bool direct) : WiredBoard(RamTarget(profile), direct) {}
 
-    std::string Options() const { return "--port " + port_ + (direct_ ? " --wiring direct " : " "); }
-    template <typename Use>
-    void OnTarget(Use use)
-    {
-        auto on = [&](sim::Target& t) { use(static_cast<sim::Msp430Target&>(t)); };
-        if (direct_)
-            direct_->WithTarget(on);
-        else
-            adapter_->adapter.WithTarget(on);
-    }
-    bool Used() const { return direct_ ? !direct_->Recorded().Bytes().empty() : !adapter_->ReceivedBytes().empty(); }
-
-private:
-    std::unique_ptr<vantor::test::SimulatedBoard> adapter_;
-    std::unique_ptr<sim::DirectWiring> direct_;
-    std::unique_ptr<sim::Rfc2217Server> server_;
-    std::string port_;
+    std::string Options() const { return "--port " + Port() + (IsDirect() ? " --wiring direct " : " "); }
 };
 
 struct Start {

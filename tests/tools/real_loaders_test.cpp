@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "wired_board.h"
 #include "vantor_sim/direct_wiring.h"
 #include "vantor_sim/loader_options.h"
 #include "vantor_sim/msp430_profile.h"
@@ -51,50 +52,13 @@ std::unique_ptr<sim::Msp430Target> ProgrammedTarget(const char* profileName, boo
     return target;
 }
 
-// The board behind a port: the adapter on a pseudo-terminal, or the target wired straight to a
-// network serial port (the transport that carries DTR and RTS).
-class AnyBoard {
+// The board behind the port, holding an older program.
+class AnyBoard : public vantor::test::WiredBoard {
 public:
     AnyBoard(const char* profile, bool direct, sim::LineWiring wiring = {}, bool vectorsErased = false)
+        : WiredBoard(ProgrammedTarget(profile, vectorsErased), direct, wiring)
     {
-        if (direct) {
-            sim::DirectOptions options;
-            options.wiring = wiring;
-            directDevice_ = std::make_unique<sim::DirectWiring>(options, ProgrammedTarget(profile, vectorsErased));
-            server_ = std::make_unique<sim::Rfc2217Server>(*directDevice_);
-            if (server_->Start())
-                port_ = server_->PortName();
-        } else {
-            adapterBoard_ = std::make_unique<vantor::test::SimulatedBoard>(sim::AdapterOptions{},
-                                                                           ProgrammedTarget(profile, vectorsErased));
-            port_ = adapterBoard_->Path();
-        }
     }
-    ~AnyBoard()
-    {
-        if (server_)
-            server_->Stop();
-    }
-
-    const std::string& Port() const { return port_; }
-    std::vector<uint8_t> Dump(uint16_t address, size_t count)
-    {
-        std::vector<uint8_t> bytes;
-        auto use = [&](sim::Target& t) { bytes = static_cast<sim::Msp430Target&>(t).Dump(address, count); };
-        if (directDevice_)
-            directDevice_->WithTarget(use);
-        else
-            adapterBoard_->adapter.WithTarget(use);
-        return bytes;
-    }
-    sim::Record& Recorded() { return directDevice_ ? directDevice_->Recorded() : adapterBoard_->adapter.Recorded(); }
-    sim::DirectWiring& Direct() { return *directDevice_; }
-
-private:
-    std::unique_ptr<vantor::test::SimulatedBoard> adapterBoard_;
-    std::unique_ptr<sim::DirectWiring> directDevice_;
-    std::unique_ptr<sim::Rfc2217Server> server_;
-    std::string port_;
 };
 
 std::string Hex(uint32_t value, int digits)

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "wired_board.h"
 #include "last_error.h"
 #include "recording_window.h"
 #include "simulated_board.h"
@@ -139,37 +140,10 @@ std::unique_ptr<sim::Msp430Target> ProgrammedTarget(const Row& row)
     return target;
 }
 
-// The board behind a port: the adapter on a pseudo-terminal, or the target wired straight to a
-// network serial port (the transport that carries DTR and RTS).
-class AnyBoard {
+// The board behind the port, holding an older program.
+class AnyBoard : public vantor::test::WiredBoard {
 public:
-    explicit AnyBoard(const Row& row)
-    {
-        if (row.direct) {
-            direct_ = std::make_unique<sim::DirectWiring>(sim::DirectOptions{}, ProgrammedTarget(row));
-            server_ = std::make_unique<sim::Rfc2217Server>(*direct_);
-            if (server_->Start())
-                port_ = server_->PortName();
-        } else {
-            adapter_ = std::make_unique<vantor::test::SimulatedBoard>(sim::AdapterOptions{}, ProgrammedTarget(row));
-            port_ = adapter_->Path();
-        }
-    }
-    ~AnyBoard()
-    {
-        if (server_)
-            server_->Stop();
-    }
-    AnyBoard(const AnyBoard&) = delete;
-    AnyBoard& operator=(const AnyBoard&) = delete;
-
-    const std::string& Port() const { return port_; }
-
-private:
-    std::unique_ptr<vantor::test::SimulatedBoard> adapter_;
-    std::unique_ptr<sim::DirectWiring> direct_;
-    std::unique_ptr<sim::Rfc2217Server> server_;
-    std::string port_;
+    explicit AnyBoard(const Row& row) : WiredBoard(ProgrammedTarget(row), row.direct) {}
 };
 
 // One trace line without its stamp, the port's name replaced by a fixed word: "tx 80", "rx 90",
