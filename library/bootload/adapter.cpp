@@ -167,8 +167,7 @@ int CBootloadPort::EndTargetStart(int32_t operation)
     if (!Pause(100))
         return 0;
     SendProgress(operation, 95);
-    sequenceNumber_ = 0;
-    syncedAhead_ = false;
+    protocol_->StartSession(false);
     SendProgress(operation, 100);
     return 1;
 }

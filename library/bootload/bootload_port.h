@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -12,20 +11,18 @@
 #include <span>
 #include <string>
 
+#include "address_ranges.h"
 #include "comm_port.h"
 #include "hex_block.h"
 #include "hex_image_file.h"
+#include "loader_protocol.h"
+#include "part_profile.h"
 #include "platform.h"
 #include "vantor_additions.h"
 
 namespace vantor {
 
 using Password = std::array<uint8_t, 32>;
-
-// The bootstrap loader's checksum over a frame without its two checksum bytes: the inverted XOR
-// of the 16-bit little-endian words, CKL (low byte) over the bytes at even offsets, CKH (high
-// byte) over those at odd offsets. Frames we send and read answers we receive use the same one.
-uint16_t BslChecksum(std::span<const uint8_t> frame);
 
 // How the host reaches the target: through the bootloader adapter, or with DTR and RTS wired to
 // the target's RST/NMI and TEST pins (vantor_wiring.h gives the conventions). Without the
@@ -59,10 +56,6 @@ public:
     static constexpr const char* NoAnswerSinceEntryText =
         "No answer from the bootstrap loader since the entry sequence: the cable may not be the wiring chosen "
         "(TI's interface or a TTL cable, an inverted or swapped line, TCK); nothing was sent past the sync";
-    // The bootstrap loader's addresses have 16 bits: it reaches 0x0000 to 0xFFFF.
-    static constexpr uint32_t AddressLimit = 0x10000;
-    // The password is the interrupt vector area: the 32 bytes from here to 0xFFFF.
-    static constexpr uint16_t PasswordAddress = 0xFFE0;
 
     CBootloadPort();
     ~CBootloadPort();
@@ -103,10 +96,9 @@ public:
     int SetWiring(const TargetWiring& wiring);
     const TargetWiring& Wiring() const { return wiring_; }
 
-    // Bootstrap loader frames, mass erase and the password frame.
-    int SendCommand(uint8_t command, uint16_t address, uint16_t length, const uint8_t* data, uint32_t dataLength);
+    // Whether the loader listens (the ROM loader: a sync byte and its acknowledge); mass erase
+    // and the password request.
     int Sync();
-    int ReadAck(uint32_t extraTimeoutMs);
     int MassErase();
     // A mass erase that succeeds only once the flash is known erased: where the part is not known
     // yet, the erased device's password that follows tells it and completes the erase where the
@@ -160,7 +152,7 @@ public:
     bool HasSerialPort() const { return commPort_ != nullptr; }
     int RtsState() const { return rtsState_; }
     int QuietFlag() const { return quiet_; }
-    uint8_t FrameSequenceNumber() const { return sequenceNumber_; }
+    uint8_t FrameSequenceNumber() const { return protocol_->FrameSequenceNumber(); }
     const Password& StoredPassword() const { return password_; }
     const std::string& ProcessorType() const { return processorType_; }
     uint8_t BootloaderVersionMajor() const { return bootloaderMajor_; }
@@ -199,18 +191,24 @@ private:
         uint32_t first;
         uint32_t end;
     };
-    static WordRange CoveringWords(uint32_t address, uint32_t size);
-    // One read or write command as it goes on the wire, the patch started first.
+    WordRange CoveringWords(uint32_t address, uint32_t size) const;
+    // One read or write request, the patch started first.
     int ReadFrame(uint32_t address, uint8_t* buffer, uint32_t size);
     int WriteFrame(uint32_t address, const uint8_t* data, uint32_t size);
-    // After a read whose answer did not come: takes a lone DATA_NAK off the line as a refusal.
-    void TakeRefusal();
     // The byte a word frame carries at address beside the caller's bytes.
     int FillByte(uint32_t address, uint8_t& value);
     // Writes size bytes (any count, any address) in word frames, then reads them back if asked.
     int WriteData(uint32_t address, const uint8_t* data, uint32_t size, int verify);
 
-    // The mass erase frame and its acknowledge (frames.cpp); the repetitions the parts that ask for
+    // One request to the loader; whether the loader refused it is kept for the steps after.
+    LoaderAnswer Ask(const LoaderRequest& request, std::span<uint8_t> readInto = {});
+    // 1 when the loader acknowledged the request; 0 with the failure's text.
+    int AskDone(const LoaderRequest& request);
+    // The profile anew from the processor type and loader version known now.
+    void LearnPart();
+    const LoaderFamily& Family() const { return *profile_.family; }
+
+    // The mass erase frame and its acknowledge (mass_erase.cpp); the repetitions the parts that ask for
     // a cumulative mass erase time need.
     int SendMassErase();
     // why: the status line that says why the erase is repeated.
@@ -279,21 +277,36 @@ private:
     int TransferImage(CHexImageFile* image, int verify, StageUse use);
     // The failure of a transfer step: when a stop ended it, the text says how far it came.
     int FailTransfer(const CHexImageFile& image, StageUse use);
-    // The bootloader reaches 16-bit addresses only; image bytes above would land in low memory.
+    // The loader reaches addresses below its family's limit only; image bytes above would land in
+    // low memory.
     int RefuseUnreachableImage(const CHexImageFile& image);
     // Refuses an address (size none) or a range of size bytes from address that does not lie
-    // within 0 to FFFF, naming the action ("read", "load PC"): the target would get the low 16
-    // bits and act on memory nobody asked for.
+    // below the family's address limit, naming the action ("read", "load PC"): the target would
+    // get the low bits and act on memory nobody asked for.
     int CheckAddressRange(const char* action, uint32_t address, std::optional<uint32_t> size);
-    // The frame data limits of the bootloader: at most 250 bytes, an even number.
-    int CheckDataLength(uint32_t dataLength);
-    // A read answer's length bytes have 8 bits: no read of more than 255 bytes can be answered.
+    // No read larger than one answer of the protocol can carry is answered.
     // request names the operation in the text ("Read", "Verify").
     int CheckReadSize(const char* request, uint32_t size);
 
+    // The loader's protocol reaches the port through this.
+    class Link final : public LoaderLink {
+    public:
+        explicit Link(CBootloadPort& port) : port_(port) {}
+        int Send(const uint8_t* data, uint32_t count) override;
+        int Receive(uint8_t* buffer, uint32_t count, uint32_t& read, uint32_t timeoutMs) override;
+        bool TakeLoneByte(uint8_t& byte) override;
+        bool StopHere() override;
+        int Fail(int32_t kind, std::string text) override;
+        const std::string& FailureText() const override;
+        int32_t FailureKind() const override;
+        std::string NothingHeardHint() const override;
+
+    private:
+        CBootloadPort& port_;
+    };
+
     uint32_t adapterSerialNumber_ = 0;
     uint16_t adapterVersion_ = 0;
-    uint8_t sequenceNumber_ = 0;
     std::string lastError_ = "No error";
     int32_t lastErrorKind_ = VantorFailureNone;
     std::unique_ptr<CCommPort> commPort_;
@@ -314,11 +327,12 @@ private:
     std::unique_ptr<CHexImageFile> patchImage_;
     bool stoppable_ = false;  // a stoppable operation runs
     bool stopped_ = false;    // and a stop request has ended it
-    // The loader answered the last command with DATA_NAK: a refusal, not a line fault.
+    // The loader refused the last request (DATA_NAK on the ROM loader): a refusal, not a line fault.
     bool refused_ = false;
     // What this target session knows about the flash: mass erase frames acknowledged since the
-    // last accepted password; an erase awaits the password that shows it done; the erased device's password has shown it, and until a jump
-    // into code of the target's own, bytes not written since hold 0xFF.
+    // last accepted password; whether an erase awaits the password that shows it done; whether the
+    // erased device's password has shown it done, so that until a jump into code of the target's
+    // own, bytes not written since hold 0xFF.
     uint32_t massErases_ = 0;
     bool erasePending_ = false;
     bool erasedFlash_ = false;
@@ -326,11 +340,11 @@ private:
     // answers its protected commands with DATA_NAK: for the erase check that would read as
     // "not erased".
     bool unlocked_ = false;
-    // Some byte came from the target since the last direct-wiring entry sequence.
-    bool loaderHeard_ = true;
-    // The loader has answered a sync and waits for a frame's header (after a rate change).
-    bool syncedAhead_ = false;
-    std::bitset<AddressLimit> written_;
+    // The bytes written since the last mass erase.
+    AddressRanges written_;
+    Link link_{*this};
+    std::unique_ptr<LoaderProtocol> protocol_;
+    PartProfile profile_;
 
     // ---- What the loader can beyond the original commands (loader_commands.cpp) ----
 public:
@@ -352,8 +366,7 @@ public:
     int RestoreOpenedBaudRate();
 
 private:
-    bool LoaderVersionKnown() const { return bootloaderMajor_ != 0 || bootloaderMinor_ != 0; }
-    uint16_t LoaderVersion() const { return static_cast<uint16_t>(bootloaderMajor_ << 8 | bootloaderMinor_); }
+    bool LoaderVersionKnown() const { return profile_.versionKnown; }
     int EraseCheckPiece(uint32_t address, uint32_t length);
     // After a changed rate that the loader does not answer at: back to oldBaud, and whether it
     // answers there. Returns 0 with the text that says which.

@@ -154,9 +154,8 @@ int CBootloadPort::InitializeTargetDirect()
     SendProgress(ProgressInitializeTarget, 90);
     // Whatever the target's program sent before the reset is not the loader's.
     FlushComm();
-    sequenceNumber_ = 0;
-    loaderHeard_ = false;
-    syncedAhead_ = false;
+    // The lines may not be the wiring chosen: until the loader answers, a silence says so.
+    protocol_->StartSession(true);
     SendProgress(ProgressInitializeTarget, 100);
     SendLine("Target initialized");
     return 1;
@@ -181,8 +180,7 @@ int CBootloadPort::ResetTargetDirect()
         return 0;
     SendProgress(ProgressResetTarget, 90);
     FlushComm();
-    sequenceNumber_ = 0;
-    syncedAhead_ = false;
+    protocol_->StartSession(false);
     SendProgress(ProgressResetTarget, 100);
     SendLine("Target reset");
     return 1;

@@ -1,4 +1,4 @@
-// The password step that unlocks the bootstrap loader, and the patch that loaders up to version
+// The password request and the step that unlocks the bootstrap loader with it, and the patch that loaders up to version
 // 1.10 need: once written into the target it is started before every memory read and write.
 #include <algorithm>
 
@@ -38,6 +38,32 @@ int CBootloadPort::Unlock(const Password& password)
     return Fail(VantorFailureRefused, PasswordRefusedText);
 }
 
+int CBootloadPort::SendPassword(const Password& password)
+{
+    const LoaderAnswer answer = Ask({.command = LoaderCommand::Password,
+                                     .address = Family().passwordAddress,
+                                     .data = std::span<const uint8_t>(password)});
+    if (answer == LoaderAnswer::NotSent) {
+        SendLine("Set password failed", 1);
+        return 0;
+    }
+    if (answer != LoaderAnswer::Acknowledged) {
+        SendLine("Set password acknowledge failed", 1);
+        return 0;
+    }
+    return 1;
+}
+
+int CBootloadPort::GetPasswordData(uint8_t* buffer, uint32_t size, int32_t& count)
+{
+    count = 0;
+    if (size < password_.size())
+        return Fail(VantorFailureUsage, "Insufficient password buffer size");
+    std::copy(password_.begin(), password_.end(), buffer);
+    count = static_cast<int32_t>(password_.size());
+    return 1;
+}
+
 int CBootloadPort::SetPatchFile(const std::string& path)
 {
     DiscardPatch();
@@ -58,7 +84,7 @@ void CBootloadPort::DiscardPatch()
 
 int CBootloadPort::IsPatchRequired() const
 {
-    return bootloaderMajor_ <= 1 && bootloaderMinor_ <= 0x10 ? 1 : 0;
+    return profile_.needsPatch ? 1 : 0;
 }
 
 int CBootloadPort::LoadPatch()
@@ -133,7 +159,7 @@ int CBootloadPort::SetPasswordFromImage(CHexImageFile* image)
     Password password;
     password.fill(0xFF);
     if (image == nullptr ||
-        !image->ExtractBlock(password.data(), PasswordAddress, static_cast<uint32_t>(password.size()))) {
+        !image->ExtractBlock(password.data(), Family().passwordAddress, static_cast<uint32_t>(password.size()))) {
         std::string text = "NULL file parameter in CBootloadPort::SetPasswordFromImage";
         if (image == nullptr)
             return Fail(VantorFailureUsage, text);

@@ -4,6 +4,7 @@
 
 #include "bootload_port.h"
 #include "format.h"
+#include "rom_loader_protocol.h"
 #include "stop_request.h"
 
 namespace vantor {
@@ -17,9 +18,10 @@ constexpr int MaxEventsPerPass = 100;
 constexpr int DispatchIntervalMs = 10;
 }  // namespace
 
-CBootloadPort::CBootloadPort()
+CBootloadPort::CBootloadPort() : protocol_(std::make_unique<RomLoaderProtocol>(link_, RomLoaderFamily))
 {
     password_.fill(0xFF);
+    LearnPart();
 }
 
 CBootloadPort::~CBootloadPort() = default;
@@ -166,8 +168,7 @@ int CBootloadPort::Open(const std::string& portName, int32_t baudRate)
     }
     commPort_ = std::move(port);
     SendLog(NotifyLogHost, Format("Opened port %s at %ld baud\n", portName.c_str(), static_cast<long>(baudRate)));
-    sequenceNumber_ = 0;
-    syncedAhead_ = false;
+    protocol_->StartSession(false);
     ClearRTS();
     return 1;
 }
@@ -294,6 +295,7 @@ void CBootloadPort::ClearTargetInfo()
     erasePending_ = false;
     erasedFlash_ = false;
     unlocked_ = false;
+    LearnPart();
 }
 
 int CBootloadPort::SwitchSupply(const char* command, const char* name, const char* startText, const char* doneText)

@@ -87,7 +87,7 @@ std::unique_ptr<sim::Target> ProgrammedTarget(const Job& job)
     const sim::MemoryRegion& flash = profile.regions.back();
     target->Load(flash.first, std::vector<uint8_t>(0x10000 - flash.first, OldProgram));
     if (job.vectorsErased)
-        target->Load(CBootloadPort::PasswordAddress, std::vector<uint8_t>(32, 0xFF));
+        target->Load(static_cast<uint16_t>(vantor::RomLoaderFamily.passwordAddress), std::vector<uint8_t>(32, 0xFF));
     return target;
 }
 

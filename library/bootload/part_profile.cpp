@@ -1,0 +1,111 @@
+// The rows of the profile table, each with the TI document it comes from. TI's bootloader user's
+// guide is SLAU319 "MSP430 Programming With the Bootloader" (revision AF: "MSP430 Flash Devices
+// Bootloader (BSL)").
+#include "part_profile.h"
+
+#include <algorithm>
+
+namespace vantor {
+
+namespace {
+// SLAU319 2.4.4.8, the rate table of the change baud rate command: the clock settings (D1, D2) for
+// a rate (D3). The 9600 and 19200 rows, and the F1xx values, are the table's. The copy of the
+// guide we could read breaks off inside the 38400 row, so the F4xx values for 38400 (SCFI0 0x00,
+// SCFI1 0xC8) are the NDCO step that continues the table's 0x98, 0xB0 and must be checked against
+// the guide. The guide names the same registers for F2xx as for F1xx (DCOCTL and BCSCTL1; 4xx:
+// SCFI0 and SCFI1), but the F2xx's BCSCTL1 has four RSEL bits, where RSEL 6 and 7 give far less
+// than the 2.1 and 4.2 MHz the rates need; the F2xx rows use RSEL 11 and 12 (0x8B, 0x8C), the
+// values in use for F2xx loaders.
+constexpr RateTable F1xxRates = {{{9600, 0x80, 0x85, 0}, {19200, 0xE0, 0x86, 1}, {38400, 0xE0, 0x87, 2}}};
+constexpr RateTable F2xxRates = {{{9600, 0x80, 0x85, 0}, {19200, 0x00, 0x8B, 1}, {38400, 0x80, 0x8C, 2}}};
+constexpr RateTable F4xxRates = {{{9600, 0x00, 0x98, 0}, {19200, 0x00, 0xB0, 1}, {38400, 0x00, 0xC8, 2}}};
+
+// The MSP430F41x data sheet (electrical characteristics, "Flash Memory": the cumulative mass erase
+// time tCMErase and its note) asks for 200 ms of mass erase in all, reached by repeating the erase.
+// One erase lasts 5297 cycles of the flash timing generator (tMass Erase there, and "Erasing Flash
+// Memory" in the MSP430x4xx Family User's Guide), 11.1 ms at its fastest 476 kHz: the data sheet's
+// worst case is 19 erases. The MSP430F41x2 (SLAS648, "flash memory": tCMErase 200 ms, note 2 with
+// the 19 cycles) is the same; both report the type bytes F4 1x. The F22x4's 20 ms and the F1xx
+// parts' single cycle need one erase.
+constexpr uint32_t F41xMassErases = 19;
+
+// The chip ID's first byte names the family, the second the part; first match wins.
+constexpr PartGroup RomLoaderParts[] = {
+    {"F41", &F4xxRates, F41xMassErases},
+    {"F4", &F4xxRates, 1},
+    {"F2", &F2xxRates, 1},
+    {"F1", &F1xxRates, 1},
+};
+
+constexpr uint16_t AllVersions = 0xFFFF;
+}  // namespace
+
+const LoaderFamily RomLoaderFamily = {
+    .name = "ROM bootstrap loader (F1xx, F2xx, F4xx)",
+    // The loader's commands carry 16-bit addresses: 0x0000 to 0xFFFF.
+    .addressLimit = 0x10000,
+    // SLAU319 2.4.4.3 RX Password: the interrupt vector area, the 32 bytes from 0xFFE0 to 0xFFFF.
+    .passwordAddress = 0xFFE0,
+    .passwordSize = 32,
+    // SLAU319 2.4.4.1 (General): loaders from 1.30 on reach everything from 0x0100 up as 16-bit
+    // words; below they reach bytes (memory.cpp says what follows from it).
+    .wordAccessStart = 0x0100,
+    // The family user's guides ("Memory Organization"): the flash starts with the information
+    // memory at 0x1000 on every 1xx, 2xx and 4xx part; a mass erase leaves what lies below alone.
+    .flashStart = 0x1000,
+    // The boot ROM holds the loader: a jump into it starts the loader over and runs no program.
+    .bootRomStart = 0x0C00,
+    .bootRomEnd = 0x1000,
+    // The processor information the loader keeps at 0x0FF0: the chip ID first, the loader version
+    // in bytes 10 and 11.
+    .processorInfoAddress = 0x0FF0,
+    .processorInfoSize = 16,
+    // A write frame carries at most 250 data bytes, a read answer 255 (its length bytes have 8
+    // bits); the largest even ones.
+    .maxWordWrite = 250,
+    .maxWordRead = 254,
+    // The erase check's length field has 16 bits; pieces stay even so a word-aligned range stays so.
+    .maxEraseCheckLength = 0xFFFE,
+    // How long an answer may take: any frame; a mass erase on top; and the erase check, which
+    // reads through up to 64 KB before it answers, at a few cycles a byte of the loader's clock:
+    // well below a second on top.
+    .ackTimeoutMs = 2500,
+    .massEraseExtraMs = 1000,
+    .eraseCheckExtraMs = 1000,
+    .mostMassErases = F41xMassErases,
+    // SLAU319 section 5 ("Differences Between Devices and Bootloader Versions", row "Verification
+    // during write (online)"): from loader 1.40 on; the 1.10 and 1.30 loaders write without
+    // comparing.
+    .onlineVerification = {0x0140, AllVersions},
+    // SLAU319 2.4.4.7 and the notes of the command table (2.2): from 1.60 on, not on the 2.x loaders.
+    .eraseCheck = {0x0160, 0x0200},
+    // SLAU319 2.4.4.8 and the command table's notes: from 1.60 on, the 2.x loaders included.
+    .changeBaudRate = {0x0160, AllVersions},
+    .parts = RomLoaderParts,
+};
+
+PartProfile ProfileFor(const LoaderFamily& family, const std::string& processorType, uint8_t major, uint8_t minor)
+{
+    PartProfile profile;
+    profile.family = &family;
+    profile.versionKnown = major != 0 || minor != 0;
+    profile.version = static_cast<uint16_t>(major << 8 | minor);
+    // Loaders up to 1.10 need the patch; so does a loader whose version is not known yet.
+    profile.needsPatch = major <= 1 && minor <= 0x10;
+    const auto part = std::find_if(family.parts.begin(), family.parts.end(),
+                                   [&](const PartGroup& group) { return processorType.starts_with(group.typePrefix); });
+    if (part != family.parts.end())
+        profile.part = &*part;
+    if (!profile.versionKnown)
+        return profile;
+    profile.verifiesWrites = family.onlineVerification.Holds(profile.version);
+    profile.hasEraseCheck = family.eraseCheck.Holds(profile.version);
+    profile.hasChangeBaudRate = family.changeBaudRate.Holds(profile.version);
+    if (profile.part != nullptr) {
+        profile.massErases = profile.part->massErases;
+        profile.rates = profile.part->rates;
+    }
+    return profile;
+}
+
+}  // namespace vantor

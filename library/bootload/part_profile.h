@@ -1,0 +1,83 @@
+// What differs by loader family, part and loader version, as data: the engine reads its memory
+// map, limits, time-outs, erase rules, commands and rate tables from here and nowhere else. The
+// simulator keeps the same facts from the target's side (sim/msp430_profile.cpp).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace vantor {
+
+// The clock settings the change baud rate command carries for one rate.
+struct RateSetting {
+    uint32_t baud;
+    uint8_t d1;
+    uint8_t d2;
+    uint8_t d3;
+};
+using RateTable = std::array<RateSetting, 3>;
+
+// Loader versions from..until (until not included), in the loader's own major.minor byte pair.
+struct VersionSpan {
+    uint16_t from;
+    uint16_t until;
+    bool Holds(uint16_t version) const { return version >= from && version < until; }
+};
+
+// A group of parts of a family, told by the first characters of the processor type.
+struct PartGroup {
+    const char* typePrefix;
+    const RateTable* rates;  // none where the rates are not known
+    uint32_t massErases;     // mass erase frames its cumulative mass erase time needs
+};
+
+// One loader family: what its loader reaches and how long it takes.
+struct LoaderFamily {
+    const char* name;
+    uint32_t addressLimit;     // one past the highest address its commands reach
+    uint32_t passwordAddress;  // the password is the bytes from here
+    uint32_t passwordSize;
+    uint32_t wordAccessStart;  // from here up memory is reached in 16-bit words
+    uint32_t flashStart;       // below lie peripherals, RAM and the boot ROM
+    uint32_t bootRomStart;     // the loader's own ROM: a jump into it runs no program
+    uint32_t bootRomEnd;
+    uint32_t processorInfoAddress;  // the processor information: type and loader version
+    uint32_t processorInfoSize;
+    uint32_t maxWordWrite;  // the largest even write and read frames
+    uint32_t maxWordRead;
+    uint32_t maxEraseCheckLength;  // the largest range one erase check covers, kept even
+    uint32_t ackTimeoutMs;         // an answer to any frame
+    uint32_t massEraseExtraMs;     // on top, for a mass erase
+    uint32_t eraseCheckExtraMs;    // on top, for an erase check
+    uint32_t mostMassErases;       // the most mass erase frames any part of the family needs
+    VersionSpan onlineVerification;
+    VersionSpan eraseCheck;
+    VersionSpan changeBaudRate;
+    std::span<const PartGroup> parts;  // matched in order, first match wins
+};
+
+// What the engine knows of the part it talks to: the family always, the part and its loader's
+// abilities once the processor information has been read.
+struct PartProfile {
+    const LoaderFamily* family = nullptr;
+    const PartGroup* part = nullptr;  // none while, or where, the part is not known
+    bool versionKnown = false;
+    uint16_t version = 0;
+    bool needsPatch = false;  // the loader needs the patch before memory reads and writes
+    bool verifiesWrites = false;
+    bool hasEraseCheck = false;
+    bool hasChangeBaudRate = false;
+    uint32_t massErases = 1;  // mass erase frames the part needs
+    const RateTable* rates = nullptr;
+};
+
+// The ROM bootstrap loader of the F1xx, F2xx and F4xx families.
+extern const LoaderFamily RomLoaderFamily;
+
+// The profile from what the loader told: the processor type ("F149", "F2274", "F413"; empty
+// while unknown) and the loader version bytes (0.0 while unknown).
+PartProfile ProfileFor(const LoaderFamily& family, const std::string& processorType, uint8_t major, uint8_t minor);
+
+}  // namespace vantor

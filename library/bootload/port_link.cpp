@@ -1,0 +1,70 @@
+// The port's side of the loader's protocol: the link the protocol reaches the port through, and
+// the requests the operations make.
+#include "bootload_port.h"
+
+namespace vantor {
+
+int CBootloadPort::Link::Send(const uint8_t* data, uint32_t count)
+{
+    return port_.WritePort(data, count);
+}
+
+int CBootloadPort::Link::Receive(uint8_t* buffer, uint32_t count, uint32_t& read, uint32_t timeoutMs)
+{
+    return port_.ReadPort(buffer, count, read, timeoutMs);
+}
+
+bool CBootloadPort::Link::TakeLoneByte(uint8_t& byte)
+{
+    if (port_.stopped_ || port_.commPort_ == nullptr)
+        return false;
+    uint32_t errors = 0;
+    CommQueueStatus queue;
+    port_.commPort_->GetStatus(errors, queue);
+    uint32_t read = 0;
+    return queue.cbInQue == 1 && port_.commPort_->ReadPort(&byte, 1, read) && read == 1;
+}
+
+bool CBootloadPort::Link::StopHere()
+{
+    return port_.StopHere();
+}
+
+int CBootloadPort::Link::Fail(int32_t kind, std::string text)
+{
+    return port_.Fail(kind, std::move(text));
+}
+
+const std::string& CBootloadPort::Link::FailureText() const
+{
+    return port_.lastError_;
+}
+
+int32_t CBootloadPort::Link::FailureKind() const
+{
+    return port_.lastErrorKind_;
+}
+
+std::string CBootloadPort::Link::NothingHeardHint() const
+{
+    return port_.wiring_.direct ? NoAnswerSinceEntryText : "";
+}
+
+LoaderAnswer CBootloadPort::Ask(const LoaderRequest& request, std::span<uint8_t> readInto)
+{
+    const LoaderAnswer answer = protocol_->Exchange(request, readInto);
+    refused_ = answer == LoaderAnswer::Refused;
+    return answer;
+}
+
+int CBootloadPort::AskDone(const LoaderRequest& request)
+{
+    return Ask(request) == LoaderAnswer::Acknowledged ? 1 : 0;
+}
+
+int CBootloadPort::Sync()
+{
+    return protocol_->Probe();
+}
+
+}  // namespace vantor
