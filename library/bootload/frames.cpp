@@ -119,8 +119,8 @@ int CBootloadPort::Sync()
     if (ReadAck(0))
         return 1;
     // Not a byte since the entry sequence: the lines most likely never started the loader.
-    if (wiring_.direct && !loaderHeard_)
-        FailWithin(lastError_ + "\n" + NoAnswerSinceEntryText);
+    if (const std::string_view hint = access_->NoAnswerSinceStartHint(); !hint.empty() && !loaderHeard_)
+        FailWithin(lastError_ + "\n" + std::string(hint));
     return 0;
 }
 
