@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -18,29 +17,13 @@
 #include "loader_protocol.h"
 #include "part_profile.h"
 #include "platform.h"
+#include "target_access.h"
+#include "target_wiring.h"
 #include "vantor_additions.h"
 
 namespace vantor {
 
 using Password = std::array<uint8_t, 32>;
-
-// How the host reaches the target: through the bootloader adapter, or with DTR and RTS wired to
-// the target's RST/NMI and TEST pins (vantor_wiring.h gives the conventions). Without the
-// adapter there is no supply switch, no identification and no target signal.
-struct TargetWiring {
-    bool direct = false;
-    bool ttl = false;          // each pin low while its line is asserted (TI's interface otherwise)
-    bool invertReset = false;  // one more inverter on the reset pin's line
-    bool invertTest = false;   // one more inverter on the TEST pin's line
-    bool swapLines = false;    // RTS drives reset, DTR drives TEST
-    bool entryOnTck = false;   // the entry pattern runs on TCK, the other way round
-
-    // Whether the line is to be asserted for the pin to be at that level.
-    bool ResetLineFor(bool high) const;
-    bool TestLineFor(bool high) const;
-    // "TI reference interface" and the options, for the log.
-    std::string Describe() const;
-};
 
 class CBootloadPort {
 public:
@@ -51,11 +34,6 @@ public:
     // refusing the command after it.
     static constexpr const char* PasswordRefusedText =
         "Password refused: the bootloader acknowledged it but answered A0 to the next command";
-    // The line added to a sync's time-out when nothing at all has come from the target since a
-    // direct-wiring entry sequence: nothing past the sync was sent, so nothing was changed.
-    static constexpr const char* NoAnswerSinceEntryText =
-        "No answer from the bootstrap loader since the entry sequence: the cable may not be the wiring chosen "
-        "(TI's interface or a TTL cable, an inverted or swapped line, TCK); nothing was sent past the sync";
 
     CBootloadPort();
     ~CBootloadPort();
@@ -245,27 +223,39 @@ private:
     void SendProgress(int32_t operation, int32_t position);
     void CloseSerialPort();
     void ClearTargetInfo();
-    int SwitchSupply(const char* command, const char* name, const char* startText, const char* doneText);
-    // PowerOn or PowerOff inside a larger step, without their status texts.
-    int SwitchSupplyQuietly(bool on);
-    // The steps InitializeTarget and ResetTarget share, reporting progress of operation: one
-    // release command per position, each followed by the adapter's pause, a flush and that
-    // position; and the end, which raises RTS, lets the target settle and starts the frame
-    // sequence numbers of a new session.
-    int ReleaseTarget(int32_t operation, std::initializer_list<int> positions);
-    int EndTargetStart(int32_t operation);
-    int WriteText(const char* text);
-    // Direct wiring: the operations that the adapter's commands do otherwise.
-    int InitializeAdapterDirect();
-    int InitializeTargetDirect();
-    int ResetTargetDirect();
-    // PowerOn and PowerOff without a supply switch: a status line that says so, and success.
-    int NoSupplySwitch();
-    // Drive the reset or TEST pin through the wiring's line; 0 with the serial port's text.
-    int SetResetPin(bool high);
-    int SetTestPin(bool high);
-    // Both pins to reset high and TEST low: the target runs.
-    int RestPins();
+    // ---- The wiring: the target access SetWiring chose and the port's side of it ----
+    // What the target access may do to the port (target_access.h), in port_access.cpp.
+    class AccessHost final : public TargetHost {
+    public:
+        explicit AccessHost(CBootloadPort& port) : port_(port) {}
+        int WriteText(const char* text) override;
+        void SetRts(bool asserted) override;
+        void ClearDtr() override;
+        int DriveLine(ModemLine line, bool asserted) override;
+        bool RtsAsserted() const override { return port_.rtsState_ == 1; }
+        int Pause(uint32_t milliseconds) override { return port_.Pause(milliseconds); }
+        int FlushComm() override { return port_.FlushComm(); }
+        int ReadPort(uint8_t* buffer, uint32_t count, uint32_t& read, uint32_t timeoutMs) override;
+        bool ModemStatus(uint32_t& modem) override;
+        int RestoreOpenedBaudRate() override { return port_.RestoreOpenedBaudRate(); }
+        void SendLine(const std::string& text) override { port_.SendLine(text); }
+        void SendProgress(int32_t operation, int32_t position) override;
+        void SendLog(int32_t source, const std::string& text) override { port_.SendLog(source, text); }
+        bool Quiet() const override { return port_.quiet_ != 0; }
+        void ForgetTarget() override { port_.ClearTargetInfo(); }
+        void ForgetPasswordAndPatch() override;
+        void RememberAdapter(const AdapterIdentity& identity) override;
+        int Fail(int32_t kind, std::string text) override { return port_.Fail(kind, std::move(text)); }
+
+    private:
+        CBootloadPort& port_;
+    };
+    // A target start's end: the session it left (frame sequence, sync, whether anything was heard
+    // since), 0 when the start failed.
+    int RestartSession(const std::optional<SessionRestart>& restart);
+    AccessHost host_{*this};
+    std::unique_ptr<TargetAccess> access_;
+
     // The adapter's fixed pauses. The registered window handles its events during them; a stop
     // ends them early and returns 0.
     [[nodiscard]] int Pause(uint32_t milliseconds);

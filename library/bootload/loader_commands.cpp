@@ -58,7 +58,7 @@ int CBootloadPort::ChangeLoaderBaudRate(uint32_t baud)
 {
     if (commPort_ == nullptr)
         return Fail(VantorFailureUsage, "ChangeLoaderBaudRate() called while comm port closed");
-    if (!wiring_.direct)
+    if (!access_->LoaderRateMayChange())
         return Fail(VantorFailureOther, AdapterRateText);
     LoaderAbilities abilities;
     if (!GetLoaderAbilities(abilities))

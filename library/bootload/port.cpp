@@ -1,7 +1,8 @@
 // The port object itself: opening and closing, raw writes and timed reads, pauses, RTS, flushing,
-// the supply switch, the notification channel and the stop points of stoppable operations.
+// the notification channel and the stop points of stoppable operations.
 #include <algorithm>
 
+#include "adapter_access.h"
 #include "bootload_port.h"
 #include "format.h"
 #include "rom_loader_protocol.h"
@@ -10,15 +11,15 @@
 namespace vantor {
 
 namespace {
-constexpr const char* PowerOffCommand = "ADBSI";
-constexpr const char* PowerOnCommand = "ABEHP";
 constexpr int MaxEventsPerPass = 100;
 // How often the window gets its events while we wait or pause: often enough that it repaints and
 // answers its close button without a visible lag.
 constexpr int DispatchIntervalMs = 10;
 }  // namespace
 
-CBootloadPort::CBootloadPort() : protocol_(std::make_unique<RomLoaderProtocol>(link_, RomLoaderFamily))
+CBootloadPort::CBootloadPort()
+    : access_(std::make_unique<AdapterAccess>(host_)),
+      protocol_(std::make_unique<RomLoaderProtocol>(link_, RomLoaderFamily))
 {
     password_.fill(0xFF);
     LearnPart();
@@ -205,12 +206,6 @@ int CBootloadPort::WritePort(const uint8_t* data, uint32_t count)
     return 1;
 }
 
-int CBootloadPort::WriteText(const char* text)
-{
-    return WritePort(reinterpret_cast<const uint8_t*>(text),
-                     static_cast<uint32_t>(std::char_traits<char>::length(text)));
-}
-
 int CBootloadPort::ReadPort(uint8_t* buffer, uint32_t count, uint32_t& read, uint32_t timeoutMs)
 {
     read = 0;
@@ -296,40 +291,6 @@ void CBootloadPort::ClearTargetInfo()
     erasedFlash_ = false;
     unlocked_ = false;
     LearnPart();
-}
-
-int CBootloadPort::SwitchSupply(const char* command, const char* name, const char* startText, const char* doneText)
-{
-    if (commPort_ == nullptr)
-        return Fail(VantorFailureUsage, Format("%s() called while comm port closed", name));
-    if (wiring_.direct)
-        return NoSupplySwitch();
-    if (!quiet_)
-        SendLine(startText);
-    ClearTargetInfo();
-    ClearRTS();
-    FlushComm();
-    if (!Pause(100))
-        return 0;
-    // The adapter never acknowledges, but a write the system refuses means it is not there.
-    if (!WriteText(command))
-        return 0;
-    if (!Pause(100))
-        return 0;
-    FlushComm();
-    if (!quiet_)
-        SendLine(doneText);
-    return 1;
-}
-
-int CBootloadPort::PowerOff()
-{
-    return SwitchSupply(PowerOffCommand, "PowerOff", "Powering down target", "Target powered down");
-}
-
-int CBootloadPort::PowerOn()
-{
-    return SwitchSupply(PowerOnCommand, "PowerOn", "Powering up target", "Target powered up");
 }
 
 void CBootloadPort::ResetPassword()

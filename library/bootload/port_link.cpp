@@ -47,7 +47,7 @@ int32_t CBootloadPort::Link::FailureKind() const
 
 std::string CBootloadPort::Link::NothingHeardHint() const
 {
-    return port_.wiring_.direct ? NoAnswerSinceEntryText : "";
+    return std::string(port_.access_->NoAnswerSinceStartHint());
 }
 
 LoaderAnswer CBootloadPort::Ask(const LoaderRequest& request, std::span<uint8_t> readInto)

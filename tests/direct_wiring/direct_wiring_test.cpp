@@ -21,6 +21,7 @@
 #include "recording_window.h"
 #include "simulated_board.h"
 #include "vantor.h"
+#include "vantor_loader.h"
 #include "vantor_sim/direct_wiring.h"
 #include "vantor_sim/msp430_profile.h"
 #include "vantor_sim/msp430_target.h"
@@ -320,6 +321,37 @@ TEST(DirectWiringPort, KeepsItsLinesWhenItCloses)
         Close_VANTOR();
         EXPECT_EQ(hangsUpOnClose(), !direct) << (direct ? "direct wiring" : "the adapter");
     }
+}
+
+// A wiring set on an open port holds from the next operation on, its flags included, and so does
+// the way back to the adapter: no operation keeps to the wiring the port was opened with. The
+// board swaps its lines; the library is opened for TI's interface as it comes.
+TEST(SetWiring, TakesHoldOnAnOpenPort)
+{
+    DirectBoard board(Wiring(LineConvention::TiReference, false, false, true), 0);
+    ASSERT_EQ(board.opened, 1) << LastError();
+    ASSERT_EQ(SetWiring_VANTOR(VantorWiringDirect, VantorWiringSwapLines), 1) << LastError();
+    EXPECT_EQ(board.device.Mode(), TargetMode::Application);
+    board.device.Recorded().Clear();
+    ASSERT_EQ(InitializeTarget_VANTOR(0), 1) << LastError();
+    EXPECT_EQ(board.device.Mode(), TargetMode::Bootloader);
+    EXPECT_EQ(board.Pins(), EntrySequence);
+    ASSERT_EQ(MassErase_VANTOR(), 1) << LastError();
+
+    ASSERT_EQ(SetWiring_VANTOR(VantorWiringAdapter, 0), 1) << LastError();
+    board.window.Clear();
+    EXPECT_EQ(PowerOff_VANTOR(), 1) << LastError();
+    EXPECT_EQ(board.window.Only("text:"), (std::vector<std::string>{Text(1, ""), Text(0, "Powering down target"),
+                                                                    Text(1, ""), Text(0, "Target powered down")}));
+    EXPECT_EQ(ChangeLoaderBaudRate_VANTOR(19200), 0);
+    EXPECT_EQ(LastError(),
+              "Baud rate change needs direct wiring: the bootloader adapter carries the loader at 9600 baud only");
+
+    ASSERT_EQ(SetWiring_VANTOR(VantorWiringDirect, VantorWiringSwapLines), 1) << LastError();
+    board.device.Recorded().Clear();
+    ASSERT_EQ(InitializeTarget_VANTOR(0), 1) << LastError();
+    EXPECT_EQ(board.device.Mode(), TargetMode::Bootloader);
+    EXPECT_EQ(board.Pins(), EntrySequence);
 }
 
 TEST(SetWiring, RefusesWhatItDoesNotKnowAndChangesNothing)
