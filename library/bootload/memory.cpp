@@ -235,12 +235,10 @@ int CBootloadPort::ReadProcessorInfo()
         if (!RxData(Family().processorInfoAddress, info.data(), static_cast<uint32_t>(info.size()), received))
             return 0;
     }
-    processorType_ = Format("%02X%02X", info[0], info[1]);
-    const std::string variant = Format("%02X", info[2]);
-    if (variant[0] != '0')
-        processorType_ += variant[0];
-    bootloaderMajor_ = info[10];
-    bootloaderMinor_ = info[11];
+    const PartIdentity identity = Family().identify(info);
+    processorType_ = identity.processorType;
+    bootloaderMajor_ = identity.versionMajor;
+    bootloaderMinor_ = identity.versionMinor;
     LearnPart();
     return 1;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "format.h"
+
 namespace vantor {
 
 namespace {
@@ -38,6 +40,20 @@ constexpr PartGroup RomLoaderParts[] = {
 };
 
 constexpr uint16_t AllVersions = 0xFFFF;
+
+// The chip ID's two bytes in hex, then the third byte's first digit where it is not 0: F4 13 00
+// is "F413", F2 27 40 is "F2274". The loader version is in bytes 10 and 11.
+PartIdentity ReadRomProcessorInfo(std::span<const uint8_t> info)
+{
+    PartIdentity identity;
+    identity.processorType = Format("%02X%02X", info[0], info[1]);
+    const std::string variant = Format("%02X", info[2]);
+    if (variant[0] != '0')
+        identity.processorType += variant[0];
+    identity.versionMajor = info[10];
+    identity.versionMinor = info[11];
+    return identity;
+}
 }  // namespace
 
 const LoaderFamily RomLoaderFamily = {
@@ -60,6 +76,7 @@ const LoaderFamily RomLoaderFamily = {
     // in bytes 10 and 11.
     .processorInfoAddress = 0x0FF0,
     .processorInfoSize = 16,
+    .identify = ReadRomProcessorInfo,
     // A write frame carries at most 250 data bytes, a read answer 255 (its length bytes have 8
     // bits); the largest even ones.
     .maxWordWrite = 250,

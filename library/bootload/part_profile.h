@@ -33,6 +33,13 @@ struct PartGroup {
     uint32_t massErases;     // mass erase frames its cumulative mass erase time needs
 };
 
+// The part and loader a family's processor information names.
+struct PartIdentity {
+    std::string processorType;  // "F149", "F2274", "F413"
+    uint8_t versionMajor = 0;
+    uint8_t versionMinor = 0;
+};
+
 // One loader family: what its loader reaches and how long it takes.
 struct LoaderFamily {
     const char* name;
@@ -45,7 +52,8 @@ struct LoaderFamily {
     uint32_t bootRomEnd;
     uint32_t processorInfoAddress;  // the processor information: type and loader version
     uint32_t processorInfoSize;
-    uint32_t maxWordWrite;  // the largest even write and read frames
+    PartIdentity (*identify)(std::span<const uint8_t> processorInfo);  // reads that block
+    uint32_t maxWordWrite;                                             // the largest even write and read frames
     uint32_t maxWordRead;
     uint32_t maxEraseCheckLength;  // the largest range one erase check covers, kept even
     uint32_t ackTimeoutMs;         // an answer to any frame
