@@ -19,7 +19,7 @@
 #include <string>
 
 #include "bootload_port.h"
-#include "image_frames.h"
+#include "images/image_frames.h"
 #include "realtime_board.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli_support.h"
-#include "exit_codes.h"
+#include "board/exit_codes.h"
 
 namespace {
 

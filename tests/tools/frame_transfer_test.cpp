@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli_support.h"
-#include "transfer_figures.h"
+#include "output/transfer_figures.h"
 #include "wire_frames.h"
 
 namespace {

@@ -1,0 +1,248 @@
+#include "command_line/command_table.h"
+
+#include <algorithm>
+#include <array>
+
+#include "board/commands.h"
+
+namespace vantor::cli {
+
+namespace {
+
+// ---- The adapter's own commands, and the target's lines ----
+
+void NoOptions(CLI::App& /*command*/, Arguments& /*arguments*/) {}
+
+int Identify(const RunOptions& options, const Arguments& /*arguments*/, const Prepared& /*prepared*/)
+{
+    return RunIdentify(options);
+}
+
+void PowerOptions(CLI::App& command, Arguments& arguments)
+{
+    command.add_option("state", arguments.state, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
+}
+
+int Power(const RunOptions& options, const Arguments& arguments, const Prepared& /*prepared*/)
+{
+    return RunPower(options, arguments.state == "on");
+}
+
+void StartBootloaderOptions(CLI::App& command, Arguments& arguments)
+{
+    command.add_flag("--no-power-cycle", arguments.noPowerCycle, "do not switch the supply off first");
+}
+
+int StartBootloader(const RunOptions& options, const Arguments& arguments, const Prepared& /*prepared*/)
+{
+    return RunStartBootloader(options, !arguments.noPowerCycle);
+}
+
+int Reset(const RunOptions& options, const Arguments& /*arguments*/, const Prepared& /*prepared*/)
+{
+    return RunReset(options);
+}
+
+int Signal(const RunOptions& options, const Arguments& /*arguments*/, const Prepared& /*prepared*/)
+{
+    return RunSignal(options);
+}
+
+// ---- The loader's commands on memory ----
+
+void InfoOptions(CLI::App& command, Arguments& arguments)
+{
+    AddPasswordOptions(command, arguments);
+    command.footer(WrongPasswordWarning);
+}
+
+int Info(const RunOptions& options, const Arguments& /*arguments*/, const Prepared& prepared)
+{
+    return RunInfo(options, prepared.unlock);
+}
+
+int MassErase(const RunOptions& options, const Arguments& /*arguments*/, const Prepared& /*prepared*/)
+{
+    return RunMassErase(options);
+}
+
+void EraseSegmentOptions(CLI::App& command, Arguments& arguments)
+{
+    command.add_option("address", arguments.address, "an address in the segment")->required()->transform(Address());
+    AddPasswordOptions(command, arguments);
+}
+
+int EraseSegment(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
+{
+    return RunSegmentErase(options, prepared.unlock, arguments.address);
+}
+
+void ReadMemoryOptions(CLI::App& command, Arguments& arguments)
+{
+    command.add_option("address", arguments.address, "start address")->required()->transform(Address());
+    command.add_option("size", arguments.size, "number of bytes")->required()->transform(Size());
+    AddPasswordOptions(command, arguments);
+}
+
+int ReadMemory(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
+{
+    return RunReadMemory(options, prepared.unlock, arguments.address, arguments.size);
+}
+
+void WriteBytesOptions(CLI::App& command, Arguments& arguments)
+{
+    command.add_option("address", arguments.address, "start address")->required()->transform(Address());
+    command.add_option("bytes", arguments.byteTexts, "bytes in hexadecimal, an even count (e.g. 3F 40 00 12)")
+        ->required();
+    AddPasswordOptions(command, arguments);
+}
+
+int WriteBytes(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
+{
+    return RunWriteBytes(options, prepared.unlock, arguments.address, prepared.bytes);
+}
+
+void LoadPcOptions(CLI::App& command, Arguments& arguments)
+{
+    command.add_option("address", arguments.address, "address to start at")->required()->transform(Address());
+    AddPasswordOptions(command, arguments);
+}
+
+int LoadPc(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
+{
+    return RunLoadPC(options, prepared.unlock, arguments.address);
+}
+
+// ---- Image files ----
+
+void ImageFile(CLI::App& command, Arguments& arguments, const char* text)
+{
+    command.add_option("file", arguments.image.path, text)->required();
+}
+
+void WriteOptions(CLI::App& command, Arguments& arguments)
+{
+    ImageFile(command, arguments, "TI-TXT or Intel HEX image");
+    AddVerifyOptions(command, arguments);
+    AddFrameSizeOption(command, arguments);
+    AddPasswordOptions(command, arguments);
+}
+
+int Write(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
+{
+    return RunWriteFile(options, prepared.unlock, *prepared.image, prepared.verification, arguments.frameSize);
+}
+
+void ReadOptions(CLI::App& command, Arguments& arguments)
+{
+    ImageFile(command, arguments, "image file to create");
+    ReadMemoryOptions(command, arguments);
+}
+
+int Read(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
+{
+    return RunReadFile(options, prepared.unlock, arguments.image, arguments.address, arguments.size);
+}
+
+void ProgramOptions(CLI::App& command, Arguments& arguments)
+{
+    ImageFile(command, arguments, "TI-TXT or Intel HEX image");
+    AddVerifyOptions(command, arguments);
+    AddFrameSizeOption(command, arguments);
+    command.add_flag("--keep-info", arguments.keepInfo,
+                     "keep the information memory (1000-10FF, calibration data) across the erase");
+    AddPasswordOptions(command, arguments);
+    command.footer("With --keep-info the old contents are read with the current password (--password or "
+                   "--password-file; default 32 x FF) before the erase and written back, verified, after it; "
+                   "until then a copy is kept on disk (beside the --log file, else in "
+                   "$XDG_STATE_HOME/vantor), and named with the command to restore it where the board "
+                   "no longer answers.");
+}
+
+int Program(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
+{
+    ProgramArguments program;
+    program.image = prepared.image.get();
+    program.verify = prepared.verification;
+    program.frameSize = arguments.frameSize;
+    program.keepInfo = arguments.keepInfo;
+    program.currentPassword = prepared.unlock;
+    return RunProgram(options, program);
+}
+
+void RunOptionsOf(CLI::App& command, Arguments& arguments)
+{
+    ImageFile(command, arguments, "TI-TXT or Intel HEX image, all of it in RAM (021A-0BFF)");
+    command.add_option("--start", arguments.startAddress, "address to start at (hexadecimal)")
+        ->transform(Address())
+        ->each([&arguments](const std::string& /*address*/) { arguments.startGiven = true; });
+    AddFrameSizeOption(command, arguments);
+    AddPasswordOptions(command, arguments);
+    command.footer("The program starts at the image's start record (Intel HEX) where it has one, else at --start, "
+                   "else at the image's lowest address. RAM keeps nothing at power-off: the program is gone once "
+                   "the target is switched off.");
+}
+
+int RunInRam(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
+{
+    return RunRamProgram(options, {prepared.image.get(), prepared.unlock, prepared.ramStart->address,
+                                   prepared.ramStart->origin, arguments.frameSize, prepared.patchRuns});
+}
+
+void VerifyOptions(CLI::App& command, Arguments& arguments)
+{
+    ImageFile(command, arguments, "TI-TXT or Intel HEX image");
+    AddFrameSizeOption(command, arguments);
+    AddPasswordOptions(command, arguments);
+    command.footer(WrongPasswordWarning);
+}
+
+int Verify(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
+{
+    // Unless told otherwise, the image's own vectors are the password of a target that holds it.
+    const Password own = prepared.givenPassword.value_or(prepared.image->memory.VectorPassword());
+    return RunVerify(options, *prepared.image, own, arguments.frameSize);
+}
+
+const std::array<Command, 16> Table{{
+    {"identify", "Reset the adapter and show its version and serial number.", AdapterOnly, NoOptions, Identify},
+    {"power", "Switch the target's supply on or off.", AdapterOnly, PowerOptions, Power},
+    {"start-bootloader", "Power-cycle the target and start its bootstrap loader.", 0, StartBootloaderOptions,
+     StartBootloader},
+    {"reset", "Reset the target so that it runs its own program (left running).", 0, NoOptions, Reset},
+    {"signal", "Sample the target signal (1: CTS inactive, 0: CTS active).", AdapterOnly, NoOptions, Signal},
+    {"info", "Unlock the bootstrap loader and show the processor type and version.", 0, InfoOptions, Info},
+    {"mass-erase", "Erase all flash, information memory included.", 0, NoOptions, MassErase},
+    {"erase-segment", "Erase the flash segment holding ADDRESS.", 0, EraseSegmentOptions, EraseSegment},
+    {"read-memory", "Show SIZE bytes of target memory at ADDRESS as a hex dump.", AddressRange, ReadMemoryOptions,
+     ReadMemory},
+    {"write-bytes", "Write hex BYTES at ADDRESS and read them back.", HexBytes, WriteBytesOptions, WriteBytes},
+    {"load-pc", "Make the bootstrap loader continue at ADDRESS (the target runs on).", 0, LoadPcOptions, LoadPc},
+    {"write", "Write an image file into the unlocked target (without erasing).", ReadsImage | KeptImage, WriteOptions,
+     Write},
+    {"read", "Read SIZE bytes at ADDRESS into a new image FILE.", CreatesFile | AddressRange, ReadOptions, Read},
+    {"program",
+     "Production sequence: power cycle, mass erase, unlock, write with verify, power off (with direct "
+     "wiring: reset into the new program).",
+     SeveralBoards | ReadsImage | KeptImage, ProgramOptions, Program},
+    {"run",
+     "Load a program into RAM and start it, in one session: entry, unlock, write with verify, load PC; the "
+     "target is left powered and running it.",
+     ReadsImage | RamProgram, RunOptionsOf, RunInRam},
+    {"verify", "Compare the target with an image file, unlocked with its own password.", SeveralBoards | ReadsImage,
+     VerifyOptions, Verify},
+}};
+
+}  // namespace
+
+std::span<const Command> Commands()
+{
+    return Table;
+}
+
+const Command& FindCommand(const std::string& name)
+{
+    return *std::find_if(Table.begin(), Table.end(), [&](const Command& command) { return command.name == name; });
+}
+
+}  // namespace vantor::cli

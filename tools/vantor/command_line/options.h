@@ -1,0 +1,82 @@
+// vantor's command line: every value it can set, the options all commands share, the helpers
+// the commands' own options are built from, and the parse. The commands are in command_table.h.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/commands.h"
+#include "images/image_frames.h"
+#include "production_record/production_log.h"
+
+namespace vantor::cli {
+
+struct PasswordOptions {
+    std::string hex;
+    std::string file;
+};
+
+// The values CLI11 fills in. The commands share the positionals (address, size, file) and the
+// options of the same name, as only one command runs.
+struct Arguments {
+    std::string command;  // the command's name, once parsed
+
+    std::vector<std::string> ports;
+    std::optional<std::string> baudText;
+    std::optional<std::string> patch;
+    std::optional<std::string> wiringText;
+    std::string format;
+    RunOptions run;
+    bool allowTruncated = false;
+    unsigned logWaitSeconds = static_cast<unsigned>(DefaultLogWait.count());
+
+    std::string state;          // power: on or off
+    bool noPowerCycle = false;  // start-bootloader
+    PasswordOptions password;
+    uint32_t address = 0;
+    uint32_t size = 0;
+    std::vector<std::string> byteTexts;  // write-bytes
+    ImageArguments image;
+    bool noVerify = false;
+    std::string verifyMode = "auto";
+    uint32_t frameSize = DefaultFrameSize;
+    bool keepInfo = false;  // program
+    uint32_t startAddress = 0;
+    bool startGiven = false;  // run --start
+};
+
+// For info and verify: what a wrong password does on some loaders.
+extern const char* const WrongPasswordWarning;
+
+// CLI11 validators that read hexadecimal addresses and decimal-or-hex sizes.
+CLI::Validator Address();
+CLI::Validator Size();
+
+void AddFrameSizeOption(CLI::App& command, Arguments& arguments);
+void AddPasswordOptions(CLI::App& command, Arguments& arguments);
+void AddVerifyOptions(CLI::App& command, Arguments& arguments);
+
+class CommandLine {
+public:
+    // The options all commands share, then every command of the table with its own.
+    CommandLine();
+
+    // Returns the exit code when the run ends with the parse: after --help or --version, or for a
+    // command line that cannot be parsed (told on stderr; with --json also as a JSON object).
+    std::optional<int> Parse(int argc, char** argv);
+
+    Arguments& Parsed() { return arguments_; }
+
+private:
+    void AddSharedOptions();
+
+    CLI::App app_;
+    Arguments arguments_;
+};
+
+}  // namespace vantor::cli

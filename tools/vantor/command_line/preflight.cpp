@@ -1,0 +1,226 @@
+#include "command_line/preflight.h"
+
+#include <cstdio>
+
+#include "command_line/argument_values.h"
+#include "display_text.h"
+#include "images/image_input.h"
+#include "production_record/production_log.h"
+
+namespace vantor::cli {
+
+namespace imagecheck = vantor::imagecheck;
+
+namespace {
+
+// What can fail without touching a board is settled here, before any port is opened: the
+// password, the image and the patch file. A refused file is reported like a failed board.
+class Preparer {
+public:
+    Preparer(EarlyEnd& end, bool allowTruncated) : end_(end), allowTruncated_(allowTruncated) {}
+
+    // Reads and checks an image file; on failure reports it (exit 7) and returns nothing.
+    std::unique_ptr<LoadedImage> Image(const std::string& path, int fileType)
+    {
+        std::string error;
+        auto image = LoadImage(path, fileType, allowTruncated_, error);
+        if (image == nullptr) {
+            exitCode_ = end_.RefusedFile(path, error);
+            return nullptr;
+        }
+        for (const auto& warning : image->warnings)
+            std::fprintf(stderr, "vantor: warning: %s\n", warning.c_str());
+        return image;
+    }
+
+    std::optional<Password> GivenPassword(const PasswordOptions& options, const std::string& format)
+    {
+        if (!options.hex.empty() && !options.file.empty()) {
+            exitCode_ = end_.Usage("give either --password or --password-file, not both");
+            return std::nullopt;
+        }
+        if (!options.hex.empty()) {
+            const auto bytes = ParsePassword(options.hex);
+            if (!bytes)
+                exitCode_ = end_.Usage("--password needs exactly 32 bytes in hexadecimal");
+            return bytes;
+        }
+        if (options.file.empty())
+            return std::nullopt;
+        const int fileType = ChooseFileType(format, options.file);
+        if (fileType == 0) {
+            exitCode_ = end_.Usage("cannot tell the format of " + options.file + ": use --format txt or --format hex");
+            return std::nullopt;
+        }
+        const auto image = Image(options.file, fileType);
+        if (image == nullptr)
+            return std::nullopt;
+        return image->memory.VectorPassword();
+    }
+
+    // The library reads the patch file itself once the port is open; a bad one is refused first.
+    // Returns where the patch lies in RAM.
+    std::vector<MemoryImage::Run> CheckPatch(const std::string& path)
+    {
+        const auto patch = Image(path, VantorFileTiTxt);
+        return patch == nullptr ? std::vector<MemoryImage::Run>{} : patch->memory.Runs();
+    }
+
+    // Bytes a board does not keep after power-off are not programmed: the run would report done
+    // for what is gone at its end.
+    void KeptByTheBoard(const LoadedImage& image)
+    {
+        const std::string refusal = imagecheck::NotKeptRefusal(image.memory);
+        if (refusal.empty())
+            return;
+        const bool mixed = !imagecheck::FlashRunsOf(image.memory).empty();
+        const std::string hint = imagecheck::VolatileBytesOf(image.memory).ram.empty() ? ""
+                                 : mixed ? "; program the flash part alone, and load the RAM part with `vantor run`"
+                                         : "; use `vantor run` to load and start a RAM program";
+        exitCode_ = end_.RefusedFile(image.path, "image file " + DisplayName(image.path) + ": " + refusal + hint);
+    }
+
+    // A program for RAM, and the address it starts at.
+    std::optional<imagecheck::StartChoice> RamProgram(const LoadedImage& image, std::optional<uint32_t> given)
+    {
+        const std::string name = "image file " + DisplayName(image.path) + ": ";
+        if (const std::string refusal = imagecheck::RamProgramRefusal(image.memory); !refusal.empty()) {
+            const bool flash = !imagecheck::FlashRunsOf(image.memory).empty();
+            exitCode_ =
+                end_.RefusedFile(image.path, name + refusal + (flash ? "; use `vantor program` for flash" : ""));
+            return std::nullopt;
+        }
+        imagecheck::StartChoice start = imagecheck::ChooseRamStart(image.memory, image.startAddress, given, "--start");
+        if (start.error.empty())
+            return start;
+        // A start address of the user's own is a usage error; one the file gives, a fault of the file.
+        exitCode_ = given ? end_.Usage(name + start.error) : end_.RefusedFile(image.path, name + start.error);
+        return std::nullopt;
+    }
+
+    // A file the read would create: refused now rather than after the whole read.
+    void Output(const std::string& path)
+    {
+        if (const std::string error = CheckOutputFile(path); !error.empty())
+            exitCode_ = end_.RefusedFile(path, "image file " + DisplayName(path) + ": " + error);
+    }
+
+    int ExitCode() const { return exitCode_; }
+
+private:
+    EarlyEnd& end_;
+    bool allowTruncated_;
+    int exitCode_ = ExitSuccess;
+};
+
+std::optional<int> CheckWiring(const Command& command, const Arguments& arguments, EarlyEnd& end)
+{
+    if (arguments.run.wiring.Direct() && command.Needs(AdapterOnly))
+        return end.Usage(arguments.command +
+                         " needs the bootloader adapter; direct wiring has none (no identification, supply switch "
+                         "or target signal)");
+    if (arguments.ports.size() > 1 && !command.Needs(SeveralBoards))
+        return end.Usage("several ports are for program and verify only");
+    return std::nullopt;
+}
+
+std::optional<int> CheckBytes(const Arguments& arguments, EarlyEnd& end, Prepared& prepared)
+{
+    const uint32_t address = arguments.address;
+    std::string all;
+    for (const auto& text : arguments.byteTexts)
+        all += text + " ";
+    const auto parsed = ParseHexBytes(all);
+    if (!parsed || parsed->empty() || parsed->size() % 2 != 0 || parsed->size() > 250)
+        return end.Usage("write-bytes needs an even number of bytes in hexadecimal, at most 250");
+    if (address % 2 != 0)
+        return end.Usage("write-bytes needs an even address: the bootloader writes whole words");
+    if (address + parsed->size() > 0x10000)
+        return end.Usage("write-bytes: the bytes run past FFFF");
+    prepared.bytes = *parsed;
+    return std::nullopt;
+}
+
+// Standard input can be read once, and by one process.
+std::optional<int> CheckStandardInput(const Command& command, const Arguments& arguments, EarlyEnd& end)
+{
+    const std::string& image = arguments.image.path;
+    const std::string& password = arguments.password.file;
+    if (password == "-" && image == "-" && command.Needs(ReadsImage))
+        return end.Usage("--password-file - and the image - both want standard input, which can be read only once: "
+                         "give one of them as a file");
+#ifdef _WIN32
+    // Each board's process runs this program again and reads its files itself; standard input
+    // has been read by then.
+    if (arguments.ports.size() > 1 && (image == "-" || password == "-"))
+        return end.Usage("standard input can feed one board only: with several ports, give the image and the "
+                         "password as files");
+#endif
+    return std::nullopt;
+}
+
+// The files are read and checked in the order their refusals are told; the first refusal ends it.
+void ReadEachFile(const Command& command, const Arguments& arguments, Preparer& prepare, Prepared& prepared)
+{
+    const auto going = [&] { return prepare.ExitCode() == ExitSuccess; };
+    if (!arguments.run.patch.empty())
+        prepared.patchRuns = prepare.CheckPatch(arguments.run.patch);
+    if (going())
+        prepared.givenPassword = prepare.GivenPassword(arguments.password, arguments.format);
+    if (going() && command.Needs(ReadsImage))
+        prepared.image = prepare.Image(arguments.image.path, arguments.image.fileType);
+    const LoadedImage* image = prepared.image.get();
+    // write too: its session ends with the supply off, and no later session can count on finding
+    // RAM bytes (through the adapter it starts with a power cycle; with direct wiring the entry
+    // resets the target into a loader that keeps its stack in RAM), so "Image written" would
+    // describe what the board no longer holds. run loads and starts them in one session.
+    if (image != nullptr && command.Needs(KeptImage))
+        prepare.KeptByTheBoard(*image);
+    if (image != nullptr && command.Needs(RamProgram) && going())
+        prepared.ramStart =
+            prepare.RamProgram(*image, arguments.startGiven ? std::optional(arguments.startAddress) : std::nullopt);
+    if (going() && command.Needs(CreatesFile))
+        prepare.Output(arguments.image.path);
+}
+
+}  // namespace
+
+std::optional<int> CheckArguments(const Command& command, Arguments& arguments, EarlyEnd& end, Prepared& prepared)
+{
+    if (const auto ended = CheckWiring(command, arguments, end))
+        return ended;
+    ImageArguments& image = arguments.image;
+    if (!image.path.empty()) {
+        image.fileType = ChooseFileType(arguments.format, image.path);
+        if (image.fileType == 0)
+            return end.Usage("cannot tell the format of " + image.path + ": use --format txt or --format hex");
+    }
+    if (command.Needs(HexBytes))
+        if (const auto ended = CheckBytes(arguments, end, prepared))
+            return ended;
+    if (command.Needs(AddressRange) && arguments.address + arguments.size > 0x10000)
+        return end.Usage("the range runs past FFFF");
+    return CheckStandardInput(command, arguments, end);
+}
+
+std::optional<int> ReadFiles(const Command& command, const Arguments& arguments, EarlyEnd& end, Prepared& prepared)
+{
+    const RunOptions& run = arguments.run;
+    // The log first, so that a refused file below is recorded in it.
+    if (!run.logFile.empty()) {
+        if (const LogProblem problem = CheckProductionLog(run.logFile, run.logWait))
+            return end.LogProblem(problem);
+        end.LogChecked();
+    }
+    Preparer prepare(end, arguments.allowTruncated);
+    ReadEachFile(command, arguments, prepare, prepared);
+    if (prepare.ExitCode() != ExitSuccess)
+        return prepare.ExitCode();
+    prepared.unlock = prepared.givenPassword.value_or(ErasedPassword());
+    prepared.verification = arguments.noVerify                   ? Verification::None
+                            : arguments.verifyMode == "readback" ? Verification::Readback
+                                                                 : Verification::Auto;
+    return std::nullopt;
+}
+
+}  // namespace vantor::cli

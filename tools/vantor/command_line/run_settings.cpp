@@ -1,0 +1,93 @@
+#include "command_line/run_settings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "command_line/argument_values.h"
+#include "command_line/settings.h"
+#include "command_line/wiring_choice.h"
+
+namespace vantor::cli {
+
+namespace {
+
+using Config = std::map<std::string, std::string>;
+
+std::optional<int> ResolvePorts(Arguments& arguments, const Config& config, EarlyEnd& end)
+{
+    std::vector<std::string>& ports = arguments.ports;
+    if (ports.empty()) {
+        if (auto port = ResolveSetting(std::nullopt, "VANTOR_PORT", config, "port"))
+            ports.push_back(*port);
+        else
+            return end.Usage("no port given: use --port, VANTOR_PORT or the config file");
+    }
+    // An empty name would reach the system as a folder (/dev/) or as nothing at all.
+    if (std::find(ports.begin(), ports.end(), std::string()) != ports.end())
+        return end.Usage("--port: the port name is empty");
+    return std::nullopt;
+}
+
+std::optional<int> ResolveBaud(Arguments& arguments, const Config& config, EarlyEnd& end)
+{
+    RunOptions& run = arguments.run;
+    if (auto baud = ResolveSetting(arguments.baudText, "VANTOR_BAUD", config, "baud")) {
+        uint32_t value = 0;
+        if (!ParseNumber(*baud, 10, value) || value == 0 || value > 4000000)
+            return end.Usage("bad baud rate " + (baud->empty() ? std::string("\"\" (empty)") : *baud));
+        run.baud = static_cast<int>(value);
+        run.baudGiven = true;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ResolveWiring(Arguments& arguments, const Config& config, EarlyEnd& end)
+{
+    RunOptions& run = arguments.run;
+    if (auto wiring = ResolveSetting(arguments.wiringText, "VANTOR_WIRING", config, "wiring")) {
+        std::string error;
+        const auto choice = ParseWiring(*wiring, error);
+        if (!choice)
+            return end.Usage(error);
+        run.wiring = *choice;
+    }
+    return std::nullopt;
+}
+
+// The rates each wiring carries the loader at.
+std::optional<int> CheckRate(const Arguments& arguments, EarlyEnd& end)
+{
+    const RunOptions& run = arguments.run;
+    if (run.wiring.Direct() && run.baudGiven && run.baud != 9600 && run.baud != 19200 && run.baud != 38400)
+        return end.Usage("with direct wiring the bootstrap loader runs at 9600, 19200 or 38400 baud, not " +
+                         std::to_string(run.baud));
+    if (!run.wiring.Direct() && run.baudGiven && run.baud != 9600) {
+        // A rate from the environment or the config file may be a surprise: say where it came from.
+        const char* environment = std::getenv("VANTOR_BAUD");
+        const std::string source = arguments.baudText                       ? "--baud"
+                                   : environment != nullptr && *environment ? "VANTOR_BAUD"
+                                                                            : "baud in " + ConfigFilePath();
+        return end.Usage("the bootloader adapter carries the bootstrap loader at 9600 baud only, not " +
+                         std::to_string(run.baud) + " (" + source + "; other rates are for --wiring direct)");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> ResolveRunSettings(Arguments& arguments, EarlyEnd& end)
+{
+    const auto config = ReadConfigFile(ConfigFilePath());
+    if (const auto ended = ResolvePorts(arguments, config, end))
+        return ended;
+    if (const auto ended = ResolveBaud(arguments, config, end))
+        return ended;
+    arguments.run.patch = ResolveSetting(arguments.patch, "VANTOR_PATCH", config, "patch").value_or("");
+    if (const auto ended = ResolveWiring(arguments, config, end))
+        return ended;
+    return CheckRate(arguments, end);
+}
+
+}  // namespace vantor::cli
