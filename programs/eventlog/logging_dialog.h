@@ -36,6 +36,17 @@ public:
 
 protected:
     void OnLibraryNotify(int32_t kind, const void* record) override;
+    // The start every program makes (see StartDialog), with the event log opened (the commands
+    // disabled when it cannot be) and the banner written before the port opens.
+    template <typename Settings>
+    void StartWithLog(Settings& fields, const std::string& caption, const std::vector<std::string>& contactLines)
+    {
+        StartDialog(fields, [&] {
+            if (OpenEventLog() == 0)
+                EnableCommands(0);
+            WriteBanner(caption, contactLines);
+        });
+    }
     // Writes the banner: the caption line with the library's version, the contact lines, a
     // blank line.
     void WriteBanner(const std::string& caption, const std::vector<std::string>& contactLines);
