@@ -233,11 +233,6 @@ void CDrovelinDlg::OnPowerOff()
     });
 }
 
-bool CDrovelinDlg::CanClose()
-{
-    return ddx_.Take();
-}
-
 void CDrovelinDlg::OnDestroy()
 {
     ddx_.Take();

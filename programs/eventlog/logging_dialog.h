@@ -47,6 +47,16 @@ protected:
             WriteBanner(caption, contactLines);
         });
     }
+    // The end of a program with a log: the fields taken back and stored, the port closed (its
+    // closing texts still reach the log), then the log closed.
+    template <typename Settings>
+    void EndWithLog(Settings& fields)
+    {
+        ddx_.Take();
+        SaveFields(fields);
+        Session().Close();
+        CloseEventLog();
+    }
     // Writes the banner: the caption line with the library's version, the contact lines, a
     // blank line.
     void WriteBanner(const std::string& caption, const std::vector<std::string>& contactLines);

@@ -76,8 +76,9 @@ protected:
     virtual void OnLibraryNotify(int32_t kind, const void* record) = 0;
     // The window's shut-down steps (settings, port, log); run once, when the dialog ends.
     virtual void OnDestroy() {}
-    // A close request: true to end the dialog.
-    virtual bool CanClose() { return true; }
+    // A close request: true to end the dialog, when every field can be taken back from its control
+    // (a field that cannot shows why and gets the focus).
+    virtual bool CanClose() { return ddx_.Take(); }
     // Runs after EnableCommands has enabled or disabled the command controls.
     virtual void OnCommandsEnabled(int /*enable*/) {}
     // A port chosen in the list by the user: change runs now, or, while a library call runs, once

@@ -132,17 +132,9 @@ void CMarlquinDlg::OnPortChange()
     ChangePort(fields_);
 }
 
-bool CMarlquinDlg::CanClose()
-{
-    return ddx_.Take();
-}
-
 void CMarlquinDlg::OnDestroy()
 {
-    ddx_.Take();
-    SaveSettings();
-    Session().Close();
-    CloseEventLog();
+    EndWithLog(fields_);
 }
 
 }  // namespace vantor

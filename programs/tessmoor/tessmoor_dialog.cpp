@@ -102,17 +102,9 @@ int CTessmoorDlg::SaveSettings()
     return SaveFields(fields_);
 }
 
-bool CTessmoorDlg::CanClose()
-{
-    return ddx_.Take();
-}
-
 void CTessmoorDlg::OnDestroy()
 {
-    ddx_.Take();
-    SaveSettings();
-    Session().Close();
-    CloseEventLog();
+    EndWithLog(fields_);
 }
 
 void CTessmoorDlg::OnPortChange()
