@@ -95,7 +95,8 @@ inline QStringList Calls(SimulatedBoard& board)
 inline bool EventLoopCaughtUp()
 {
     bool reached = false;
-    QTimer::singleShot(0, [&reached] { reached = true; });
+    const QObject waiting;  // takes the timer with it when the wait gives up
+    QTimer::singleShot(0, &waiting, [&reached] { reached = true; });
     return QTest::qWaitFor([&reached] { return reached; });
 }
 
