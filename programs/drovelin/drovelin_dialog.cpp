@@ -11,7 +11,6 @@
 #include "about_box.h"
 #include "device_lines.h"
 #include "drovelin_texts.h"
-#include "port_list.h"
 #include "port_list_box.h"
 #include "settings_store.h"
 #include "user_dialogs.h"
@@ -64,7 +63,7 @@ CDrovelinDlg::~CDrovelinDlg()
 void CDrovelinDlg::CreateControls()
 {
     auto* portLabel = MakeLabel(0, QStringLiteral("Serial Port  "), 7, 7, 35, 8);
-    portList_ = MakePortList(IdPortList, 7, 18, 50, 58, [this] { OnPortChange(); });
+    portList_ = MakePortList(IdPortList, 4, 7, 18, 50, 58, [this] { OnPortChange(); });
     portLabel->setBuddy(portList_);
     auto* writeFile =
         MakeCommand(IdWriteFile, QStringLiteral("Write File..."), 82, 24, 50, 14, [this] { OnWriteFile(); });
@@ -87,7 +86,6 @@ void CDrovelinDlg::CreateControls()
     status_->setReadOnly(true);
     libraryLabel_ = MakeLabel(IdLibraryLine, QStringLiteral("n/a"), 7, 78, 200, 8);
 
-    portList_->addItems(frame::ComPorts(4));
     SetCommandControls({writeFile, verifyFile, reset, powerOff, verifyBox_});
 }
 
@@ -102,15 +100,8 @@ void CDrovelinDlg::BindFields()
 
 void CDrovelinDlg::OnInitDialog()
 {
-    ddx_.Show();
-    libraryLine_ = QStringLiteral("DLL v. %1").arg(QString::fromUtf8(GetVersion_VANTOR()));
-    LoadSettings();
-    portList_->clear();
-    portList_->addItems(frame::PortChoices(frame::ComPorts(4), frame::MachinePorts(), fields_.port));
-    TellSettingsProblems();
-    if (Session().Open(fields_.port, fields_.patchFile) == 0)
-        EnableCommands(0);
-    ddx_.Show();
+    StartDialog(fields_,
+                [this] { libraryLine_ = QStringLiteral("DLL v. %1").arg(QString::fromUtf8(GetVersion_VANTOR())); });
 }
 
 void CDrovelinDlg::ShowAbout()
@@ -146,9 +137,7 @@ void CDrovelinDlg::ShowError(const std::string& text)
 
 void CDrovelinDlg::OnPortChange()
 {
-    ddx_.Take();
-    ReopenPort(fields_.port, fields_.patchFile);
-    ddx_.Show();
+    ChangePort(fields_);
 }
 
 void CDrovelinDlg::OnCommandsEnabled(int /*enable*/)
@@ -242,11 +231,6 @@ void CDrovelinDlg::OnPowerOff()
         if (Session().ReopenIfLost())
             sequences_.CheckedPowerOff();
     });
-}
-
-bool CDrovelinDlg::CanClose()
-{
-    return ddx_.Take();
 }
 
 void CDrovelinDlg::OnDestroy()

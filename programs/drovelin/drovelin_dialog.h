@@ -52,7 +52,6 @@ public:
 
 protected:
     void OnDestroy() override;
-    bool CanClose() override;
     void OnCommandsEnabled(int enable) override;
 
 private:

@@ -36,6 +36,27 @@ public:
 
 protected:
     void OnLibraryNotify(int32_t kind, const void* record) override;
+    // The start every program makes (see StartDialog), with the event log opened (the commands
+    // disabled when it cannot be) and the banner written before the port opens.
+    template <typename Settings>
+    void StartWithLog(Settings& fields, const std::string& caption, const std::vector<std::string>& contactLines)
+    {
+        StartDialog(fields, [&] {
+            if (OpenEventLog() == 0)
+                EnableCommands(0);
+            WriteBanner(caption, contactLines);
+        });
+    }
+    // The end of a program with a log: the fields taken back and stored, the port closed (its
+    // closing texts still reach the log), then the log closed.
+    template <typename Settings>
+    void EndWithLog(Settings& fields)
+    {
+        ddx_.Take();
+        SaveFields(fields);
+        Session().Close();
+        CloseEventLog();
+    }
     // Writes the banner: the caption line with the library's version, the contact lines, a
     // blank line.
     void WriteBanner(const std::string& caption, const std::vector<std::string>& contactLines);

@@ -6,7 +6,6 @@
 #include "device_lines.h"
 #include "library_binding.h"
 #include "port_failure.h"
-#include "program_dialog.h"
 #include "vantor.h"
 
 namespace vantor::frame {

@@ -13,6 +13,7 @@
 
 #include <array>
 
+#include "port_list.h"
 #include "port_list_box.h"
 #include "settings_store.h"
 #include "user_dialogs.h"
@@ -224,9 +225,12 @@ QPushButton* ProgramDialog::MakeCommand(int id, const QString& text, int x, int 
     return button;
 }
 
-PortListBox* ProgramDialog::MakePortList(int id, int x, int y, int width, int height, std::function<void()> change)
+PortListBox* ProgramDialog::MakePortList(int id, int fixedPorts, int x, int y, int width, int height,
+                                         std::function<void()> change)
 {
     auto* list = new PortListBox(this);
+    portList_ = list;
+    fixedPorts_ = fixedPorts;
     list->setObjectName(IdName(id));
     list->setAccessibleName(QStringLiteral("Serial Port"));
     // The rectangle's height is the dropped-down list's; the closed box is one edit high.
@@ -234,7 +238,14 @@ PortListBox* ProgramDialog::MakePortList(int id, int x, int y, int width, int he
     list->setMaxVisibleItems(std::max(1, (height - 12) / 8));
     connect(list, &QComboBox::activated, this,
             [this, list, change = std::move(change)] { OnPortSelected(list, change); });
+    list->addItems(ComPorts(fixedPorts));
     return list;
+}
+
+void ProgramDialog::OfferPorts(const QString& stored)
+{
+    portList_->clear();
+    portList_->addItems(PortChoices(ComPorts(fixedPorts_), MachinePorts(), stored));
 }
 
 QCheckBox* ProgramDialog::MakeCheck(int id, const QString& text, int x, int y, int width, int height)

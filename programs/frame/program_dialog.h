@@ -76,8 +76,9 @@ protected:
     virtual void OnLibraryNotify(int32_t kind, const void* record) = 0;
     // The window's shut-down steps (settings, port, log); run once, when the dialog ends.
     virtual void OnDestroy() {}
-    // A close request: true to end the dialog.
-    virtual bool CanClose() { return true; }
+    // A close request: true to end the dialog, when every field can be taken back from its control
+    // (a field that cannot shows why and gets the focus).
+    virtual bool CanClose() { return ddx_.Take(); }
     // Runs after EnableCommands has enabled or disabled the command controls.
     virtual void OnCommandsEnabled(int /*enable*/) {}
     // A port chosen in the list by the user: change runs now, or, while a library call runs, once
@@ -100,6 +101,30 @@ protected:
         fields.Load(store_);
         portChoice_.Start(fields.port, portForThisRun_);
         fields.port = portChoice_.StartName();
+    }
+    // The start every program makes before its window shows: the fields shown, the settings read,
+    // the port list offering the stored port and the machine's, what the program does before the
+    // port opens (its log and banner, its library line), the settings problems told, the port
+    // opened (the commands disabled when that failed), and the fields shown again.
+    template <typename Settings>
+    void StartDialog(Settings& fields, const std::function<void()>& beforePortOpens)
+    {
+        ddx_.Show();
+        LoadFields(fields);
+        OfferPorts(fields.port);
+        beforePortOpens();
+        TellSettingsProblems();
+        if (session_->Open(fields.port, fields.patchFile) == 0)
+            EnableCommands(0);
+        ddx_.Show();
+    }
+    // The user chose another port in the list: the fields taken, the port changed, the fields shown.
+    template <typename Settings>
+    void ChangePort(Settings& fields)
+    {
+        ddx_.Take();
+        ReopenPort(fields.port, fields.patchFile);
+        ddx_.Show();
     }
     // Writes it back with the port the user chose (or the stored one), and tells what failed.
     // Returns 1 when everything was stored.
@@ -124,8 +149,10 @@ protected:
     // A button that runs handler when clicked.
     QPushButton* MakeCommand(int id, const QString& text, int x, int y, int width, int height,
                              std::function<void()> handler);
-    // The serial-port list; a choice the user makes runs change (see OnPortSelected).
-    PortListBox* MakePortList(int id, int x, int y, int width, int height, std::function<void()> change);
+    // The serial-port list, offering "COM1" to "COM<fixedPorts>" until the start adds the
+    // machine's ports and the stored one; a choice the user makes runs change (see OnPortSelected).
+    PortListBox* MakePortList(int id, int fixedPorts, int x, int y, int width, int height,
+                              std::function<void()> change);
     QCheckBox* MakeCheck(int id, const QString& text, int x, int y, int width, int height);
     // The hidden OK (default) and Cancel buttons that receive Enter and Esc.
     void MakeHiddenOkCancel(int okX, int okY, int cancelX, int cancelY);
@@ -151,11 +178,16 @@ protected:
     LibraryBinding binding_;
 
 private:
+    // The port list's names for a start with the stored port.
+    void OfferPorts(const QString& stored);
+
     QString portForThisRun_;
     PortChoice portChoice_;
     CommandGuard guard_;
     std::unique_ptr<PortSession> session_;
     std::vector<QWidget*> commands_;
+    QComboBox* portList_ = nullptr;
+    int fixedPorts_ = 0;
     bool ended_ = false;
     qsizetype toldProblems_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "device_lines.h"
 #include "settings_store.h"
 
 namespace vantor::frame {
@@ -26,6 +27,10 @@ struct SecretKey {
     QString key;
     QString fallback;
 };
+
+// The keys every program keeps under the same names: the serial port and the patch file.
+inline const TextKey PortKey{QStringLiteral("Options"), QStringLiteral("Port"), QStringLiteral("COM1")};
+inline const TextKey PatchFileKey{QStringLiteral("Options"), QStringLiteral("PatchFile"), DefaultPatchFile()};
 
 inline QString Read(settings::SettingsStore& store, const TextKey& key)
 {

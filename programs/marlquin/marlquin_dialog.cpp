@@ -8,7 +8,6 @@
 
 #include "about_dialog.h"
 #include "marlquin_texts.h"
-#include "port_list.h"
 #include "port_list_box.h"
 #include "settings_store.h"
 #include "user_dialogs.h"
@@ -40,7 +39,7 @@ void CMarlquinDlg::CreateControls()
 {
     const frame::EditStyle upper{.upperCase = true};
     auto* portLabel = MakeLabel(0, QStringLiteral("Serial Port  "), 270, 7, 35, 8);
-    portList_ = MakePortList(IdPortList, 270, 18, 50, 58, [this] { OnPortChange(); });
+    portList_ = MakePortList(IdPortList, 8, 270, 18, 50, 58, [this] { OnPortChange(); });
     portLabel->setBuddy(portList_);
     logView_ = MakeLogView(IdLogView, 7, 7, 254, 149);
     MakeHiddenOkCancel(229, 7, 229, 23);
@@ -86,7 +85,6 @@ void CMarlquinDlg::CreateControls()
     adapterLabel_ = MakeLabel(IdAdapterLine, QStringLiteral("n/a"), 217, 260, 108, 8);
     verifyBox_ = MakeCheck(IdVerify, QStringLiteral("Verify Writes  "), 7, 255, 57, 10);
 
-    portList_->addItems(frame::ComPorts(8));
     SetCommandControls({write,          read,           fromImage,  massErase,    resend,      erased,
                         writeFile,      readFile,       verifyFile, loadPc,       eraseSector, seize,
                         reset,          clearLog,       powerOff,   addressEdit_, countEdit_,  transmitEdit_,
@@ -109,17 +107,7 @@ void CMarlquinDlg::BindFields()
 
 void CMarlquinDlg::OnInitDialog()
 {
-    ddx_.Show();
-    LoadSettings();
-    portList_->clear();
-    portList_->addItems(frame::PortChoices(frame::ComPorts(8), frame::MachinePorts(), fields_.port));
-    if (OpenEventLog() == 0)
-        EnableCommands(0);
-    WriteBanner("MSP430 Flash Bootloader", MarlquinBannerLines());
-    TellSettingsProblems();
-    if (Session().Open(fields_.port, fields_.patchFile) == 0)
-        EnableCommands(0);
-    ddx_.Show();
+    StartWithLog(fields_, "MSP430 Flash Bootloader", MarlquinBannerLines());
 }
 
 void CMarlquinDlg::ShowAbout()
@@ -141,22 +129,12 @@ int CMarlquinDlg::SaveSettings()
 
 void CMarlquinDlg::OnPortChange()
 {
-    ddx_.Take();
-    ReopenPort(fields_.port, fields_.patchFile);
-    ddx_.Show();
-}
-
-bool CMarlquinDlg::CanClose()
-{
-    return ddx_.Take();
+    ChangePort(fields_);
 }
 
 void CMarlquinDlg::OnDestroy()
 {
-    ddx_.Take();
-    SaveSettings();
-    Session().Close();
-    CloseEventLog();
+    EndWithLog(fields_);
 }
 
 }  // namespace vantor

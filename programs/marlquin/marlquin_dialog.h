@@ -82,7 +82,6 @@ public:
 
 protected:
     void OnDestroy() override;
-    bool CanClose() override;
 
 private:
     void CreateControls();

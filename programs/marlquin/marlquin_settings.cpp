@@ -1,6 +1,5 @@
 #include "marlquin_settings.h"
 
-#include "device_lines.h"
 #include "setting_keys.h"
 
 namespace vantor {
@@ -10,8 +9,6 @@ namespace {
 const QString Options = QStringLiteral("Options");
 const QString TxRx = QStringLiteral("TxRx");
 
-const frame::TextKey Port{Options, QStringLiteral("Port"), QStringLiteral("COM1")};
-const frame::TextKey PatchFile{Options, QStringLiteral("PatchFile"), frame::DefaultPatchFile()};
 const frame::NumberKey Verify{Options, QStringLiteral("Verify"), 1};
 const frame::SecretKey Password0{TxRx, QStringLiteral("Password0"), QString()};
 const frame::SecretKey Password1{TxRx, QStringLiteral("Password1"), QString()};
@@ -24,8 +21,8 @@ const frame::NumberKey Count{TxRx, QStringLiteral("Count"), 1};
 
 void MarlquinSettings::Load(settings::SettingsStore& store)
 {
-    port = frame::Read(store, Port);
-    patchFile = frame::Read(store, PatchFile);
+    port = frame::Read(store, frame::PortKey);
+    patchFile = frame::Read(store, frame::PatchFileKey);
     verify = frame::Read(store, Verify);
     password0 = frame::Read(store, Password0);
     password1 = frame::Read(store, Password1);
@@ -37,8 +34,8 @@ void MarlquinSettings::Load(settings::SettingsStore& store)
 
 bool MarlquinSettings::Save(settings::SettingsStore& store) const
 {
-    frame::Write(store, Port, port);
-    frame::Write(store, PatchFile, patchFile);
+    frame::Write(store, frame::PortKey, port);
+    frame::Write(store, frame::PatchFileKey, patchFile);
     frame::Write(store, Verify, verify);
     frame::Write(store, Password0, password0);
     frame::Write(store, Password1, password1);

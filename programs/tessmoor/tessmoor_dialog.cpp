@@ -7,7 +7,6 @@
 
 #include "about_box.h"
 #include "device_lines.h"
-#include "port_list.h"
 #include "port_list_box.h"
 #include "settings_store.h"
 #include "tessmoor_texts.h"
@@ -51,7 +50,7 @@ CTessmoorDlg::~CTessmoorDlg()
 void CTessmoorDlg::CreateControls()
 {
     auto* portLabel = MakeLabel(0, QStringLiteral("Serial Port  "), 270, 7, 35, 8);
-    portList_ = MakePortList(IdPortList, 270, 18, 50, 58, [this] { OnPortChange(); });
+    portList_ = MakePortList(IdPortList, 8, 270, 18, 50, 58, [this] { OnPortChange(); });
     portLabel->setBuddy(portList_);
     auto* clearLog = MakeCommand(IdClearLog, QStringLiteral("Clear Log"), 270, 36, 50, 14, [this] { ClearLog(); });
     auto* writeFile =
@@ -67,7 +66,6 @@ void CTessmoorDlg::CreateControls()
     targetLabel_ = MakeLabel(IdTargetLine, QStringLiteral("n/a"), 7, 163, 153, 8);
     adapterLabel_ = MakeLabel(IdAdapterLine, QStringLiteral("n/a"), 170, 163, 150, 8);
 
-    portList_->addItems(frame::ComPorts(8));
     // The port list is never among them: a failed start recovers by choosing a port.
     SetCommandControls({writeFile, verifyFile, reset, clearLog, powerOff, verifyBox_});
 }
@@ -82,17 +80,7 @@ void CTessmoorDlg::BindFields()
 
 void CTessmoorDlg::OnInitDialog()
 {
-    ddx_.Show();
-    LoadSettings();
-    portList_->clear();
-    portList_->addItems(frame::PortChoices(frame::ComPorts(8), frame::MachinePorts(), fields_.port));
-    if (OpenEventLog() == 0)
-        EnableCommands(0);
-    WriteBanner("MSP430 Flash Bootloader", TessmoorBannerLines());
-    TellSettingsProblems();
-    if (Session().Open(fields_.port, fields_.patchFile) == 0)
-        EnableCommands(0);
-    ddx_.Show();
+    StartWithLog(fields_, "MSP430 Flash Bootloader", TessmoorBannerLines());
 }
 
 void CTessmoorDlg::ShowAbout()
@@ -114,24 +102,14 @@ int CTessmoorDlg::SaveSettings()
     return SaveFields(fields_);
 }
 
-bool CTessmoorDlg::CanClose()
-{
-    return ddx_.Take();
-}
-
 void CTessmoorDlg::OnDestroy()
 {
-    ddx_.Take();
-    SaveSettings();
-    Session().Close();
-    CloseEventLog();
+    EndWithLog(fields_);
 }
 
 void CTessmoorDlg::OnPortChange()
 {
-    ddx_.Take();
-    ReopenPort(fields_.port, fields_.patchFile);
-    ddx_.Show();
+    ChangePort(fields_);
 }
 
 void CTessmoorDlg::ShowTargetInfo()

@@ -45,7 +45,6 @@ public:
 
 protected:
     void OnDestroy() override;
-    bool CanClose() override;
 
 private:
     void CreateControls();

@@ -18,8 +18,9 @@ namespace vantor {
 
 namespace {
 
+using enum CDrovelinDlg::ControlId;
 using Drovelin = test::Started<CDrovelinDlg>;
-const QList<int> Commands = {1016, 1018, 1020, 1023, 1024};
+const QList<CDrovelinDlg::ControlId> Commands = {IdWriteFile, IdVerifyFile, IdResetTarget, IdPowerOff, IdVerify};
 
 }  // namespace
 
@@ -42,11 +43,11 @@ private slots:
     void firstRunStoresThreeValuesUnderItsCompany()
     {
         Start();
-        QCOMPARE(drovelin_->Control<QLabel>(1022)->text(),
+        QCOMPARE(drovelin_->Control<QLabel>(IdLibraryLine)->text(),
                  QStringLiteral("DLL v. ") + QString::fromUtf8(GetVersion_VANTOR()));
-        QCOMPARE(drovelin_->Control<QLabel>(1021)->text(), QStringLiteral("Adapter v02.03, serial 12345678"));
-        QVERIFY(drovelin_->Control<QCheckBox>(1024)->isChecked());
-        drovelin_->Control<QCheckBox>(1024)->setChecked(false);
+        QCOMPARE(drovelin_->Control<QLabel>(IdAdapterLine)->text(), QStringLiteral("Adapter v02.03, serial 12345678"));
+        QVERIFY(drovelin_->Control<QCheckBox>(IdVerify)->isChecked());
+        drovelin_->Control<QCheckBox>(IdVerify)->setChecked(false);
         drovelin_->dialog.close();
         QSettings stored(home_.ConfigFile("YourCompany", "Drovelin"), QSettings::IniFormat);
         stored.beginGroup(QStringLiteral("Options"));
@@ -67,12 +68,12 @@ private slots:
         connect(Status(), &QLineEdit::textChanged, &watching, [&](const QString& text) { statuses << text; });
         drovelin_->dialogs.fileAnswers << test::Choose(image, 1);
         board_->ClearRecords();
-        drovelin_->Click(1016);
+        drovelin_->Click(IdWriteFile);
         QCOMPARE(test::Lines(drovelin_->dialogs.boxes), QString());
         QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 8),
                  (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}));
         QCOMPARE(test::Calls(*board_).last(), QStringLiteral("off"));
-        QCOMPARE(drovelin_->Control<QLabel>(1019)->text(), QStringLiteral("Target F149, v 1.30"));
+        QCOMPARE(drovelin_->Control<QLabel>(IdTargetLine)->text(), QStringLiteral("Target F149, v 1.30"));
         QVERIFY(statuses.contains(QStringLiteral("Initializing target")));
         QVERIFY(statuses.contains(QStringLiteral("Writing file")));
         QVERIFY(positions.contains(100));
@@ -89,10 +90,10 @@ private slots:
         }
         const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
         Start();
-        QVERIFY(!drovelin_->Control<QCheckBox>(1024)->isChecked());
+        QVERIFY(!drovelin_->Control<QCheckBox>(IdVerify)->isChecked());
         drovelin_->dialogs.fileAnswers << test::Choose(image, 1);
         board_->ClearRecords();
-        drovelin_->Click(1016);
+        drovelin_->Click(IdWriteFile);
         const QStringList calls = test::Calls(*board_);
         QCOMPARE(calls.mid(calls.indexOf(QStringLiteral("write"))).count(QStringLiteral("read")), 0);
     }
@@ -111,7 +112,7 @@ private slots:
         const QString image = home_.WriteFile(QStringLiteral("image.txt"), content);
         Start();
         drovelin_->dialogs.fileAnswers << test::Choose(image, filter);
-        drovelin_->Click(1016);
+        drovelin_->Click(IdWriteFile);
         QCOMPARE(test::Lines(drovelin_->dialogs.boxes), QString());
         QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 2), (std::vector<uint8_t>{0x31, 0x40}));
     }
@@ -123,7 +124,7 @@ private slots:
         drovelin_->dialogs.fileAnswers << test::Choose(image, 1);
         // The board goes away under the open port: the first write to it fails.
         board_->server.Stop();
-        drovelin_->Click(1016);
+        drovelin_->Click(IdWriteFile);
         QCOMPARE(drovelin_->dialogs.boxes.size(), 1);
         QVERIFY(drovelin_->dialogs.boxes[0].startsWith(QStringLiteral("Drovelin|")));
         QCOMPARE(drovelin_->Enabled(Commands).size(), Commands.size());
@@ -138,7 +139,7 @@ private slots:
         const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
         Start();
         drovelin_->dialogs.fileAnswers << test::Choose(image, 1);
-        drovelin_->Click(1016);
+        drovelin_->Click(IdWriteFile);
         QCOMPARE(test::Lines(drovelin_->dialogs.boxes),
                  QStringLiteral("Drovelin|Ack failed, returned A0|Exclamation|Ok"));
         QCOMPARE(test::Calls(*board_).last(), QStringLiteral("off"));
@@ -181,9 +182,9 @@ private slots:
         QObject watching;  // the connection ends with this test
         QList<int> positions;
         connect(Bar(), &QProgressBar::valueChanged, &watching, [&](int value) { positions << value; });
-        drovelin_->Click(1023);
+        drovelin_->Click(IdPowerOff);
         QVERIFY(std::all_of(positions.begin(), positions.end(), [](int value) { return value == 0; }));
-        drovelin_->Click(1020);
+        drovelin_->Click(IdResetTarget);
         QVERIFY(positions.contains(100));
         QCOMPARE(Status()->text().isEmpty(), false);
         QCOMPARE(Bar()->value(), 0);
@@ -192,7 +193,7 @@ private slots:
     void failedPortChangeThenAWorkingOne()
     {
         Start();
-        auto* list = drovelin_->Control<QComboBox>(1005);
+        auto* list = drovelin_->Control<QComboBox>(IdPortList);
         const QString missing = home_.Work(QStringLiteral("unplugged"));
         list->addItem(missing);
         Choose(list, missing);
@@ -211,7 +212,7 @@ private slots:
         auto second = test::Msp430Board();
         const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
         Start();
-        auto* list = drovelin_->Control<QComboBox>(1005);
+        auto* list = drovelin_->Control<QComboBox>(IdPortList);
         const QString other = QString::fromStdString(second->Path());
         list->addItem(other);
         bool asked = false;
@@ -222,7 +223,7 @@ private slots:
             }
         });
         drovelin_->dialogs.fileAnswers << test::Choose(image, 1);
-        drovelin_->Click(1016);
+        drovelin_->Click(IdWriteFile);
         disconnect(watch);
         QVERIFY(asked);
         QCOMPARE(test::Lines(drovelin_->dialogs.boxes), QString());
@@ -238,9 +239,9 @@ private slots:
         const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
         Start();
         drovelin_->dialogs.fileAnswers << frame::FileChoice{} << test::Choose(image, 1) << frame::FileChoice{};
-        drovelin_->Click(1018);
-        drovelin_->Click(1018);
-        drovelin_->Click(1018);
+        drovelin_->Click(IdVerifyFile);
+        drovelin_->Click(IdVerifyFile);
+        drovelin_->Click(IdVerifyFile);
         QCOMPARE(drovelin_->dialogs.fileDialogs.value(0).section(QLatin1Char('|'), 2), QString());
         QCOMPARE(drovelin_->dialogs.fileDialogs.value(2).section(QLatin1Char('|'), 2), QFileInfo(image).absolutePath());
     }
@@ -262,7 +263,7 @@ private slots:
         }
         Start();
         if (picked)
-            Choose(drovelin_->Control<QComboBox>(1005), Port());
+            Choose(drovelin_->Control<QComboBox>(IdPortList), Port());
         drovelin_->dialog.close();
         QSettings stored(home_.ConfigFile("YourCompany", "Drovelin"), QSettings::IniFormat);
         QCOMPARE(stored.value("Options/Port").toString(), picked ? Port() : QStringLiteral("COM2"));
@@ -281,14 +282,14 @@ private slots:
     void accessibleNames()
     {
         Start();
-        auto name = [&](int id) {
+        auto name = [&](CDrovelinDlg::ControlId id) {
             return QAccessible::queryAccessibleInterface(drovelin_->Control(id))->text(QAccessible::Name);
         };
-        QCOMPARE(name(1002), QStringLiteral("Status"));
-        QCOMPARE(name(1001), QStringLiteral("Progress"));
-        QCOMPARE(name(1016), QStringLiteral("Write File..."));
-        QCOMPARE(name(1024), QStringLiteral("With Verify"));
-        for (const int id : {1019, 1021, 1022})
+        QCOMPARE(name(IdStatus), QStringLiteral("Status"));
+        QCOMPARE(name(IdProgress), QStringLiteral("Progress"));
+        QCOMPARE(name(IdWriteFile), QStringLiteral("Write File..."));
+        QCOMPARE(name(IdVerify), QStringLiteral("With Verify"));
+        for (const auto id : {IdTargetLine, IdAdapterLine, IdLibraryLine})
             QCOMPARE(drovelin_->Control(id)->accessibleName(), QString());
     }
 
@@ -302,14 +303,14 @@ private slots:
         Start();
         QVERIFY(drovelin_->active);
         drovelin_->dialogs.fileAnswers << test::Choose(image, 1) << test::Choose(image, 1);
-        drovelin_->Click(1016);
-        QTest::qWait(50);
-        drovelin_->Click(1018);
+        drovelin_->Click(IdWriteFile);
+        QVERIFY(test::ShownAsDrawn(drovelin_->dialog));
+        drovelin_->Click(IdVerifyFile);
         QCOMPARE(test::Lines(drovelin_->dialogs.boxes), QString());
         QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 8),
                  (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}));
         const QString folder = qEnvironmentVariable("VANTOR_SCREENSHOT_DIR");
-        QTest::qWait(200);  // the re-enabled buttons reach the screen
+        QVERIFY(test::ShownAsDrawn(drovelin_->dialog));  // the re-enabled buttons reach the screen
         if (!folder.isEmpty())
             drovelin_->dialog.screen()->grabWindow(drovelin_->dialog.winId()).save(folder + "/drovelin.png");
     }
@@ -322,8 +323,8 @@ private:
         QVERIFY(drovelin_->active);
         QCOMPARE(test::Lines(drovelin_->dialogs.boxes), QString());
     }
-    QProgressBar* Bar() { return drovelin_->Control<QProgressBar>(1001); }
-    QLineEdit* Status() { return drovelin_->Control<QLineEdit>(1002); }
+    QProgressBar* Bar() { return drovelin_->Control<QProgressBar>(IdProgress); }
+    QLineEdit* Status() { return drovelin_->Control<QLineEdit>(IdStatus); }
     static void Choose(QComboBox* list, const QString& name)
     {
         list->setCurrentIndex(list->findText(name));

@@ -129,25 +129,26 @@ private slots:
     // loader runs and is unlocked.
     void eachButtonMakesExactlyItsCalls_data()
     {
-        QTest::addColumn<int>("button");
+        QTest::addColumn<CMarlquinDlg::ControlId>("button");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("Mass Erase") << 1007 << QStringList{"sync", "mass erase"};
-        QTest::newRow("Seize Target: entry sequence, no power cycle") << 1012 << QStringList{"reset", "bootloader"};
-        QTest::newRow("Reset Target") << 1020 << QStringList{"off", "application", "reset", "application"};
-        QTest::newRow("Power Off") << 1023 << QStringList{"off"};
-        QTest::newRow("Resend") << 1004 << QStringList{"sync", "password", "sync", "read"};
-        QTest::newRow("Read") << 1064 << QStringList{"sync", "read"};
-        QTest::newRow("Write") << 1063 << QStringList{"sync", "write", "sync", "read"};
-        QTest::newRow("Load PC") << 1015 << QStringList{"sync", "load PC"};
-        QTest::newRow("Erase Sector") << 1014 << QStringList{"sync", "segment erase"};
+        QTest::newRow("Mass Erase") << IdMassErase << QStringList{"sync", "mass erase"};
+        QTest::newRow("Seize Target: entry sequence, no power cycle")
+            << IdSeizeTarget << QStringList{"reset", "bootloader"};
+        QTest::newRow("Reset Target") << IdResetTarget << QStringList{"off", "application", "reset", "application"};
+        QTest::newRow("Power Off") << IdPowerOff << QStringList{"off"};
+        QTest::newRow("Resend") << IdResend << QStringList{"sync", "password", "sync", "read"};
+        QTest::newRow("Read") << IdRead << QStringList{"sync", "read"};
+        QTest::newRow("Write") << IdWrite << QStringList{"sync", "write", "sync", "read"};
+        QTest::newRow("Load PC") << IdLoadPc << QStringList{"sync", "load PC"};
+        QTest::newRow("Erase Sector") << IdEraseSector << QStringList{"sync", "segment erase"};
     }
     void eachButtonMakesExactlyItsCalls()
     {
-        QFETCH(int, button);
+        QFETCH(CMarlquinDlg::ControlId, button);
         QFETCH(QStringList, calls);
         Unlocked();
-        Edit(1011)->setText(QStringLiteral("2"));
-        Edit(1061)->setText(QStringLiteral("01 02"));
+        Edit(IdByteCount)->setText(QStringLiteral("2"));
+        Edit(IdTransmitData)->setText(QStringLiteral("01 02"));
         board_->ClearRecords();
         Click(button);
         QCOMPARE(Calls().join(QLatin1Char(',')), calls.join(QLatin1Char(',')));
@@ -156,16 +157,17 @@ private slots:
 
     void withoutAPortTheMemoryCommandsSaySoAndTheOthersNothing_data()
     {
-        QTest::addColumn<int>("button");
+        QTest::addColumn<CMarlquinDlg::ControlId>("button");
         QTest::addColumn<QStringList>("boxes");
-        for (const int id : {1064, 1063, 1015, 1014, 1017, 1018, 1016})
+        for (const auto id : {IdRead, IdWrite, IdLoadPc, IdEraseSector, IdReadFile, IdVerifyFile, IdWriteFile})
             QTest::newRow(qPrintable(QStringLiteral("id%1").arg(id))) << id << QStringList{NoPort};
-        for (const int id : {1007, 1003, 1004, 1012, 1020, 1023, 1006})
+        for (const auto id :
+             {IdMassErase, IdPasswordFromImage, IdResend, IdSeizeTarget, IdResetTarget, IdPowerOff, IdErasedPassword})
             QTest::newRow(qPrintable(QStringLiteral("id%1").arg(id))) << id << QStringList{};
     }
     void withoutAPortTheMemoryCommandsSaySoAndTheOthersNothing()
     {
-        QFETCH(int, button);
+        QFETCH(CMarlquinDlg::ControlId, button);
         QFETCH(QStringList, boxes);
         Start();
         Close_VANTOR();
@@ -181,10 +183,10 @@ private slots:
     {
         Start();
         Close_VANTOR();
-        Click(1006);
+        Click(IdErasedPassword);
         const QString ff = QString(QStringLiteral("FF ")).repeated(16);
-        QCOMPARE(Edit(1002)->text(), ff);
-        QCOMPARE(Edit(1008)->text(), ff);
+        QCOMPARE(Edit(IdPassword0)->text(), ff);
+        QCOMPARE(Edit(IdPassword1)->text(), ff);
     }
 
     void resendNormalisesBothLinesAndSendsTheirBytes()
@@ -193,50 +195,50 @@ private slots:
         // A loader that refuses a wrong password outright, so that the plain refusal text shows.
         board_->adapter.WithTarget(
             [](sim::Target& t) { static_cast<sim::Msp430Target&>(t).SetOptions(sim::LoaderOptions::Lenient()); });
-        Edit(1002)->setText(QStringLiteral("11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF 00"));
-        Edit(1008)->setText(QStringLiteral("1,2,3,4,5,6,7,8,9,a,b,c,d,e,f,10"));
+        Edit(IdPassword0)->setText(QStringLiteral("11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF 00"));
+        Edit(IdPassword1)->setText(QStringLiteral("1,2,3,4,5,6,7,8,9,a,b,c,d,e,f,10"));
         board_->ClearRecords();
-        Click(1004);
-        QCOMPARE(Edit(1002)->text(), QStringLiteral("11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF 00 "));
-        QCOMPARE(Edit(1008)->text(), QStringLiteral("01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 "));
+        Click(IdResend);
+        QCOMPARE(Edit(IdPassword0)->text(), QStringLiteral("11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF 00 "));
+        QCOMPARE(Edit(IdPassword1)->text(), QStringLiteral("01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 "));
         QCOMPARE(PasswordSent(), QByteArray::fromHex("112233445566778899AABBCCDDEEFF00"
                                                      "0102030405060708090A0B0C0D0E0F10"));
         // The wrong password is refused; the target line is formed all the same.
         QCOMPARE(Lines(marlquin_->dialogs.boxes),
                  Lines(QStringList{Library(QStringLiteral("Ack failed, returned A0"))}));
         QVERIFY(marlquin_->Log().contains(QStringLiteral("\nAck failed, returned A0")));
-        QVERIFY(Label(1019)->text().startsWith(QStringLiteral("Target ")));
+        QVERIFY(Label(IdTargetLine)->text().startsWith(QStringLiteral("Target ")));
     }
 
     void resendWithTooFewValuesSendsNothing()
     {
         Seized();
-        Edit(1002)->setText(QStringLiteral("01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"));
-        Edit(1008)->setText(QStringLiteral("NOT HEX"));
+        Edit(IdPassword0)->setText(QStringLiteral("01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"));
+        Edit(IdPassword1)->setText(QStringLiteral("NOT HEX"));
         board_->ClearRecords();
-        Click(1004);
+        Click(IdResend);
         QCOMPARE(Lines(marlquin_->dialogs.boxes),
                  Lines(QStringList{Library("Too few values specified for the password")}));
         QCOMPARE(board_->adapter.Recorded().Counts().bytes, 0u);
-        QCOMPARE(Edit(1008)->text(), QStringLiteral("NOT HEX"));
+        QCOMPARE(Edit(IdPassword1)->text(), QStringLiteral("NOT HEX"));
     }
 
     void anEmptyTokenKeepsThePasswordByteItHad()
     {
         Unlocked();  // the password buffer now holds 32 x FF
-        Edit(1002)->setText(QStringLiteral("00  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
+        Edit(IdPassword0)->setText(QStringLiteral("00  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
         board_->ClearRecords();
-        Click(1004);
+        Click(IdResend);
         QCOMPARE(PasswordSent().left(3), QByteArray::fromHex("00FF00"));
-        QVERIFY(Edit(1002)->text().startsWith(QStringLiteral("00 FF 00 ")));
+        QVERIFY(Edit(IdPassword0)->text().startsWith(QStringLiteral("00 FF 00 ")));
     }
 
     void erasedPasswordUnlocksAndShowsTheTarget()
     {
         Seized();
-        Click(1006);
+        Click(IdErasedPassword);
         QCOMPARE(Lines(marlquin_->dialogs.boxes), QString());
-        QCOMPARE(Label(1019)->text(), QStringLiteral("Target F149, v 1.30"));
+        QCOMPARE(Label(IdTargetLine)->text(), QStringLiteral("Target F149, v 1.30"));
         QVERIFY(marlquin_->Log().endsWith(QStringLiteral("Target F149, v 1.30")));
         QVERIFY(Target().Unlocked());
     }
@@ -244,32 +246,32 @@ private slots:
     void readShowsTheBytesAndRewritesTheAddress()
     {
         Unlocked();
-        Edit(1013)->setText(QStringLiteral("ff0"));
-        Edit(1011)->setText(QStringLiteral("4"));
-        Click(1064);
-        QCOMPARE(Edit(1013)->text(), QStringLiteral("0FF0"));
-        QCOMPARE(Edit(1062)->text(), FormatByteList(Target().Dump(0x0FF0, 4)));
-        QCOMPARE(Edit(1062)->text().size(), 12);
+        Edit(IdStartAddress)->setText(QStringLiteral("ff0"));
+        Edit(IdByteCount)->setText(QStringLiteral("4"));
+        Click(IdRead);
+        QCOMPARE(Edit(IdStartAddress)->text(), QStringLiteral("0FF0"));
+        QCOMPARE(Edit(IdReceiveData)->text(), FormatByteList(Target().Dump(0x0FF0, 4)));
+        QCOMPARE(Edit(IdReceiveData)->text().size(), 12);
     }
 
     void writeSendsByteCountValues()
     {
         Unlocked();
-        Edit(1013)->setText(QStringLiteral("200"));
-        Edit(1011)->setText(QStringLiteral("4"));
-        Edit(1061)->setText(QStringLiteral("01 02 03 04 05"));
+        Edit(IdStartAddress)->setText(QStringLiteral("200"));
+        Edit(IdByteCount)->setText(QStringLiteral("4"));
+        Edit(IdTransmitData)->setText(QStringLiteral("01 02 03 04 05"));
         const uint8_t before = Target().Dump(0x0204, 1)[0];
-        Click(1063);
+        Click(IdWrite);
         QCOMPARE(Lines(marlquin_->dialogs.boxes), QString());
         QCOMPARE(Target().Dump(0x0200, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
         QCOMPARE(Target().Dump(0x0204, 1)[0], before);
         // The transmit text is not rewritten.
-        QCOMPARE(Edit(1061)->text(), QStringLiteral("01 02 03 04 05"));
+        QCOMPARE(Edit(IdTransmitData)->text(), QStringLiteral("01 02 03 04 05"));
 
         // The loader writes whole words: the library refuses an odd count before sending.
-        Edit(1011)->setText(QStringLiteral("3"));
+        Edit(IdByteCount)->setText(QStringLiteral("3"));
         board_->ClearRecords();
-        Click(1063);
+        Click(IdWrite);
         QCOMPARE(Lines(marlquin_->dialogs.boxes),
                  Library(QStringLiteral("Data buffer must contain an even number of bytes, tried 0003")));
         QCOMPARE(board_->adapter.Recorded().Counts().bytes, 0u);
@@ -277,47 +279,47 @@ private slots:
 
     void refusedBeforeAnythingIsSent_data()
     {
-        QTest::addColumn<int>("button");
+        QTest::addColumn<CMarlquinDlg::ControlId>("button");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("box");
-        QTest::newRow("Write, too few values") << 1063 << "0200"
+        QTest::newRow("Write, too few values") << IdWrite << "0200"
                                                << "3"
                                                << "01 02"
                                                << "Too few values specified for the given block count";
-        QTest::newRow("Read of 33") << 1064 << "0200"
+        QTest::newRow("Read of 33") << IdRead << "0200"
                                     << "33"
                                     << ""
                                     << "Reads greater than 32 bytes not supported";
-        QTest::newRow("Write of 33") << 1063 << "0200"
+        QTest::newRow("Write of 33") << IdWrite << "0200"
                                      << "33"
                                      << ""
                                      << "Writes greater than 32 bytes not supported";
-        QTest::newRow("Read, bad address") << 1064 << "G00"
+        QTest::newRow("Read, bad address") << IdRead << "G00"
                                            << "1"
                                            << ""
                                            << "Unable to convert block address";
-        QTest::newRow("Load PC, bad address") << 1015 << "G00"
+        QTest::newRow("Load PC, bad address") << IdLoadPc << "G00"
                                               << "1"
                                               << ""
                                               << "Unable to convert block address";
-        QTest::newRow("Read, count 0") << 1064 << "0200"
+        QTest::newRow("Read, count 0") << IdRead << "0200"
                                        << "0"
                                        << ""
                                        << "Please enter an integer between 1 and 65536.";
     }
     void refusedBeforeAnythingIsSent()
     {
-        QFETCH(int, button);
+        QFETCH(CMarlquinDlg::ControlId, button);
         QFETCH(QString, address);
         QFETCH(QString, count);
         QFETCH(QString, data);
         QFETCH(QString, box);
         Start();
-        Edit(1013)->setText(address);
-        Edit(1011)->setText(count);
-        Edit(1061)->setText(data);
+        Edit(IdStartAddress)->setText(address);
+        Edit(IdByteCount)->setText(count);
+        Edit(IdTransmitData)->setText(data);
         board_->ClearRecords();
         Click(button);
         QCOMPARE(Lines(marlquin_->dialogs.boxes), Lines(QStringList{Library(box)}));
@@ -327,9 +329,9 @@ private slots:
     void loadPcTakesTheAddressAsFarAsItIsHex()
     {
         Unlocked();
-        Edit(1013)->setText(QStringLiteral("12G4"));
-        Click(1015);
-        QCOMPARE(Edit(1013)->text(), QStringLiteral("0012"));
+        Edit(IdStartAddress)->setText(QStringLiteral("12G4"));
+        Click(IdLoadPc);
+        QCOMPARE(Edit(IdStartAddress)->text(), QStringLiteral("0012"));
         QCOMPARE(Target().ProgramCounter(), 0x0012);
     }
 
@@ -338,13 +340,13 @@ private slots:
         const QString image = WriteFile(QStringLiteral("image.txt"), Image);
         const QString back = work_->filePath(QStringLiteral("back.txt"));
         Unlocked();
-        Click(1007);
+        Click(IdMassErase);
         marlquin_->dialogs.fileAnswers << Choose(image, 1) << Choose(image, 1) << Choose(back, 1);
-        Click(1016);
-        Click(1018);
-        Edit(1013)->setText(QStringLiteral("F000"));
-        Edit(1011)->setText(QStringLiteral("8"));
-        Click(1017);
+        Click(IdWriteFile);
+        Click(IdVerifyFile);
+        Edit(IdStartAddress)->setText(QStringLiteral("F000"));
+        Edit(IdByteCount)->setText(QStringLiteral("8"));
+        Click(IdReadFile);
         QCOMPARE(Lines(marlquin_->dialogs.boxes), QString());
         QCOMPARE(marlquin_->dialogs.fileDialogs.size(), 3);
         QVERIFY(marlquin_->dialogs.fileDialogs[2].startsWith(
@@ -357,16 +359,16 @@ private slots:
     {
         const QString image = WriteFile(QStringLiteral("image.txt"), Image);
         Unlocked();
-        Click(1007);
+        Click(IdMassErase);
         marlquin_->dialogs.fileAnswers << Choose(image, 1) << Choose(image, 1);
-        Click(1016);
+        Click(IdWriteFile);
         Seized();
         marlquin_->dialogs.boxes.clear();
-        Click(1003);
+        Click(IdPasswordFromImage);
         QCOMPARE(Lines(marlquin_->dialogs.boxes), QString());
-        QCOMPARE(Edit(1002)->text(), QString(QStringLiteral("00 F0 ")).repeated(8));
-        QCOMPARE(Edit(1008)->text(), QString(QStringLiteral("00 F0 ")).repeated(8));
-        QCOMPARE(Label(1019)->text(), QStringLiteral("Target F149, v 1.30"));
+        QCOMPARE(Edit(IdPassword0)->text(), QString(QStringLiteral("00 F0 ")).repeated(8));
+        QCOMPARE(Edit(IdPassword1)->text(), QString(QStringLiteral("00 F0 ")).repeated(8));
+        QCOMPARE(Label(IdTargetLine)->text(), QStringLiteral("Target F149, v 1.30"));
         QVERIFY(Target().Unlocked());
     }
 
@@ -374,10 +376,10 @@ private slots:
     {
         const QString back = work_->filePath(QStringLiteral("named-like-text.txt"));
         Unlocked();
-        Edit(1013)->setText(QStringLiteral("0FF0"));
-        Edit(1011)->setText(QStringLiteral("33"));
+        Edit(IdStartAddress)->setText(QStringLiteral("0FF0"));
+        Edit(IdByteCount)->setText(QStringLiteral("33"));
         marlquin_->dialogs.fileAnswers << Choose(back, 2);
-        Click(1017);
+        Click(IdReadFile);
         QCOMPARE(Lines(marlquin_->dialogs.boxes), QString());
         const QByteArray hex = FileBytes(back);
         QVERIFY2(hex.startsWith(":100FF000"), hex.constData());
@@ -391,14 +393,14 @@ private slots:
         board_->ClearRecords();
         marlquin_->dialogs.fileAnswers << Choose(kept, 1) << Choose(kept, 1);
         marlquin_->dialogs.boxAnswers << frame::BoxAnswer::No << frame::BoxAnswer::Yes;
-        Click(1017);
+        Click(IdReadFile);
         QCOMPARE(
             marlquin_->dialogs.boxes,
             QStringList{
                 QStringLiteral("Marlquin|%1 already exists.\nDo you want to replace it?|Exclamation|YesNo").arg(kept)});
         QCOMPARE(FileBytes(kept), QByteArray("precious\n"));
         QCOMPARE(board_->adapter.Recorded().Counts().bytes, 0u);
-        Click(1017);
+        Click(IdReadFile);
         QVERIFY(FileBytes(kept).startsWith("@0200\r\n"));
     }
 
@@ -408,8 +410,8 @@ private slots:
         Unlocked();
         board_->ClearRecords();
         marlquin_->dialogs.fileAnswers << frame::FileChoice{} << Choose(image, 3);
-        Click(1016);
-        Click(1016);
+        Click(IdWriteFile);
+        Click(IdWriteFile);
         QCOMPARE(marlquin_->dialogs.fileDialogs.size(), 2);
         QCOMPARE(board_->adapter.Recorded().Counts().bytes, 0u);
     }
@@ -420,7 +422,7 @@ private slots:
         faults.refuseFrame = 3;  // password, version read, then the mass erase
         Board(faults);
         Unlocked();
-        Click(1007);
+        Click(IdMassErase);
         QCOMPARE(Lines(marlquin_->dialogs.boxes),
                  Lines(QStringList{Library(QStringLiteral("Ack failed, returned A0"))}));
         QVERIFY(marlquin_->Log().contains(QStringLiteral("\nAck failed, returned A0")));
@@ -447,7 +449,7 @@ private slots:
         target->Load(0xE000, std::vector<uint8_t>(0x2000, 0xA5));
         Board(std::move(target));
         Seized();
-        Click(1007);
+        Click(IdMassErase);
         QCOMPARE(Dump(0xE000, 0x2000) == std::vector<uint8_t>(0x2000, 0xFF), erased);
         QCOMPARE(marlquin_->Log().contains(QStringLiteral("Mass erase successful")), erased);
         QCOMPARE(marlquin_->dialogs.boxes.size(), erased ? 0 : 1);
@@ -459,15 +461,15 @@ private slots:
     {
         const QString image = WriteFile(QStringLiteral("image.txt"), Image);
         Unlocked();
-        Click(1007);
+        Click(IdMassErase);
         QStringList enabledDuringCall;
         const auto watch =
-            QObject::connect(marlquin_->Control<QPlainTextEdit>(1001), &QPlainTextEdit::textChanged, [&] {
+            QObject::connect(marlquin_->Control<QPlainTextEdit>(IdLogView), &QPlainTextEdit::textChanged, [&] {
                 if (enabledDuringCall.isEmpty())
                     enabledDuringCall = marlquin_->EnabledCommands();
             });
         marlquin_->dialogs.fileAnswers << Choose(image, 1);
-        QPushButton* writeFile = marlquin_->Control<QPushButton>(1016);
+        QPushButton* writeFile = marlquin_->Control<QPushButton>(IdWriteFile);
         writeFile->setFocus();
         QTest::mouseClick(writeFile, Qt::LeftButton);
         QObject::disconnect(watch);
@@ -486,15 +488,16 @@ private slots:
         const QString back = work_->filePath(QStringLiteral("back.txt"));
         Start();
         marlquin_->dialogs.fileAnswers << Choose(image, 1) << Choose(image, 1) << Choose(back, 1);
-        for (const int id : {1012, 1006, 1016, 1018}) {
+        for (const auto id : {IdSeizeTarget, IdErasedPassword, IdWriteFile, IdVerifyFile}) {
             Click(id);
-            QTest::qWait(50);  // let the window repaint between clicks, as a person would see it
+            // The window shows each command's end before the next click, as a person would see it.
+            QVERIFY(test::ShownAsDrawn(marlquin_->dialog));
         }
-        Edit(1013)->selectAll();
-        QTest::keyClicks(Edit(1013), QStringLiteral("f000"));
-        Edit(1011)->selectAll();
-        QTest::keyClicks(Edit(1011), QStringLiteral("8"));
-        Click(1017);
+        Edit(IdStartAddress)->selectAll();
+        QTest::keyClicks(Edit(IdStartAddress), QStringLiteral("f000"));
+        Edit(IdByteCount)->selectAll();
+        QTest::keyClicks(Edit(IdByteCount), QStringLiteral("8"));
+        Click(IdReadFile);
         QCOMPARE(Lines(marlquin_->dialogs.boxes), QString());
         QCOMPARE(FileBytes(back), QByteArray("@F000\r\n31 40 00 0A 3F 40 34 12 \r\nq\r\n"));
         QVERIFY(marlquin_->Log().contains(QStringLiteral("Target F149, v 1.30")));
@@ -530,17 +533,17 @@ private:
     {
         if (!marlquin_)
             Start();
-        Click(1012);
+        Click(IdSeizeTarget);
     }
     void Unlocked()
     {
         Seized();
-        Click(1006);
+        Click(IdErasedPassword);
         QVERIFY(Target().Unlocked());
     }
-    void Click(int id) { QTest::mouseClick(marlquin_->Control<QPushButton>(id), Qt::LeftButton); }
-    QLineEdit* Edit(int id) { return marlquin_->Control<QLineEdit>(id); }
-    QLabel* Label(int id) { return marlquin_->Control<QLabel>(id); }
+    void Click(CMarlquinDlg::ControlId id) { QTest::mouseClick(marlquin_->Control<QPushButton>(id), Qt::LeftButton); }
+    QLineEdit* Edit(CMarlquinDlg::ControlId id) { return marlquin_->Control<QLineEdit>(id); }
+    QLabel* Label(CMarlquinDlg::ControlId id) { return marlquin_->Control<QLabel>(id); }
     const sim::Msp430Target& Target()
     {
         const sim::Msp430Target* target = nullptr;

@@ -17,9 +17,14 @@
 
 namespace vantor {
 
+using enum CMarlquinDlg::ControlId;
+
 // Every control the commands disable, by id, in the order they are disabled.
-inline const QList<int> CommandIds = {1063, 1064, 1003, 1007, 1004, 1006, 1016, 1017, 1018, 1015, 1014,
-                                      1012, 1020, 1000, 1023, 1013, 1011, 1061, 1002, 1008, 1005, 1024};
+inline const QList<CMarlquinDlg::ControlId> CommandIds = {
+    IdWrite,       IdRead,      IdPasswordFromImage, IdMassErase,    IdResend,      IdErasedPassword,
+    IdWriteFile,   IdReadFile,  IdVerifyFile,        IdLoadPc,       IdEraseSector, IdSeizeTarget,
+    IdResetTarget, IdClearLog,  IdPowerOff,          IdStartAddress, IdByteCount,   IdTransmitData,
+    IdPassword0,   IdPassword1, IdPortList,          IdVerify};
 
 inline QString Library(const QString& text)
 {

@@ -60,12 +60,12 @@ private slots:
         {
             Marlquin marlquin(Port());
             QCOMPARE(marlquin.dialogs.boxes, QStringList{});
-            QCOMPARE(marlquin.Control<QLineEdit>(1061)->text(), QStringLiteral("FF"));
-            QCOMPARE(marlquin.Control<QLineEdit>(1062)->text(), QStringLiteral("00"));
-            QCOMPARE(marlquin.Control<QLineEdit>(1013)->text(), QStringLiteral("0200"));
-            QCOMPARE(marlquin.Control<QLineEdit>(1011)->text(), QStringLiteral("1"));
-            QCOMPARE(marlquin.Control<QLineEdit>(1002)->text(), QString());
-            QVERIFY(marlquin.Control<QCheckBox>(1024)->isChecked());
+            QCOMPARE(marlquin.Control<QLineEdit>(IdTransmitData)->text(), QStringLiteral("FF"));
+            QCOMPARE(marlquin.Control<QLineEdit>(IdReceiveData)->text(), QStringLiteral("00"));
+            QCOMPARE(marlquin.Control<QLineEdit>(IdStartAddress)->text(), QStringLiteral("0200"));
+            QCOMPARE(marlquin.Control<QLineEdit>(IdByteCount)->text(), QStringLiteral("1"));
+            QCOMPARE(marlquin.Control<QLineEdit>(IdPassword0)->text(), QString());
+            QVERIFY(marlquin.Control<QCheckBox>(IdVerify)->isChecked());
             QCOMPARE(marlquin.EnabledCommands(), marlquin.AllCommands());
             marlquin.dialog.close();
             QVERIFY(!marlquin.dialog.isVisible());
@@ -107,13 +107,13 @@ private slots:
         {
             Marlquin marlquin;
             // A port that is none of the usual names is opened, shown and kept.
-            QCOMPARE(marlquin.Control<QComboBox>(1005)->currentText(), link);
+            QCOMPARE(marlquin.Control<QComboBox>(IdPortList)->currentText(), link);
             QVERIFY(marlquin.dialog.findChild<QLabel*>("id1021")->text().startsWith("Adapter v02.03"));
-            QCOMPARE(marlquin.Control<QLineEdit>(1002)->text(), QStringLiteral("00 11 22"));
-            QCOMPARE(marlquin.Control<QLineEdit>(1008)->text(), QStringLiteral("AA BB"));
-            QCOMPARE(marlquin.Control<QLineEdit>(1013)->text(), QStringLiteral("1100"));
-            QCOMPARE(marlquin.Control<QLineEdit>(1011)->text(), QStringLiteral("16"));
-            QVERIFY(!marlquin.Control<QCheckBox>(1024)->isChecked());
+            QCOMPARE(marlquin.Control<QLineEdit>(IdPassword0)->text(), QStringLiteral("00 11 22"));
+            QCOMPARE(marlquin.Control<QLineEdit>(IdPassword1)->text(), QStringLiteral("AA BB"));
+            QCOMPARE(marlquin.Control<QLineEdit>(IdStartAddress)->text(), QStringLiteral("1100"));
+            QCOMPARE(marlquin.Control<QLineEdit>(IdByteCount)->text(), QStringLiteral("16"));
+            QVERIFY(!marlquin.Control<QCheckBox>(IdVerify)->isChecked());
             marlquin.dialog.close();
         }
         QSettings stored(ConfigFile(), QSettings::IniFormat);
@@ -140,7 +140,7 @@ private slots:
         QVERIFY(QFile::rename(keyFile, keyFile + QStringLiteral(".away")));
         {
             Marlquin marlquin(QString::fromStdString(board_->Path()));
-            QCOMPARE(marlquin.Control<QLineEdit>(1002)->text(), QString());
+            QCOMPARE(marlquin.Control<QLineEdit>(IdPassword0)->text(), QString());
             const QString log = marlquin.Log();
             QVERIFY2(log.contains(QStringLiteral("TxRx/Password0 cannot be read")) &&
                          log.contains(QStringLiteral("TxRx/Password1 cannot be read")) && log.contains(ConfigFile()),
@@ -166,8 +166,8 @@ private slots:
             QVERIFY(earlier.Sync());
         }
         Marlquin marlquin;
-        QCOMPARE(marlquin.Control<QComboBox>(1005)->currentText(), QStringLiteral("COM2"));
-        QCOMPARE(marlquin.Control<QComboBox>(1005)->findText(QStringLiteral("com2")), -1);
+        QCOMPARE(marlquin.Control<QComboBox>(IdPortList)->currentText(), QStringLiteral("COM2"));
+        QCOMPARE(marlquin.Control<QComboBox>(IdPortList)->findText(QStringLiteral("com2")), -1);
     }
 
     void bannerAndAdapterLine()
@@ -178,8 +178,8 @@ private slots:
         QCOMPARE(lines.value(0), QStringLiteral("MSP430 Flash Bootloader, DLL v. ") + version);
         QCOMPARE(lines.value(5), QString());
         QVERIFY(marlquin.Log().endsWith(QStringLiteral("\nAdapter v02.03, serial 12345678")));
-        QCOMPARE(marlquin.Control<QLabel>(1021)->text(), QStringLiteral("Adapter v02.03, serial 12345678"));
-        QCOMPARE(marlquin.Control<QLabel>(1019)->text(), QStringLiteral("Unknown Target"));
+        QCOMPARE(marlquin.Control<QLabel>(IdAdapterLine)->text(), QStringLiteral("Adapter v02.03, serial 12345678"));
+        QCOMPARE(marlquin.Control<QLabel>(IdTargetLine)->text(), QStringLiteral("Unknown Target"));
         // No patch file is installed: a line in the log, and the program carries on.
         QVERIFY(marlquin.Log().contains(QStringLiteral("Unable to open patch file Patch.txt")));
         marlquin.dialog.close();
@@ -197,7 +197,7 @@ private slots:
         Marlquin marlquin(Port());
         QCOMPARE(marlquin.dialogs.boxes.size(), 1);
         QVERIFY(marlquin.dialogs.boxes[0].startsWith(QStringLiteral("Marlquin|")));
-        QCOMPARE(marlquin.Control<QLabel>(1021)->text(), QStringLiteral("Adapter v00.00, serial 000000"));
+        QCOMPARE(marlquin.Control<QLabel>(IdAdapterLine)->text(), QStringLiteral("Adapter v00.00, serial 000000"));
         const QString error = marlquin.dialogs.boxes[0].section(QLatin1Char('|'), 1, 1);
         QVERIFY(marlquin.Log().endsWith(error + QStringLiteral("\nAdapter v00.00, serial 000000")));
         QCOMPARE(marlquin.EnabledCommands(), marlquin.AllCommands());
@@ -211,10 +211,10 @@ private slots:
         QVERIFY2(error.startsWith(QStringLiteral("Couldn't open")), qPrintable(error));
         QVERIFY(marlquin.Log().endsWith(QLatin1Char('\n') + error));
         QCOMPARE(marlquin.EnabledCommands(), QStringList{});
-        QCOMPARE(marlquin.Control<QLabel>(1021)->text(), QStringLiteral("Unknown Adapter"));
+        QCOMPARE(marlquin.Control<QLabel>(IdAdapterLine)->text(), QStringLiteral("Unknown Adapter"));
         // The log view and the receive data stay readable.
-        QVERIFY(marlquin.Control<QWidget>(1001)->isEnabled());
-        QVERIFY(marlquin.Control<QWidget>(1062)->isEnabled());
+        QVERIFY(marlquin.Control<QWidget>(IdLogView)->isEnabled());
+        QVERIFY(marlquin.Control<QWidget>(IdReceiveData)->isEnabled());
     }
 
     void userPatchFileThatCannotBeReadFailsTheOpen()
@@ -239,7 +239,7 @@ private slots:
         }
         Marlquin marlquin(Port());
         QCOMPARE(marlquin.dialogs.boxes, QStringList{});
-        auto* list = marlquin.Control<QComboBox>(1005);
+        auto* list = marlquin.Control<QComboBox>(IdPortList);
         list->setCurrentIndex(list->findText(missing));
         emit list->activated(list->currentIndex());
         QCOMPARE(marlquin.dialogs.boxes.size(), 2);
@@ -252,11 +252,11 @@ private slots:
     void closeRefusedWhileAFieldFails()
     {
         Marlquin marlquin(Port());
-        marlquin.Control<QLineEdit>(1011)->setText(QStringLiteral("0"));
+        marlquin.Control<QLineEdit>(IdByteCount)->setText(QStringLiteral("0"));
         marlquin.dialog.close();
         QCOMPARE(marlquin.dialogs.boxes, QStringList{Library("Please enter an integer between 1 and 65536.")});
         QVERIFY(marlquin.dialog.isVisible());
-        QVERIFY(marlquin.Control<QLineEdit>(1011)->hasFocus());
+        QVERIFY(marlquin.Control<QLineEdit>(IdByteCount)->hasFocus());
         QCOMPARE(IsOpen_VANTOR(), 1);
     }
 
@@ -266,7 +266,7 @@ private slots:
         marlquin.dialog.activateWindow();
         QTest::keyClick(&marlquin.dialog, Qt::Key_Return);
         QTest::keyClick(&marlquin.dialog, Qt::Key_Escape);
-        QTest::keyClick(marlquin.Control<QLineEdit>(1061), Qt::Key_Enter);
+        QTest::keyClick(marlquin.Control<QLineEdit>(IdTransmitData), Qt::Key_Enter);
         QVERIFY(marlquin.dialog.isVisible());
         QCOMPARE(marlquin.dialogs.boxes, QStringList{});
         QCOMPARE(IsOpen_VANTOR(), 1);
@@ -303,7 +303,7 @@ private slots:
         QCOMPARE(marlquin.Log(), QString());
         // The port is opened all the same.
         QCOMPARE(IsOpen_VANTOR(), 1);
-        QCOMPARE(marlquin.Control<QLabel>(1021)->text(), QStringLiteral("Adapter v02.03, serial 12345678"));
+        QCOMPARE(marlquin.Control<QLabel>(IdAdapterLine)->text(), QStringLiteral("Adapter v02.03, serial 12345678"));
     }
 
     void secondStartEmptiesTheLog()
@@ -322,7 +322,7 @@ private slots:
     void clearLogEmptiesViewAndFile()
     {
         Marlquin marlquin(Port());
-        QTest::mouseClick(marlquin.Control<QPushButton>(1000), Qt::LeftButton);
+        QTest::mouseClick(marlquin.Control<QPushButton>(IdClearLog), Qt::LeftButton);
         QCOMPARE(marlquin.Log(), QString());
         marlquin.dialog.LogText("after", 1);
         marlquin.dialog.FlushEventLog();
@@ -348,49 +348,59 @@ private slots:
         QCOMPARE(titles, QStringList{"About Marlquin|Marlquin Version 1.3.0"});
     }
 
+    // Each control by its name in the program's list of ids, with the number its dialog resource
+    // gives it (the control's object name carries it) and the name a screen reader reads.
     void everyControlCanBeFoundByName_data()
     {
-        QTest::addColumn<int>("id");
+        QTest::addColumn<CMarlquinDlg::ControlId>("id");
+        QTest::addColumn<int>("number");
         QTest::addColumn<QString>("name");
-        const QList<std::pair<int, const char*>> rows = {
-            {1005, "Serial Port"},
-            {1001, "Event log"},
-            {1000, "Clear Log"},
-            {1023, "Power Off"},
-            {1012, "Seize Target"},
-            {1007, "Mass Erase"},
-            {1020, "Reset Target"},
-            {1002, "Password 00-0F"},
-            {1008, "Password 10-1F"},
-            {1003, "..."},
-            {1006, "FF"},
-            {1004, "Resend"},
-            {1061, "Transmit Data"},
-            {1063, "Write"},
-            {1062, "Receive Data"},
-            {1064, "Read"},
-            {1013, "Start Address"},
-            {1011, "Byte Count"},
-            {1016, "Write File..."},
-            {1017, "Read File..."},
-            {1018, "Verify File..."},
-            {1014, "Erase Sector"},
-            {1015, "Load PC"},
-            {1024, "Verify Writes"},
+        struct Row {
+            CMarlquinDlg::ControlId id;
+            int number;
+            const char* name;
         };
-        for (const auto& [id, name] : rows)
-            QTest::newRow(name) << id << QString::fromLatin1(name);
+        const QList<Row> rows = {
+            {IdPortList, 1005, "Serial Port"},
+            {IdLogView, 1001, "Event log"},
+            {IdClearLog, 1000, "Clear Log"},
+            {IdPowerOff, 1023, "Power Off"},
+            {IdSeizeTarget, 1012, "Seize Target"},
+            {IdMassErase, 1007, "Mass Erase"},
+            {IdResetTarget, 1020, "Reset Target"},
+            {IdPassword0, 1002, "Password 00-0F"},
+            {IdPassword1, 1008, "Password 10-1F"},
+            {IdPasswordFromImage, 1003, "..."},
+            {IdErasedPassword, 1006, "FF"},
+            {IdResend, 1004, "Resend"},
+            {IdTransmitData, 1061, "Transmit Data"},
+            {IdWrite, 1063, "Write"},
+            {IdReceiveData, 1062, "Receive Data"},
+            {IdRead, 1064, "Read"},
+            {IdStartAddress, 1013, "Start Address"},
+            {IdByteCount, 1011, "Byte Count"},
+            {IdWriteFile, 1016, "Write File..."},
+            {IdReadFile, 1017, "Read File..."},
+            {IdVerifyFile, 1018, "Verify File..."},
+            {IdEraseSector, 1014, "Erase Sector"},
+            {IdLoadPc, 1015, "Load PC"},
+            {IdVerify, 1024, "Verify Writes"},
+        };
+        for (const auto& [id, number, name] : rows)
+            QTest::newRow(name) << id << number << QString::fromLatin1(name);
     }
     void everyControlCanBeFoundByName()
     {
-        QFETCH(int, id);
+        QFETCH(CMarlquinDlg::ControlId, id);
+        QFETCH(int, number);
         QFETCH(QString, name);
         Marlquin marlquin(Port());
         QWidget* control = marlquin.Control<QWidget>(id);
         QVERIFY(control != nullptr);
+        QCOMPARE(control->objectName(), QStringLiteral("id%1").arg(number));
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
         QVERIFY(accessible != nullptr);
-        if (id != 1005) {
+        if (id != IdPortList) {
             QCOMPARE(accessible->text(QAccessible::Name), name);
             return;
         }
@@ -404,7 +414,7 @@ private slots:
     void valueLinesAreReadAsTheirText()
     {
         Marlquin marlquin(Port());
-        for (const int id : {1019, 1021}) {
+        for (const auto id : {IdTargetLine, IdAdapterLine}) {
             auto* line = marlquin.Control<QLabel>(id);
             QCOMPARE(line->accessibleName(), QString());
             QCOMPARE(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name), line->text());
@@ -419,13 +429,14 @@ private slots:
             QSKIP("needs the xcb platform (ctest runs this under Xvfb)");
         Marlquin marlquin(Port());
         QVERIFY(marlquin.active);
-        QTest::qWait(200);
+        QVERIFY(test::ShownAsDrawn(marlquin.dialog));
         const QImage shot = marlquin.dialog.screen()->grabWindow(marlquin.dialog.winId()).toImage();
         QCOMPARE(shot.size(), marlquin.dialog.size() * marlquin.dialog.devicePixelRatio());
         const QString folder = qEnvironmentVariable("VANTOR_SCREENSHOT_DIR", QDir::tempPath());
         QVERIFY(shot.save(folder + QStringLiteral("/marlquin.png")));
         // Drawn, not a blank surface: the log view's white differs from the dialog's face.
-        const QPoint inLog = marlquin.Control<QWidget>(1001)->geometry().center() * marlquin.dialog.devicePixelRatio();
+        const QPoint inLog =
+            marlquin.Control<QWidget>(IdLogView)->geometry().center() * marlquin.dialog.devicePixelRatio();
         QVERIFY(shot.pixel(2, 2) != shot.pixel(inLog));
     }
 

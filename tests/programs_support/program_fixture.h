@@ -5,10 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -86,8 +89,34 @@ inline QStringList Calls(SimulatedBoard& board)
     return calls;
 }
 
+// Waits until the event loop has run everything queued up to now (posted events and zero-time
+// timers, a window's repaint among them); a test then checks what it must see, or that nothing
+// queued did what it must not. False when the loop did not get there.
+inline bool EventLoopCaughtUp()
+{
+    bool reached = false;
+    const QObject waiting;  // takes the timer with it when the wait gives up
+    QTimer::singleShot(0, &waiting, [&reached] { reached = true; });
+    return QTest::qWaitFor([&reached] { return reached; });
+}
+
+// Waits until the display server shows window as it draws itself now (buttons enabled again,
+// texts changed), so that a grab from the screen is a true picture of it. False when it never did.
+inline bool ShownAsDrawn(QWidget& window)
+{
+    return QTest::qWaitFor([&window] {
+        const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown =
+            window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return drawn == shown;
+    });
+}
+
 template <typename Dialog>
 struct Started {
+    // The program's own names for its controls.
+    using ControlId = typename Dialog::ControlId;
+
     Started(const QString& company, const QString& program, const QString& port)
         : settings(company, program), dialog(dialogs, settings, port)
     {
@@ -99,22 +128,23 @@ struct Started {
     ~Started() { Close_VANTOR(); }
 
     template <typename T = QWidget>
-    T* Control(int id)
+    T* Control(ControlId id)
     {
-        return dialog.template findChild<T*>(QStringLiteral("id%1").arg(id));
+        return dialog.template findChild<T*>(QStringLiteral("id%1").arg(static_cast<int>(id)));
     }
-    void Click(int id) { QTest::mouseClick(Control<QAbstractButton>(id), Qt::LeftButton); }
+    void Click(ControlId id) { QTest::mouseClick(Control<QAbstractButton>(id), Qt::LeftButton); }
     // The event log's view (programs that keep one), with what it gathered since the event loop
     // last ran.
     QString Log()
     {
         dialog.FlushLogView();
-        return Control<QPlainTextEdit>(1001)->toPlainText();
+        return Control<QPlainTextEdit>(Dialog::IdLogView)->toPlainText();
     }
-    QStringList Enabled(const QList<int>& ids)
+    // The enabled ones among ids, by number.
+    QStringList Enabled(const QList<ControlId>& ids)
     {
         QStringList enabled;
-        for (const int id : ids)
+        for (const ControlId id : ids)
             if (Control(id)->isEnabled())
                 enabled << QString::number(id);
         return enabled;

@@ -19,8 +19,10 @@ namespace vantor {
 
 namespace {
 
+using enum CTessmoorDlg::ControlId;
 using Tessmoor = test::Started<CTessmoorDlg>;
-const QList<int> Commands = {1016, 1018, 1020, 1000, 1023, 1024};
+const QList<CTessmoorDlg::ControlId> Commands = {IdWriteFile, IdVerifyFile, IdResetTarget,
+                                                 IdClearLog,  IdPowerOff,   IdVerify};
 
 QString Box(const QString& text)
 {
@@ -48,7 +50,7 @@ private slots:
     void firstRunStoresExactlyThreeValues()
     {
         Start();
-        QVERIFY(tessmoor_->Control<QCheckBox>(1024)->isChecked());
+        QVERIFY(tessmoor_->Control<QCheckBox>(IdVerify)->isChecked());
         QCOMPARE(tessmoor_->Enabled(Commands).size(), Commands.size());
         tessmoor_->dialog.close();
         QSettings stored(home_.ConfigFile("Quorvane", "Tessmoor"), QSettings::IniFormat);
@@ -66,7 +68,7 @@ private slots:
         Start();
         board_->ClearRecords();
         tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
-        tessmoor_->Click(1016);
+        tessmoor_->Click(IdWriteFile);
         QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
         const QStringList calls = test::Calls(*board_);
         QCOMPARE(board_->Commands().front(), "ADBSI");  // a power cycle first: supply off
@@ -74,7 +76,7 @@ private slots:
         QCOMPARE(calls.last(), QStringLiteral("off"));
         QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 8),
                  (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}));
-        QCOMPARE(tessmoor_->Control<QLabel>(1019)->text(), QStringLiteral("Target F149, v 1.30"));
+        QCOMPARE(tessmoor_->Control<QLabel>(IdTargetLine)->text(), QStringLiteral("Target F149, v 1.30"));
         // Password step, target line, the write's texts, a line break, the power-off texts.
         const QString log = Log();
         const auto target = log.indexOf(QStringLiteral("Target F149, v 1.30"));
@@ -89,9 +91,9 @@ private slots:
         const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
         Start();
         tessmoor_->dialogs.fileAnswers << test::Choose(image, 1) << test::Choose(image, 1);
-        tessmoor_->Click(1016);
+        tessmoor_->Click(IdWriteFile);
         board_->ClearRecords();
-        tessmoor_->Click(1018);
+        tessmoor_->Click(IdVerifyFile);
         QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
         const QStringList calls = test::Calls(*board_);
         QVERIFY(!calls.contains(QStringLiteral("mass erase")));
@@ -108,10 +110,10 @@ private slots:
         }
         const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
         Start();
-        QVERIFY(!tessmoor_->Control<QCheckBox>(1024)->isChecked());
+        QVERIFY(!tessmoor_->Control<QCheckBox>(IdVerify)->isChecked());
         tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
         board_->ClearRecords();
-        tessmoor_->Click(1016);
+        tessmoor_->Click(IdWriteFile);
         const QStringList calls = test::Calls(*board_);
         QCOMPARE(calls.mid(calls.indexOf(QStringLiteral("write"))).count(QStringLiteral("read")), 0);
         QVERIFY(Log().contains(QStringLiteral("Write completed successfully")));
@@ -122,7 +124,7 @@ private slots:
         const QString image = home_.WriteFile(QStringLiteral("named-like-text.txt"), test::SmallImageHex);
         Start();
         tessmoor_->dialogs.fileAnswers << test::Choose(image, 2);
-        tessmoor_->Click(1016);
+        tessmoor_->Click(IdWriteFile);
         QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
         QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 2), (std::vector<uint8_t>{0x31, 0x40}));
     }
@@ -131,8 +133,8 @@ private slots:
     {
         Start();
         Close_VANTOR();
-        tessmoor_->Click(1016);
-        tessmoor_->Click(1018);
+        tessmoor_->Click(IdWriteFile);
+        tessmoor_->Click(IdVerifyFile);
         QCOMPARE(tessmoor_->dialogs.fileDialogs, QStringList{});
         QCOMPARE(tessmoor_->dialogs.boxes, QStringList{});
     }
@@ -146,7 +148,7 @@ private slots:
         Start();
         tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
         board_->ClearRecords();
-        tessmoor_->Click(1016);
+        tessmoor_->Click(IdWriteFile);
         QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), Box(QStringLiteral("Ack failed, returned A0")));
         QVERIFY(Log().endsWith(QStringLiteral("\nAck failed, returned A0")));
         const QStringList calls = test::Calls(*board_);
@@ -163,7 +165,7 @@ private slots:
         const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
         Start();
         tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
-        tessmoor_->Click(1016);
+        tessmoor_->Click(IdWriteFile);
         QCOMPARE(tessmoor_->dialogs.boxes.size(), 1);
         const QString error = tessmoor_->dialogs.boxes[0].section(QLatin1Char('|'), 1, 1);
         const QString log = Log();
@@ -185,7 +187,7 @@ private slots:
         QCOMPARE(tessmoor->dialogs.boxes.size(), 1);
         QVERIFY(Log().contains(QStringLiteral("Couldn't open")));
         QCOMPARE(tessmoor->Enabled(Commands), QStringList{});
-        auto* list = tessmoor->Control<QComboBox>(1005);
+        auto* list = tessmoor->Control<QComboBox>(IdPortList);
         QVERIFY(list->isEnabled());
         QCOMPARE(list->currentText(), missing);
 
@@ -193,7 +195,7 @@ private slots:
         Choose(list, Port());
         QCOMPARE(tessmoor->dialogs.boxes.size(), 1);
         QCOMPARE(tessmoor->Enabled(Commands).size(), Commands.size());
-        QCOMPARE(tessmoor->Control<QLabel>(1021)->text(), QStringLiteral("Adapter v02.03, serial 12345678"));
+        QCOMPARE(tessmoor->Control<QLabel>(IdAdapterLine)->text(), QStringLiteral("Adapter v02.03, serial 12345678"));
 
         Choose(list, missing);
         QCOMPARE(tessmoor->dialogs.boxes.size(), 3);
@@ -207,7 +209,7 @@ private slots:
         auto second = test::Msp430Board();
         const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
         Start();
-        auto* list = tessmoor_->Control<QComboBox>(1005);
+        auto* list = tessmoor_->Control<QComboBox>(IdPortList);
         const QString other = QString::fromStdString(second->Path());
         list->addItem(other);
         // The user picks another port while the write runs: the library dispatches events then.
@@ -231,13 +233,13 @@ private slots:
         });
         QTest::keyClick(&tessmoor_->dialog, Qt::Key_F1);
         QCOMPARE(shown, QStringLiteral("About Tessmoor|Tessmoor Version 1.2.0"));
-        auto name = [&](int id) {
+        auto name = [&](CTessmoorDlg::ControlId id) {
             return QAccessible::queryAccessibleInterface(tessmoor_->Control(id))->text(QAccessible::Name);
         };
-        QCOMPARE(name(1001), QStringLiteral("Event log"));
-        QCOMPARE(name(1016), QStringLiteral("Write File..."));
-        QCOMPARE(name(1024), QStringLiteral("With Verify"));
-        QCOMPARE(tessmoor_->Control(1019)->accessibleName(), QString());
+        QCOMPARE(name(IdLogView), QStringLiteral("Event log"));
+        QCOMPARE(name(IdWriteFile), QStringLiteral("Write File..."));
+        QCOMPARE(name(IdVerify), QStringLiteral("With Verify"));
+        QCOMPARE(tessmoor_->Control(IdTargetLine)->accessibleName(), QString());
     }
 
     // Every image the strict check refuses is refused before anything goes to the board: the
@@ -272,10 +274,10 @@ private slots:
         const QString bad = home_.WriteFile(QStringLiteral("bad.img"), bytes);
         Start();
         tessmoor_->dialogs.fileAnswers << test::Choose(good, 1) << test::Choose(bad, filter);
-        tessmoor_->Click(1016);
+        tessmoor_->Click(IdWriteFile);
         QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
         board_->ClearRecords();
-        tessmoor_->Click(verify ? 1018 : 1016);
+        tessmoor_->Click(verify ? IdVerifyFile : IdWriteFile);
         QCOMPARE(tessmoor_->dialogs.boxes.size(), 1);
         const QString text = tessmoor_->dialogs.boxes[0].section(QLatin1Char('|'), 1, 1);
         QVERIFY2(text.contains(bad) && text.contains(reason), qPrintable(text));
@@ -292,7 +294,7 @@ private slots:
         Start();
         board_->ClearRecords();
         tessmoor_->dialogs.fileAnswers << test::Choose(home_.Work(QStringLiteral("gone.txt")), 1);
-        tessmoor_->Click(1016);
+        tessmoor_->Click(IdWriteFile);
         QCOMPARE(tessmoor_->dialogs.boxes.size(), 1);
         QCOMPARE(board_->Commands(), std::vector<std::string>{});
     }
@@ -308,7 +310,7 @@ private slots:
         Start();
         tessmoor_->dialogs.whileShown = [this](const QString&) { tessmoor_->dialog.EndOnSignal(); };
         tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
-        tessmoor_->Click(1016);
+        tessmoor_->Click(IdWriteFile);
         QTRY_VERIFY(tessmoor_->dialog.HasEnded());
         QCOMPARE(IsOpen_VANTOR(), 0);
         QVERIFY(QFile::exists(home_.ConfigFile("Quorvane", "Tessmoor")));
@@ -346,7 +348,7 @@ private slots:
         auto second = test::Msp430Board();
         const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
         Start();
-        auto* list = tessmoor_->Control<QComboBox>(1005);
+        auto* list = tessmoor_->Control<QComboBox>(IdPortList);
         const QString other = QString::fromStdString(second->Path());
         list->addItem(other);
         QVERIFY(WriteFileActingWhileWriting(image, [&] {
@@ -357,7 +359,8 @@ private slots:
                 tessmoor_->dialog.close();
         }));
         QTRY_VERIFY(tessmoor_->dialog.HasEnded());
-        QTest::qWait(50);
+        // Whatever was queued has had its turn: none of it opened a port.
+        QVERIFY(test::EventLoopCaughtUp());
         QCOMPARE(IsOpen_VANTOR(), 0);
         const QByteArray log = FileBytes(QStringLiteral("EventLog.txt"));
         QVERIFY(log.endsWith("Closed comm port\r\n"));
@@ -377,7 +380,7 @@ private slots:
         QVERIFY(QFile::link(QString::fromStdString(replacement->Path()), link));
         board_.reset();
         replacement->ClearRecords();
-        tessmoor_->Click(1023);
+        tessmoor_->Click(IdPowerOff);
         QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
         QVERIFY2(Log().contains(QStringLiteral("went away; opening the port again")), qPrintable(Log()));
         // The open, the adapter's reset and the command itself all reached the new device.
@@ -421,16 +424,16 @@ private slots:
         Start();
         QVERIFY(tessmoor_->active);
         tessmoor_->dialogs.fileAnswers << test::Choose(image, 1) << test::Choose(image, 1);
-        tessmoor_->Click(1016);
-        QTest::qWait(50);
-        tessmoor_->Click(1018);
+        tessmoor_->Click(IdWriteFile);
+        QVERIFY(test::ShownAsDrawn(tessmoor_->dialog));
+        tessmoor_->Click(IdVerifyFile);
         QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
         QVERIFY(Log().contains(QStringLiteral("Verify completed successfully")) ||
                 Log().contains(QStringLiteral("Verify successful")));
         QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 8),
                  (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}));
         const QString folder = qEnvironmentVariable("VANTOR_SCREENSHOT_DIR");
-        QTest::qWait(200);  // the re-enabled buttons reach the screen
+        QVERIFY(test::ShownAsDrawn(tessmoor_->dialog));  // the re-enabled buttons reach the screen
         if (!folder.isEmpty())
             tessmoor_->dialog.screen()->grabWindow(tessmoor_->dialog.winId()).save(folder + "/tessmoor.png");
     }
@@ -455,19 +458,20 @@ private:
     bool WriteFileActingWhileWriting(const QString& image, const std::function<void()>& act)
     {
         bool acted = false;
-        const auto watch = connect(tessmoor_->Control<QPlainTextEdit>(1001), &QPlainTextEdit::textChanged, this, [&] {
-            if (!acted && ViewText().contains(QStringLiteral("Writing"))) {
-                acted = true;
-                act();
-            }
-        });
+        const auto watch =
+            connect(tessmoor_->Control<QPlainTextEdit>(IdLogView), &QPlainTextEdit::textChanged, this, [&] {
+                if (!acted && ViewText().contains(QStringLiteral("Writing"))) {
+                    acted = true;
+                    act();
+                }
+            });
         tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
-        tessmoor_->Click(1016);
+        tessmoor_->Click(IdWriteFile);
         disconnect(watch);
         return acted;
     }
     // What the view shows now; for handlers of its own change signal, which must not append.
-    QString ViewText() { return tessmoor_->Control<QPlainTextEdit>(1001)->toPlainText(); }
+    QString ViewText() { return tessmoor_->Control<QPlainTextEdit>(IdLogView)->toPlainText(); }
     static QByteArray FileBytes(const QString& path) { return test::FileBytes(path); }
     static void Choose(QComboBox* list, const QString& name)
     {
