@@ -41,7 +41,7 @@ cp examples/blink-f149.txt "$stage/examples/"
 crlf() { sed 's/\r*$/\r/'; }
 sed "s/@VERSION@/$version/" docs/windows/README.txt | crlf >"$stage/README.txt"
 # The manual as plain text: no bold or underline by overstriking, which Notepad shows as noise.
-groff -t -man -Tascii -P-cbou docs/vantor.1 | crlf >"$stage/vantor.txt"
+groff -t -man -Tascii -P-cbou "$build/docs/vantor.1" | crlf >"$stage/vantor.txt"
 crlf <docs/troubleshooting.md >"$stage/troubleshooting.md"
 crlf <docs/library.md >"$stage/library.md"
 crlf <NEWS.md >"$stage/NEWS.txt"

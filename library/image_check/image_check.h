@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "image_parser.h"  // CutShortText, which callers look for at the end of a refusal
 #include "image_source.h"
 #include "memory_image.h"
 
 namespace vantor::imagecheck {
-
-// How a refusal of a file without its end mark ends.
-inline constexpr const char* CutShortText = "the file may be cut short";
 
 struct CheckOptions {
     // Accept a file without its end record or "q", with a warning.

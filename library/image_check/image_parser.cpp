@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "display_text.h"
-#include "image_check.h"
 #include "vantor.h"
 
 namespace vantor::imagecheck {

@@ -15,6 +15,10 @@
 
 namespace vantor::imagecheck {
 
+// How the refusal of a file without its end mark ends; the parser writes it, the callers of the
+// check recognise a file cut short by it.
+inline constexpr const char* CutShortText = "the file may be cut short";
+
 struct ImageParse {
     std::string error;                     // empty when the image can be used
     std::vector<std::string> warnings;     // things accepted on request, for the user to see

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "library_state.h"
+#include "project_version.h"
 #include "vantor.h"
 
 using vantor::CatchAll;
@@ -14,7 +15,6 @@ using vantor::LibraryState;
 using vantor::OneCallAtATime;
 
 namespace {
-constexpr const char* LibraryVersion = "01.03.01";
 
 // Copies the parts one after the other, at most size - 1 characters, and a terminator; without
 // allocating, so that GetLastError_VANTOR cannot fail.
@@ -114,7 +114,7 @@ VANTOR_API int IsOpen_VANTOR(void)
 
 VANTOR_API const char* GetVersion_VANTOR(void)
 {
-    return LibraryVersion;
+    return vantor::LibraryVersionText;
 }
 
 VANTOR_API int PowerOn_VANTOR(void)

@@ -22,7 +22,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -178,8 +177,5 @@ protected:
 private:
     const platform::WireTrace* trace_ = nullptr;
 };
-
-// Picks the backend for a port name: rfc2217://host:port for network ports, devices otherwise.
-std::unique_ptr<CommBackend> MakeCommBackend(const std::string& portName);
 
 }  // namespace vantor

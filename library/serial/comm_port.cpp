@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "backend_factory.h"
 #include "format.h"
 #include "platform.h"
 #include "wire_trace.h"

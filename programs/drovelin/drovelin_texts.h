@@ -1,11 +1,11 @@
-// Drovelin's own texts: its version (the one place it is written) and the About box's line.
+// Drovelin's own texts: the About box's line. Its version is written in cmake/Versions.cmake.
 #pragma once
 
 #include <QString>
 
-namespace vantor {
+#include "project_version.h"  // DrovelinVersion
 
-inline constexpr const char* DrovelinVersion = "1.0";
+namespace vantor {
 
 inline const QString DrovelinAboutLine = QStringLiteral("One-button MSP430 production writer");
 

@@ -1,14 +1,13 @@
-// Marlquin's own texts: its version (the one place it is written), the maker's lines in the
-// banner and the About box.
+// Marlquin's own texts: the maker's lines in the banner and the About box. Its version is
+// written in cmake/Versions.cmake.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace vantor {
+#include "project_version.h"  // MarlquinVersion
 
-// The program's version, as the About box, the banner and --version give it.
-inline constexpr const char* MarlquinVersion = "1.3.0";
+namespace vantor {
 
 inline std::vector<std::string> MarlquinBannerLines()
 {

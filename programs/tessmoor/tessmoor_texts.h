@@ -1,5 +1,5 @@
-// Tessmoor's own texts: its version (the one place it is written), the maker's lines of the
-// banner and the About box.
+// Tessmoor's own texts: the maker's lines of the banner and the About box. Its version is
+// written in cmake/Versions.cmake.
 #pragma once
 
 #include <QString>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace vantor {
+#include "project_version.h"  // TessmoorVersion
 
-inline constexpr const char* TessmoorVersion = "1.2.0";
+namespace vantor {
 
 inline std::vector<std::string> TessmoorBannerLines()
 {

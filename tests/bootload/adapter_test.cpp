@@ -151,14 +151,14 @@ TEST_P(PausesLetTheWindowRun, DuringATargetStartWhichStillTakesItsTime)
     const auto elapsed = clock.Now() - start;
 
     // Thirteen pauses of 100 ms, in slices of at most 10 ms with the window's turn before each.
-    constexpr int pauses = 13;
-    EXPECT_GE(elapsed, pauses * 100ms) << "no pause ends before its time";
-    EXPECT_LE(elapsed, pauses * (100ms + std::max(10ms, cost))) << "a pause ends a slice or a dispatch after its time";
-    EXPECT_GE(timed.calls, pauses);
+    constexpr int Pauses = 13;
+    EXPECT_GE(elapsed, Pauses * 100ms) << "no pause ends before its time";
+    EXPECT_LE(elapsed, Pauses * (100ms + std::max(10ms, cost))) << "a pause ends a slice or a dispatch after its time";
+    EXPECT_GE(timed.calls, Pauses);
     EXPECT_TRUE(std::all_of(clock.sleeps.begin(), clock.sleeps.end(), [](auto sleep) { return sleep <= 10ms; }));
     if (cost == 0ms) {
-        EXPECT_EQ(timed.calls, pauses * 10) << "one turn every 10 ms";
-        EXPECT_EQ(elapsed, pauses * 100ms) << "the slices add up to the pauses";
+        EXPECT_EQ(timed.calls, Pauses * 10) << "one turn every 10 ms";
+        EXPECT_EQ(elapsed, Pauses * 100ms) << "the slices add up to the pauses";
     }
 }
 

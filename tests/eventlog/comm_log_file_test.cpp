@@ -30,7 +30,7 @@ Q_DECLARE_METATYPE(ViewPieces)
 namespace vantor {
 namespace {
 
-const QString kLogName = QStringLiteral("EventLog.txt");
+const QString LogName = QStringLiteral("EventLog.txt");
 
 // A log over a shown view, as the dialog has it: read-only, wrapping at its width.
 struct Harness {
@@ -187,10 +187,10 @@ private slots:
         QFETCH(LogWrites, writes);
         QFETCH(QByteArray, file);
         Harness h;
-        QCOMPARE(h.log.Open(kLogName), 1);
+        QCOMPARE(h.log.Open(LogName), 1);
         writes(h.log);
         h.log.Close();
-        QCOMPARE(FileBytes(kLogName), file);
+        QCOMPARE(FileBytes(LogName), file);
         QCOMPARE(ViewText(h.view), QString::fromUtf8(file));
         QVERIFY(!h.view.document()->isUndoAvailable());
         QVERIFY(h.dialogs.boxes.isEmpty());
@@ -209,7 +209,7 @@ private slots:
         QFETCH(int, lastLine);
         QFETCH(bool, trimmed);
         Harness h;
-        QCOMPARE(h.log.Open(kLogName), 1);
+        QCOMPARE(h.log.Open(LogName), 1);
         for (int line = 0; line < 1990; ++line)
             h.log.WriteText(Numbered("line", line), 1);
         h.log.WriteText(std::string(static_cast<std::size_t>(lastLine), 'x'), 0);
@@ -224,7 +224,7 @@ private slots:
         QVERIFY(text.endsWith(QStringLiteral("x!")));
         QCOMPARE(h.view.verticalScrollBar()->value(), h.view.verticalScrollBar()->maximum());
         h.log.Close();
-        QCOMPARE(FileBytes(kLogName).size(), 19900 + lastLine + 1);
+        QCOMPARE(FileBytes(LogName).size(), 19900 + lastLine + 1);
     }
 
     void wrappedPartsCountAsLinesWhenTrimming()
@@ -315,7 +315,7 @@ private slots:
         QPlainTextEdit view;
         test::ScriptedDialogs dialogs;
         auto log = std::make_unique<CCommLogFile>(&view, dialogs);
-        QCOMPARE(log->Open(kLogName), 1);
+        QCOMPARE(log->Open(LogName), 1);
         log->WriteSourceText(1, ".");
         log->WriteSourceText(1, ".");
         QCOMPARE(ViewText(view), QString());
@@ -351,9 +351,9 @@ private slots:
         const QString full = QStringLiteral("/dev/full");
         if (!QFile::exists(full))
             QSKIP("this system has no /dev/full");
-        const QString name = throughLink ? kLogName : full;
+        const QString name = throughLink ? LogName : full;
         if (throughLink)
-            QVERIFY(QFile::link(full, kLogName));
+            QVERIFY(QFile::link(full, LogName));
         Harness h;
         QCOMPARE(h.log.Open(name), 1);
         h.log.WriteSourceText(1, ".");
@@ -391,16 +391,16 @@ private slots:
     void clearEmptiesViewAndFile()
     {
         Harness h;
-        QCOMPARE(h.log.Open(kLogName), 1);
+        QCOMPARE(h.log.Open(LogName), 1);
         h.log.WriteSourceText(1, "before, still in the buffer");
         h.log.Clear();
         QCOMPARE(ViewText(h.view), QString());
         h.log.Flush();
-        QCOMPARE(FileBytes(kLogName), QByteArray());
+        QCOMPARE(FileBytes(LogName), QByteArray());
 
         h.log.WriteSourceText(1, "after");
         h.log.Close();
-        QCOMPARE(FileBytes(kLogName), QByteArray("\r\nHost: after"));
+        QCOMPARE(FileBytes(LogName), QByteArray("\r\nHost: after"));
         QCOMPARE(ViewText(h.view), QStringLiteral("\r\nHost: after"));
         QVERIFY(!h.view.document()->isUndoAvailable());
     }
@@ -409,28 +409,28 @@ private slots:
     {
         {
             Harness first;
-            QCOMPARE(first.log.Open(kLogName), 1);
+            QCOMPARE(first.log.Open(LogName), 1);
             first.log.WriteText("first run, the longer one", 1);
         }
-        QCOMPARE(FileBytes(kLogName), QByteArray("first run, the longer one\r\n"));
+        QCOMPARE(FileBytes(LogName), QByteArray("first run, the longer one\r\n"));
         {
             Harness second;
-            QCOMPARE(second.log.Open(kLogName), 1);
+            QCOMPARE(second.log.Open(LogName), 1);
             second.log.WriteText("second run", 1);
         }
-        QCOMPARE(FileBytes(kLogName), QByteArray("second run\r\n"));
+        QCOMPARE(FileBytes(LogName), QByteArray("second run\r\n"));
     }
 
     void openWhileOpenIsRefusedQuietly()
     {
         Harness h;
-        QCOMPARE(h.log.Open(kLogName), 1);
+        QCOMPARE(h.log.Open(LogName), 1);
         QCOMPARE(h.log.Open(QStringLiteral("Other.txt")), 0);
         h.log.WriteText("still the first file", 0);
         h.log.Close();
         QVERIFY(h.dialogs.boxes.isEmpty());
         QVERIFY(!QFile::exists(QStringLiteral("Other.txt")));
-        QCOMPARE(FileBytes(kLogName), QByteArray("still the first file"));
+        QCOMPARE(FileBytes(LogName), QByteArray("still the first file"));
     }
 
     void openFailureShowsBoxAndWritesNoFile_data()
@@ -442,7 +442,7 @@ private slots:
     void openFailureShowsBoxAndWritesNoFile()
     {
         QFETCH(Blocker, blocker);
-        const QString path = QStringLiteral("blocked/") + kLogName;
+        const QString path = QStringLiteral("blocked/") + LogName;
         if (blocker == Blocker::ReadOnlyFolder) {
             if (::geteuid() == 0)
                 QSKIP("folder permissions do not hold for root");
@@ -473,29 +473,29 @@ private slots:
     void flushPutsBufferedTextOnDisk()
     {
         Harness h;
-        QCOMPARE(h.log.Open(kLogName), 1);
+        QCOMPARE(h.log.Open(LogName), 1);
         h.log.WriteText("buffered", 1);
-        QCOMPARE(FileBytes(kLogName), QByteArray());
+        QCOMPARE(FileBytes(LogName), QByteArray());
         h.log.Flush();
-        QCOMPARE(FileBytes(kLogName), QByteArray("buffered\r\n"));
+        QCOMPARE(FileBytes(LogName), QByteArray("buffered\r\n"));
     }
 
     void withoutViewTheFileIsStillWritten()
     {
         test::ScriptedDialogs dialogs;
         CCommLogFile broken(nullptr, dialogs);
-        QCOMPARE(broken.Open(QStringLiteral("missing/") + kLogName), 0);
+        QCOMPARE(broken.Open(QStringLiteral("missing/") + LogName), 0);
         QCOMPARE(dialogs.boxes.size(), 1);
 
         CCommLogFile log(nullptr, dialogs);
-        QCOMPARE(log.Open(kLogName), 1);
+        QCOMPARE(log.Open(LogName), 1);
         log.WriteText("plain", 1);
         log.WriteSourceText(1, "a\nb");
         log.AppendToView("not for the file");
         log.Clear();
         log.WriteSourceText(1, "c");
         log.Close();
-        QCOMPARE(FileBytes(kLogName), QByteArray("\r\nHost: c"));
+        QCOMPARE(FileBytes(LogName), QByteArray("\r\nHost: c"));
     }
 
 private:

@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "backend_factory.h"
 #include "comm_backend.h"
 #include "comm_port.h"
 #include "far_end.h"

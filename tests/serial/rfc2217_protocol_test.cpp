@@ -15,13 +15,13 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Acceptance = Rfc2217Protocol::Acceptance;
 
-constexpr uint8_t IAC = 0xFF;
-constexpr uint8_t SB = 0xFA;
-constexpr uint8_t SE = 0xF0;
-constexpr uint8_t WILL = 0xFB;
-constexpr uint8_t WONT = 0xFC;
-constexpr uint8_t DO = 0xFD;
-constexpr uint8_t DONT = 0xFE;
+constexpr uint8_t Iac = 0xFF;
+constexpr uint8_t Sb = 0xFA;
+constexpr uint8_t Se = 0xF0;
+constexpr uint8_t Will = 0xFB;
+constexpr uint8_t Wont = 0xFC;
+constexpr uint8_t Do = 0xFD;
+constexpr uint8_t Dont = 0xFE;
 
 Bytes Cat(std::initializer_list<Bytes> parts)
 {
@@ -34,7 +34,7 @@ Bytes Cat(std::initializer_list<Bytes> parts)
 // A server's COM-PORT-OPTION subnegotiation as it appears on the wire (value already escaped).
 Bytes ServerSb(uint8_t code, Bytes wireValue)
 {
-    return Cat({{IAC, SB, 44, code}, wireValue, {IAC, SE}});
+    return Cat({{Iac, Sb, 44, code}, wireValue, {Iac, Se}});
 }
 
 struct DecodeCase {
@@ -102,22 +102,22 @@ const DecodeCase DecodeCases[] = {
     {"plain data passes unchanged, CR NUL included",
      {0x01, 0x80, 0x0D, 0x00, 0x0A, 0x90},
      {0x01, 0x80, 0x0D, 0x00, 0x0A, 0x90}},
-    {"IAC IAC is one 0xFF of data", {0x41, IAC, IAC, 0x42, IAC, IAC}, {0x41, 0xFF, 0x42, 0xFF}},
-    {"DO COM-PORT-OPTION alone accepts it", {IAC, DO, 44}, {}, {}, {}, Acceptance::Accepted},
-    {"DONT COM-PORT-OPTION refuses it", {IAC, DONT, 44}, {}, {}, {}, Acceptance::Refused},
+    {"IAC IAC is one 0xFF of data", {0x41, Iac, Iac, 0x42, Iac, Iac}, {0x41, 0xFF, 0x42, 0xFF}},
+    {"DO COM-PORT-OPTION alone accepts it", {Iac, Do, 44}, {}, {}, {}, Acceptance::Accepted},
+    {"DONT COM-PORT-OPTION refuses it", {Iac, Dont, 44}, {}, {}, {}, Acceptance::Refused},
     {"a greeting of other options is refused, the wanted ones confirmed silently",
-     {IAC, WILL, 3, IAC, DO, 3, IAC, WILL, 1, IAC, DONT, 1, IAC, DO, 0, IAC, WILL, 0, IAC, DO, 44},
+     {Iac, Will, 3, Iac, Do, 3, Iac, Will, 1, Iac, Dont, 1, Iac, Do, 0, Iac, Will, 0, Iac, Do, 44},
      {},
-     {IAC, DONT, 3, IAC, WONT, 3, IAC, DONT, 1},
+     {Iac, Dont, 3, Iac, Wont, 3, Iac, Dont, 1},
      {},
      Acceptance::Accepted},
     {"unknown options are refused, their refusals not answered",
-     {IAC, WILL, 24, IAC, DO, 31, IAC, WONT, 24, IAC, DONT, 31},
+     {Iac, Will, 24, Iac, Do, 31, Iac, Wont, 24, Iac, Dont, 31},
      {},
-     {IAC, DONT, 24, IAC, WONT, 31}},
-    {"a server offering the COM port option from its side is agreed to", {IAC, WILL, 44}, {}, {IAC, DO, 44}},
+     {Iac, Dont, 24, Iac, Wont, 31}},
+    {"a server offering the COM port option from its side is agreed to", {Iac, Will, 44}, {}, {Iac, Do, 44}},
     {"without binary from the server CR NUL is CR",
-     {IAC, WONT, 0, 0x0D, 0x00, 0x41, 0x0D, 0x0A, 0x0D, IAC, IAC},
+     {Iac, Wont, 0, 0x0D, 0x00, 0x41, 0x0D, 0x0A, 0x0D, Iac, Iac},
      {0x0D, 0x41, 0x0D, 0x0A, 0x0D, 0xFF}},
     {"modem state keeps the lines and drops the change flags",
      ServerSb(107, {0x11}),
@@ -143,7 +143,7 @@ const DecodeCase DecodeCases[] = {
      CommErrorOverrun | CommErrorRxParity | CommErrorFrame | CommErrorBreak},
     {"line-state bits that are not errors are not", ServerSb(106, {0xE1})},
     {"a value with IAC in it is unescaped",
-     ServerSb(101, {0x00, 0x00, IAC, IAC, IAC, IAC}),
+     ServerSb(101, {0x00, 0x00, Iac, Iac, Iac, Iac}),
      {},
      {},
      {{1, {0x00, 0x00, 0xFF, 0xFF}}}},
@@ -153,15 +153,15 @@ const DecodeCase DecodeCases[] = {
      {},
      {{5, {0x0B}}}},
     {"commands without meaning for a serial line vanish",
-     {0x31, IAC, 0xF1, 0x32, IAC, 0xF9, 0x33, IAC, 0xF2},
+     {0x31, Iac, 0xF1, 0x32, Iac, 0xF9, 0x33, Iac, 0xF2},
      {0x31, 0x32, 0x33}},
     {"a subnegotiation cut short by a command is dropped, the command kept",
-     {IAC, SB, 44, 105, 0x0B, IAC, DO, 44, 0x41},
+     {Iac, Sb, 44, 105, 0x0B, Iac, Do, 44, 0x41},
      {0x41},
      {},
      {},
      Acceptance::Accepted},
-    {"subnegotiations of other options are ignored", {IAC, SB, 24, 1, IAC, SE, 0x41}, {0x41}},
+    {"subnegotiations of other options are ignored", {Iac, Sb, 24, 1, Iac, Se, 0x41}, {0x41}},
     {"client command codes coming from the server are ignored", ServerSb(5, {0x0B})},
     {"an answer without a value is kept", ServerSb(100, {}), {}, {}, {{0, {}}}},
 };
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Rfc2217Decoding, ::testing::ValuesIn(DecodeCases
 TEST(Rfc2217Protocol, StartAsksForBinaryBothWaysAndTheOption)
 {
     Rfc2217Protocol protocol;
-    EXPECT_EQ(protocol.Start(), (Bytes{IAC, WILL, 0, IAC, DO, 0, IAC, WILL, 44}));
+    EXPECT_EQ(protocol.Start(), (Bytes{Iac, Will, 0, Iac, Do, 0, Iac, Will, 44}));
     EXPECT_EQ(protocol.ComPortOption(), Acceptance::Pending);
     EXPECT_TRUE(protocol.BinaryToServer()) << "assumed until refused";
 }
@@ -206,20 +206,20 @@ TEST(Rfc2217Protocol, Encoding)
     binary.Start();
     Bytes out;
     binary.EncodeData(Bytes{0x41, 0xFF, 0x0D, 0x00, 0xFF}, out);
-    EXPECT_EQ(out, (Bytes{0x41, IAC, IAC, 0x0D, 0x00, IAC, IAC}));
+    EXPECT_EQ(out, (Bytes{0x41, Iac, Iac, 0x0D, 0x00, Iac, Iac}));
 
     Rfc2217Protocol text;
     text.Start();
-    text.Receive(Bytes{IAC, DONT, 0});
+    text.Receive(Bytes{Iac, Dont, 0});
     out.clear();
     text.EncodeData(Bytes{0x0D, 0x41, 0x0D, 0x0A}, out);
     EXPECT_EQ(out, (Bytes{0x0D, 0x00, 0x41, 0x0D, 0x00, 0x0A})) << "CR NUL once binary is refused";
 
     EXPECT_EQ(Rfc2217Protocol::EncodeCommand(comport::SetModemStateMask, uint8_t{0xFF}),
-              (Bytes{IAC, SB, 44, 11, IAC, IAC, IAC, SE}));
-    EXPECT_EQ(Rfc2217Protocol::EncodeBaudRate(9600), (Bytes{IAC, SB, 44, 1, 0x00, 0x00, 0x25, 0x80, IAC, SE}));
+              (Bytes{Iac, Sb, 44, 11, Iac, Iac, Iac, Se}));
+    EXPECT_EQ(Rfc2217Protocol::EncodeBaudRate(9600), (Bytes{Iac, Sb, 44, 1, 0x00, 0x00, 0x25, 0x80, Iac, Se}));
     EXPECT_EQ(Rfc2217Protocol::EncodeBaudRate(0x01FF00FF),
-              (Bytes{IAC, SB, 44, 1, 0x01, IAC, IAC, 0x00, IAC, IAC, IAC, SE}));
+              (Bytes{Iac, Sb, 44, 1, 0x01, Iac, Iac, 0x00, Iac, Iac, Iac, Se}));
 }
 
 TEST(Rfc2217Protocol, TakingAnAnswerDropsOlderOnesOfTheSameCommand)

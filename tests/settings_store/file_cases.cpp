@@ -18,7 +18,7 @@ namespace {
 
 enum class Kind { Text, Number, Protected };
 
-const QString kPassword = QStringLiteral("0102030405060708090A0B0C0D0E0F10");
+const QString Password = QStringLiteral("0102030405060708090A0B0C0D0E0F10");
 
 // What makes a protected value unreadable: a change to its stored form or to the key file.
 using StoredChange = QString (*)(const QString&);
@@ -60,7 +60,7 @@ namespace vantor::settings::test {
 
 void FileCases::readsDefaultsFromEmptyProfile()
 {
-    SettingsStore store(kCompany, ProgramOfThisCase());
+    SettingsStore store(Company, ProgramOfThisCase());
 
     QCOMPARE(store.ReadString(QStringLiteral("Options"), QStringLiteral("Port"), QStringLiteral("COM1")),
              QStringLiteral("COM1"));
@@ -68,7 +68,7 @@ void FileCases::readsDefaultsFromEmptyProfile()
     QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QString()), QString());
     QVERIFY(store.Problems().isEmpty());
     QVERIFY(!QFile::exists(store.FilePath()));
-    QVERIFY(!QFile::exists(KeyFile(kCompany, ProgramOfThisCase())));
+    QVERIFY(!QFile::exists(KeyFile(Company, ProgramOfThisCase())));
 }
 
 void FileCases::roundTrip_data()
@@ -83,7 +83,7 @@ void FileCases::roundTrip_data()
     QTest::newRow("number") << Kind::Number << QVariant(65536);
     QTest::newRow("negative number") << Kind::Number << QVariant(-1);
     QTest::newRow("largest number") << Kind::Number << QVariant(INT_MAX);
-    QTest::newRow("protected") << Kind::Protected << QVariant(kPassword);
+    QTest::newRow("protected") << Kind::Protected << QVariant(Password);
     QTest::newRow("empty protected") << Kind::Protected << QVariant(QString());
     QTest::newRow("non-ASCII protected") << Kind::Protected << QVariant(QStringLiteral("Kennwort ß €"));
 }
@@ -96,7 +96,7 @@ void FileCases::roundTrip()
     const QString section = QStringLiteral("TxRx");
     const QString key = QStringLiteral("Value");
     {
-        SettingsStore store(kCompany, ProgramOfThisCase());
+        SettingsStore store(Company, ProgramOfThisCase());
         switch (kind) {
         case Kind::Text: store.WriteString(section, key, value.toString()); break;
         case Kind::Number: store.WriteInt(section, key, value.toInt()); break;
@@ -105,7 +105,7 @@ void FileCases::roundTrip()
         QVERIFY(store.Sync());
         QVERIFY(store.Problems().isEmpty());
     }
-    SettingsStore store(kCompany, ProgramOfThisCase());
+    SettingsStore store(Company, ProgramOfThisCase());
     switch (kind) {
     case Kind::Text: QCOMPARE(store.ReadString(section, key, QStringLiteral("fallback")), value.toString()); break;
     case Kind::Number: QCOMPARE(store.ReadInt(section, key, 12345), value.toInt()); break;
@@ -119,7 +119,7 @@ void FileCases::roundTrip()
 void FileCases::writesOneGroupPerSectionInCompanyFolder()
 {
     const QString program = QStringLiteral("Marlquin");
-    SettingsStore store(kCompany, program);
+    SettingsStore store(Company, program);
     store.WriteString(QStringLiteral("Options"), QStringLiteral("Port"), QStringLiteral("COM3"));
     store.WriteInt(QStringLiteral("TxRx"), QStringLiteral("Count"), 7);
     QVERIFY(store.Sync());
@@ -135,43 +135,43 @@ void FileCases::protectedValueIsNotInFileInClear()
 {
     const QString program = ProgramOfThisCase();
     {
-        SettingsStore store(kCompany, program);
-        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), kPassword);
-        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password1"), kPassword);
+        SettingsStore store(Company, program);
+        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), Password);
+        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password1"), Password);
         QVERIFY(store.Sync());
     }
-    const QString file = ConfigFile(kCompany, program);
+    const QString file = ConfigFile(Company, program);
     const QByteArray text = FileBytes(file);
-    QVERIFY2(!text.contains(kPassword.toLatin1()) && !text.contains("0102030405"), text.constData());
+    QVERIFY2(!text.contains(Password.toLatin1()) && !text.contains("0102030405"), text.constData());
     const QString first = StoredValue(file, QStringLiteral("TxRx/Password0"));
     QVERIFY2(first.startsWith(QStringLiteral("protected:1:file:")), qPrintable(first));
     // A fresh nonce for every value: equal passwords must not look equal in the file.
     QVERIFY(first != StoredValue(file, QStringLiteral("TxRx/Password1")));
 
-    SettingsStore store(kCompany, program);
-    QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QString()), kPassword);
-    QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password1"), QString()), kPassword);
+    SettingsStore store(Company, program);
+    QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QString()), Password);
+    QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password1"), QString()), Password);
 }
 
 void FileCases::clearValueFromEarlierRunIsTakenOver()
 {
     const QString program = ProgramOfThisCase();
-    SetStoredValue(ConfigFile(kCompany, program), QStringLiteral("TxRx/Password0"), QStringLiteral("FF FF FF"));
+    SetStoredValue(ConfigFile(Company, program), QStringLiteral("TxRx/Password0"), QStringLiteral("FF FF FF"));
 
-    SettingsStore store(kCompany, program);
+    SettingsStore store(Company, program);
     QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QString()),
              QStringLiteral("FF FF FF"));
     QVERIFY(store.Problems().isEmpty());
-    QVERIFY(!QFile::exists(KeyFile(kCompany, program)));
+    QVERIFY(!QFile::exists(KeyFile(Company, program)));
 }
 
 void FileCases::keyFileIsPrivateAndReused()
 {
     const QString program = ProgramOfThisCase();
-    const QString keyFile = KeyFile(kCompany, program);
+    const QString keyFile = KeyFile(Company, program);
     {
-        SettingsStore store(kCompany, program);
-        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), kPassword);
+        SettingsStore store(Company, program);
+        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), Password);
         QVERIFY(store.Sync());
     }
     QCOMPARE(PermissionsOf(keyFile), 0600U);
@@ -179,8 +179,8 @@ void FileCases::keyFileIsPrivateAndReused()
     const QByteArray key = FileBytes(keyFile);
     QCOMPARE(key.size(), 32);
 
-    SettingsStore next(kCompany, program);
-    QCOMPARE(next.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QString()), kPassword);
+    SettingsStore next(Company, program);
+    QCOMPARE(next.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QString()), Password);
     next.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password1"), QStringLiteral("AA"));
     QVERIFY(next.Sync());
     QCOMPARE(FileBytes(keyFile), key);
@@ -246,33 +246,33 @@ void FileCases::unreadableValueIsKeptUntilReplaced()
     QFETCH(QString, reason);
     QFETCH(bool, typedValueProtected);
     const QString program = ProgramOfThisCase();
-    const QString file = ConfigFile(kCompany, program);
+    const QString file = ConfigFile(Company, program);
     const QString section = QStringLiteral("TxRx");
     const QString key = QStringLiteral("Password0");
     const QString path = QStringLiteral("TxRx/Password0");
     const QString fallback = QStringLiteral("fallback");
     {
-        SettingsStore store(kCompany, program);
-        store.WriteProtected(section, key, kPassword);
+        SettingsStore store(Company, program);
+        store.WriteProtected(section, key, Password);
         QVERIFY(store.Sync());
     }
     if (storedChange != nullptr) {
         SetStoredValue(file, path, storedChange(StoredValue(file, path)));
     }
     if (keyChange != nullptr) {
-        keyChange(KeyFile(kCompany, program));
+        keyChange(KeyFile(Company, program));
     }
     const QString unreadable = StoredValue(file, path);
 
     {
-        SettingsStore store(kCompany, program);
+        SettingsStore store(Company, program);
         QCOMPARE(store.ReadProtected(section, key, fallback), fallback);
         QVERIFY(store.Unreadable(section, key));
         const QStringList problems = store.Problems();
         QCOMPARE(problems.size(), 1);
         QVERIFY2(problems[0].startsWith(path + QLatin1Char(' ')) && problems[0].contains(reason),
                  qPrintable(problems[0]));
-        QVERIFY(!problems[0].contains(kPassword));
+        QVERIFY(!problems[0].contains(Password));
         // Another value makes the save rewrite the file.
         store.WriteProtected(section, key, fallback);
         store.WriteInt(section, QStringLiteral("Count"), 2);
@@ -284,7 +284,7 @@ void FileCases::unreadableValueIsKeptUntilReplaced()
 
     const QString typed = QStringLiteral("A5 5A");
     {
-        SettingsStore store(kCompany, program);
+        SettingsStore store(Company, program);
         QCOMPARE(store.ReadProtected(section, key, fallback), fallback);
         store.WriteProtected(section, key, typed);
         QVERIFY(!store.Unreadable(section, key));
@@ -296,7 +296,7 @@ void FileCases::unreadableValueIsKeptUntilReplaced()
         QVERIFY(!problems.join(QLatin1Char('\n')).contains(typed));
     }
     QVERIFY(StoredValue(file, path) != unreadable);
-    SettingsStore store(kCompany, program);
+    SettingsStore store(Company, program);
     QCOMPARE(store.ReadProtected(section, key, fallback), typedValueProtected ? typed : fallback);
     QVERIFY2(store.Problems().isEmpty(), qPrintable(store.Problems().join(QLatin1Char('\n'))));
 }
@@ -308,18 +308,18 @@ void FileCases::removedUnreadableValueMakesWayForFallback()
     const QString program = ProgramOfThisCase();
     const QString section = QStringLiteral("TxRx");
     const QString key = QStringLiteral("Password0");
-    SetStoredValue(ConfigFile(kCompany, program), QStringLiteral("TxRx/Password0"), QStringLiteral("protected:1:"));
+    SetStoredValue(ConfigFile(Company, program), QStringLiteral("TxRx/Password0"), QStringLiteral("protected:1:"));
     {
-        SettingsStore store(kCompany, program);
+        SettingsStore store(Company, program);
         QCOMPARE(store.ReadProtected(section, key, QString()), QString());
         store.Remove(section, key);
         QVERIFY(!store.Unreadable(section, key));
         store.WriteProtected(section, key, QString());
         QVERIFY(store.Sync());
     }
-    const QString stored = StoredValue(ConfigFile(kCompany, program), QStringLiteral("TxRx/Password0"));
+    const QString stored = StoredValue(ConfigFile(Company, program), QStringLiteral("TxRx/Password0"));
     QVERIFY2(stored.startsWith(QStringLiteral("protected:1:file:")), qPrintable(stored));
-    SettingsStore store(kCompany, program);
+    SettingsStore store(Company, program);
     QCOMPARE(store.ReadProtected(section, key, QStringLiteral("fallback")), QString());
     QVERIFY(store.Problems().isEmpty());
 }
@@ -336,7 +336,7 @@ void FileCases::refusedKeyFolderStoresNothing()
     SetStoredValue(ConfigFile(company, program), QStringLiteral("TxRx/Password0"), QStringLiteral("OLD"));
 
     SettingsStore store(company, program);
-    store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), kPassword);
+    store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), Password);
     QVERIFY(store.Sync());
 
     QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QStringLiteral("fallback")),
@@ -370,7 +370,7 @@ void FileCases::failedSaveIsReported()
     QFETCH(QString, reason);
     const QString program = ProgramOfThisCase();
     // A folder of its own, since it is made read-only.
-    const QString company = kCompany + QLatin1Char('-') + program;
+    const QString company = Company + QLatin1Char('-') + program;
     const QString file = ConfigFile(company, program);
     const QString folder = QFileInfo(file).absolutePath();
     QVERIFY(QDir().mkpath(blocker == Blocker::FolderAtPath ? file : folder));

@@ -12,11 +12,11 @@ namespace vantor::settings::test {
 
 namespace {
 
-const QString kPassword = QStringLiteral("00112233445566778899AABBCCDDEEFF");
+const QString Password = QStringLiteral("00112233445566778899AABBCCDDEEFF");
 
 QString StoredPassword(const QString& program)
 {
-    return StoredValue(ConfigFile(kCompany, program), QStringLiteral("TxRx/Password0"));
+    return StoredValue(ConfigFile(Company, program), QStringLiteral("TxRx/Password0"));
 }
 
 }  // namespace
@@ -37,17 +37,17 @@ void KeyringCases::keyIsKeptInKeyring()
 {
     const QString program = ProgramOfThisCase();
     {
-        SettingsStore store(kCompany, program);
-        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), kPassword);
+        SettingsStore store(Company, program);
+        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), Password);
         QVERIFY(store.Sync());
         QVERIFY2(store.Problems().isEmpty(), qPrintable(store.Problems().join(QLatin1Char('\n'))));
     }
     QVERIFY2(StoredPassword(program).startsWith(QStringLiteral("protected:1:keyring:")),
              qPrintable(StoredPassword(program)));
-    QVERIFY(!QFile::exists(KeyFile(kCompany, program)));
+    QVERIFY(!QFile::exists(KeyFile(Company, program)));
 
-    SettingsStore store(kCompany, program);
-    QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QString()), kPassword);
+    SettingsStore store(Company, program);
+    QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QString()), Password);
     QVERIFY(store.Problems().isEmpty());
 }
 
@@ -58,8 +58,8 @@ void KeyringCases::lockedKeyringFallsBackToKeyFile()
 {
     const QString program = ProgramOfThisCase();
     {
-        SettingsStore store(kCompany, program);
-        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), kPassword);
+        SettingsStore store(Company, program);
+        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), Password);
         QVERIFY(store.Sync());
     }
     const QString sealed = StoredPassword(program);
@@ -68,31 +68,31 @@ void KeyringCases::lockedKeyringFallsBackToKeyFile()
     QVERIFY2(lockProblem.isEmpty(), qPrintable(lockProblem));
 
     {
-        SettingsStore store(kCompany, program);
+        SettingsStore store(Company, program);
         QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QStringLiteral("fallback")),
                  QStringLiteral("fallback"));
         store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QStringLiteral("fallback"));
         QVERIFY(store.Sync());
     }
     QCOMPARE(StoredPassword(program), sealed);
-    QVERIFY(!QFile::exists(KeyFile(kCompany, program)));
+    QVERIFY(!QFile::exists(KeyFile(Company, program)));
 
     {
-        SettingsStore store(kCompany, program);
+        SettingsStore store(Company, program);
         QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QStringLiteral("fallback")),
                  QStringLiteral("fallback"));
         QCOMPARE(store.Problems().size(), 1);
         QVERIFY2(store.Problems()[0].contains(QStringLiteral("locked")), qPrintable(store.Problems()[0]));
-        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), kPassword);
+        store.WriteProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), Password);
         QVERIFY(store.Sync());
         QCOMPARE(store.Problems().size(), 1);
     }
     QVERIFY2(StoredPassword(program).startsWith(QStringLiteral("protected:1:file:")),
              qPrintable(StoredPassword(program)));
-    QCOMPARE(PermissionsOf(KeyFile(kCompany, program)), 0600U);
+    QCOMPARE(PermissionsOf(KeyFile(Company, program)), 0600U);
 
-    SettingsStore store(kCompany, program);
-    QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QString()), kPassword);
+    SettingsStore store(Company, program);
+    QCOMPARE(store.ReadProtected(QStringLiteral("TxRx"), QStringLiteral("Password0"), QString()), Password);
     QVERIFY(store.Problems().isEmpty());
 }
 

@@ -16,7 +16,7 @@ namespace vantor::settings::test {
 
 namespace {
 
-constexpr unsigned kOverrides = (1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH);
+constexpr unsigned Overrides = (1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH);
 
 // The raw calls act on the calling thread only, which is what the tests want; glibc offers no
 // wrapper.
@@ -35,7 +35,7 @@ unsigned EffectiveOverrides()
 {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-    return ::syscall(SYS_capget, &header, data) == 0 ? data[0].effective & kOverrides : 0;
+    return ::syscall(SYS_capget, &header, data) == 0 ? data[0].effective & Overrides : 0;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace vantor::settings::test {
 
-inline const QString kCompany = QStringLiteral("Quorvane");
+inline const QString Company = QStringLiteral("Quorvane");
 
 // "Marlquin-<test function>-<data tag>", letters and digits only besides the dashes.
 QString ProgramOfThisCase();

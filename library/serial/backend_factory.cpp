@@ -1,4 +1,4 @@
-#include "comm_backend.h"
+#include "backend_factory.h"
 
 #include "port_names.h"
 #include "rfc2217_backend.h"
