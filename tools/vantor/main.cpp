@@ -8,7 +8,7 @@
 
 #include "command_line/command_table.h"
 #include "command_line/early_end.h"
-#include "command_line/options.h"
+#include "command_line/parser.h"
 #include "command_line/preflight.h"
 #include "command_line/run_settings.h"
 #include "output/standard_output.h"

@@ -1,5 +1,5 @@
-// vantor's command line: every value it can set, the options all commands share, the helpers
-// the commands' own options are built from, and the parse. The commands are in command_table.h.
+// vantor's command line: every value it can set and the helpers the commands' own options are
+// built from. The commands are in command_table.h, the parse in parser.h.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -60,23 +60,5 @@ CLI::Validator Size();
 void AddFrameSizeOption(CLI::App& command, Arguments& arguments);
 void AddPasswordOptions(CLI::App& command, Arguments& arguments);
 void AddVerifyOptions(CLI::App& command, Arguments& arguments);
-
-class CommandLine {
-public:
-    // The options all commands share, then every command of the table with its own.
-    CommandLine();
-
-    // Returns the exit code when the run ends with the parse: after --help or --version, or for a
-    // command line that cannot be parsed (told on stderr; with --json also as a JSON object).
-    std::optional<int> Parse(int argc, char** argv);
-
-    Arguments& Parsed() { return arguments_; }
-
-private:
-    void AddSharedOptions();
-
-    CLI::App app_;
-    Arguments arguments_;
-};
 
 }  // namespace vantor::cli

@@ -6,16 +6,12 @@
 #include <chrono>
 #include <string>
 
+#include "system/log_file.h"
+
 namespace vantor::cli {
 
 // How long a run waits for a lock another process holds on the log before giving up.
 constexpr std::chrono::seconds DefaultLogWait{10};
-
-struct LogProblem {
-    int exitCode = 0;   // 0: none; ExitUsage: the path can never take lines; ExitNotRecorded: it cannot now
-    std::string error;  // what is wrong, naming the file
-    explicit operator bool() const { return exitCode != 0; }
-};
 
 // Before the port opens: the path must be a regular file that can be appended to (it is created
 // when missing), never a FIFO, device or folder, and must not stay locked by another process for

@@ -7,9 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "production_record/production_log.h"
-
 namespace vantor::cli {
+
+// What keeps a production log from taking lines.
+struct LogProblem {
+    int exitCode = 0;   // 0: none; ExitUsage: the path can never take lines; ExitNotRecorded: it cannot now
+    std::string error;  // what is wrong, naming the file
+    explicit operator bool() const { return exitCode != 0; }
+};
 
 class LogFile {
 public:
