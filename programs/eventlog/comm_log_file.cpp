@@ -19,12 +19,12 @@
 namespace vantor {
 namespace {
 
-// The view keeps roughly this many characters; reaching it costs the first kTrimLines display
+// The view keeps roughly this many characters; reaching it costs the first TrimLines display
 // lines, so that trimming happens about once per ten lines rather than on every append.
-constexpr int kViewLimit = 20000;
-constexpr int kTrimLines = 10;
+constexpr int ViewLimit = 20000;
+constexpr int TrimLines = 10;
 // Large enough that the dots of a whole file write reach the disk in a few writes.
-constexpr std::size_t kFileBufferSize = std::size_t{64} * 1024;
+constexpr std::size_t FileBufferSize = std::size_t{64} * 1024;
 
 // The view's length as the limit counts it: every line break is a CR LF, two characters. The
 // document keeps one separator per block, the last block's being the end of the document.
@@ -118,7 +118,7 @@ int CCommLogFile::Open(const QString& fileName)
         ReportOpenFailure(fileName);
         return 0;
     }
-    buffer_.resize(kFileBufferSize);
+    buffer_.resize(FileBufferSize);
     std::setvbuf(file, buffer_.data(), _IOFBF, buffer_.size());
     file_ = file;
     fileName_ = fileName;
@@ -321,7 +321,7 @@ void CCommLogFile::AppendPiece(std::string_view text)
     pendingLength_ += length;
     // More than the view can hold goes in now, so that a long call without an event loop pass
     // cannot pile up text without bound.
-    if (pendingLength_ >= kViewLimit)
+    if (pendingLength_ >= ViewLimit)
         FlushView();
     else if (!viewTimer_.isActive())
         viewTimer_.start();
@@ -340,10 +340,10 @@ void CCommLogFile::FlushView()
     qsizetype inserted = 0;
     qsizetype pieceStart = 0;
     for (const PendingPiece& piece : pendingPieces_) {
-        if (length >= kViewLimit) {
+        if (length >= ViewLimit) {
             InsertAtEnd(document, pendingView_.mid(inserted, pieceStart - inserted));
             inserted = pieceStart;
-            RemoveLeadingLines(document, kTrimLines);
+            RemoveLeadingLines(document, TrimLines);
             length = ViewLength(document);
         }
         length += piece.length;

@@ -16,8 +16,8 @@ namespace vantor::settings {
 
 namespace {
 
-constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
-constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+constexpr mode_t OthersBits = S_IRWXG | S_IRWXO;
+constexpr mode_t OthersWrite = S_IWGRP | S_IWOTH;
 
 QString SystemError(int error)
 {
@@ -49,7 +49,7 @@ QString FolderProblem(const QString& folder)
     if (::stat(QFile::encodeName(folder).constData(), &info) != 0) {
         return QStringLiteral("the key folder %1 cannot be examined: %2").arg(folder, SystemError(errno));
     }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & kOthersWrite) != 0) {
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & OthersWrite) != 0) {
         return QStringLiteral("the key folder %1 is refused: it must be the user's own and writable by no one else")
             .arg(folder);
     }
@@ -61,11 +61,11 @@ QString FileProblem(const QString& path, const struct stat& info)
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
         return QStringLiteral("the key file %1 is refused: it is not a file of the user's own").arg(path);
     }
-    if ((info.st_mode & kOthersBits) != 0) {
+    if ((info.st_mode & OthersBits) != 0) {
         return QStringLiteral("the key file %1 is refused: other users have access (mode %2, 0600 expected)")
             .arg(path, QString::number(info.st_mode & 0777, 8));
     }
-    if (info.st_size != static_cast<off_t>(kSecretKeyBytes)) {
+    if (info.st_size != static_cast<off_t>(SecretKeyBytes)) {
         return QStringLiteral("the key file %1 is refused: it does not hold a key").arg(path);
     }
     return {};
@@ -140,7 +140,7 @@ FileLookup ReadKeyFile(const QString& path)
     if (const QString problem = FileProblem(path, info); !problem.isEmpty()) {
         return Refused(problem);
     }
-    QByteArray bytes(static_cast<qsizetype>(kSecretKeyBytes), '\0');
+    QByteArray bytes(static_cast<qsizetype>(SecretKeyBytes), '\0');
     const bool read = ReadAll(file.get(), bytes);
     std::optional<SecretKey> key = read ? SecretKey::FromBytes(bytes) : std::nullopt;
     bytes.fill('\0');

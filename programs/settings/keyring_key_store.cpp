@@ -12,8 +12,8 @@ namespace vantor::settings {
 
 namespace {
 
-constexpr std::chrono::milliseconds kPatience{5000};
-constexpr const char* kServiceName = "org.freedesktop.secrets";
+constexpr std::chrono::milliseconds Patience{5000};
+constexpr const char* ServiceName = "org.freedesktop.secrets";
 
 struct GObjectFree {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -85,7 +85,7 @@ QString ServiceRunningProblem(GCancellable* cancellable)
     }
     GVariant* reply =
         g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    "NameHasOwner", g_variant_new("(s)", kServiceName), G_VARIANT_TYPE("(b)"),
+                                    "NameHasOwner", g_variant_new("(s)", ServiceName), G_VARIANT_TYPE("(b)"),
                                     G_DBUS_CALL_FLAGS_NONE, -1, cancellable, error.out());
     if (reply == nullptr) {
         return error.Text(QStringLiteral("the session bus does not answer"));
@@ -229,7 +229,7 @@ KeyLookup KeyringKeyStore::FindOrCreate()
 
 KeyLookup KeyringKeyStore::Lookup(bool create)
 {
-    const CallDeadline deadline(kPatience);
+    const CallDeadline deadline(Patience);
     const Connection connection = Connect(deadline.cancellable());
     if (!connection.service) {
         return {std::nullopt, connection.problem};

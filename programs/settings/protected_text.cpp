@@ -6,8 +6,8 @@ namespace vantor::settings {
 
 namespace {
 
-const QString kMark = QStringLiteral("protected:");
-const QString kFormat = QStringLiteral("1");
+const QString Mark = QStringLiteral("protected:");
+const QString Format = QStringLiteral("1");
 
 bool IsStoreName(const QString& name)
 {
@@ -19,19 +19,19 @@ bool IsStoreName(const QString& name)
 
 QString FormatProtected(const QString& store, const QByteArray& sealed)
 {
-    return kMark + kFormat + QLatin1Char(':') + store + QLatin1Char(':') + QString::fromLatin1(sealed.toBase64());
+    return Mark + Format + QLatin1Char(':') + store + QLatin1Char(':') + QString::fromLatin1(sealed.toBase64());
 }
 
 StoredText ParseStored(const QString& stored)
 {
-    if (!stored.startsWith(kMark)) {
+    if (!stored.startsWith(Mark)) {
         return ClearText{stored};
     }
-    const QStringList parts = stored.mid(kMark.size()).split(QLatin1Char(':'));
+    const QStringList parts = stored.mid(Mark.size()).split(QLatin1Char(':'));
     if (parts.size() != 3) {
         return DamagedText{QStringLiteral("not in the form protected:<format>:<store>:<data>")};
     }
-    if (parts[0] != kFormat) {
+    if (parts[0] != Format) {
         return DamagedText{QStringLiteral("format %1 is unknown to this version").arg(parts[0])};
     }
     if (!IsStoreName(parts[1])) {

@@ -47,11 +47,11 @@ SecretKey SecretKey::Random()
 
 std::optional<SecretKey> SecretKey::FromBytes(const QByteArray& bytes)
 {
-    if (static_cast<std::size_t>(bytes.size()) != kSecretKeyBytes) {
+    if (static_cast<std::size_t>(bytes.size()) != SecretKeyBytes) {
         return std::nullopt;
     }
     Bytes copy{};
-    std::copy(Raw(bytes), Raw(bytes) + kSecretKeyBytes, copy.begin());
+    std::copy(Raw(bytes), Raw(bytes) + SecretKeyBytes, copy.begin());
     SecretKey key(copy);
     sodium_memzero(copy.data(), copy.size());
     return key;
@@ -59,7 +59,7 @@ std::optional<SecretKey> SecretKey::FromBytes(const QByteArray& bytes)
 
 QByteArray Seal(const QString& text, const SecretKey& key)
 {
-    static_assert(crypto_secretbox_KEYBYTES == kSecretKeyBytes);
+    static_assert(crypto_secretbox_KEYBYTES == SecretKeyBytes);
     RequireSodium();
     QByteArray plain = text.toUtf8();
     QByteArray sealed(static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(),

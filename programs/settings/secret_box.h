@@ -12,12 +12,12 @@
 
 namespace vantor::settings {
 
-inline constexpr std::size_t kSecretKeyBytes = 32;
+inline constexpr std::size_t SecretKeyBytes = 32;
 
 // A key that wipes itself when it goes, so that no copy outlives its use in freed memory.
 class SecretKey {
 public:
-    using Bytes = std::array<unsigned char, kSecretKeyBytes>;
+    using Bytes = std::array<unsigned char, SecretKeyBytes>;
 
     explicit SecretKey(const Bytes& bytes) : bytes_(bytes) {}
     SecretKey(const SecretKey&) = default;
@@ -26,7 +26,7 @@ public:
 
     // A fresh key from the system's random source.
     static SecretKey Random();
-    // The key from exactly kSecretKeyBytes bytes; none from any other length.
+    // The key from exactly SecretKeyBytes bytes; none from any other length.
     static std::optional<SecretKey> FromBytes(const QByteArray& bytes);
 
     const Bytes& bytes() const { return bytes_; }
