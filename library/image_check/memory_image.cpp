@@ -10,18 +10,20 @@ constexpr uint32_t VectorStart = 0xFFE0;
 
 const MemoryImage::Page* MemoryImage::PageOf(uint32_t address) const
 {
-    const auto page = pages_.find(address - address % PageSize);
-    return page == pages_.end() ? nullptr : &page->second;
+    const auto area = areas_.find(address - address % AreaSize);
+    return area == areas_.end() ? nullptr : area->second[address % AreaSize / PageSize].get();
 }
 
 void MemoryImage::Set(uint32_t address, uint8_t value, uint32_t line)
 {
-    Page& page = pages_[address - address % PageSize];
+    std::unique_ptr<Page>& page = areas_[address - address % AreaSize][address % AreaSize / PageSize];
+    if (page == nullptr)
+        page = std::make_unique<Page>();
     const uint32_t offset = address % PageSize;
-    if (page.lines[offset] == 0)
+    if (page->lines[offset] == 0)
         ++count_;
-    page.bytes[offset] = value;
-    page.lines[offset] = line;
+    page->bytes[offset] = value;
+    page->lines[offset] = line;
 }
 
 uint8_t MemoryImage::At(uint32_t address) const
@@ -41,16 +43,22 @@ std::vector<MemoryImage::Run> MemoryImage::Runs() const
     // The pages are visited in address order, so each stretch is added at the end of the set, and
     // the set joins a stretch that ends at a page's edge to the one that goes on in the next page.
     AddressRanges held;
-    for (const auto& [first, page] : pages_) {
-        for (uint32_t offset = 0; offset < PageSize;) {
-            if (page.lines[offset] == 0) {
-                ++offset;
+    for (const auto& [areaFirst, area] : areas_) {
+        for (uint32_t index = 0; index < area.size(); ++index) {
+            if (area[index] == nullptr)
                 continue;
+            const uint32_t first = areaFirst + index * PageSize;
+            const auto& lines = area[index]->lines;
+            for (uint32_t offset = 0; offset < PageSize;) {
+                if (lines[offset] == 0) {
+                    ++offset;
+                    continue;
+                }
+                const uint32_t start = offset;
+                while (offset < PageSize && lines[offset] != 0)
+                    ++offset;
+                held.Add(first + start, offset - start);
             }
-            const uint32_t start = offset;
-            while (offset < PageSize && page.lines[offset] != 0)
-                ++offset;
-            held.Add(first + start, offset - start);
         }
     }
     std::vector<Run> runs;

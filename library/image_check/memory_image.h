@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace vantor::imagecheck {
@@ -45,17 +46,20 @@ public:
     std::array<uint8_t, 32> VectorPassword() const;
 
 private:
-    // Small enough that scattered bytes waste little, large enough that a contiguous image needs
-    // few pages to look through.
+    // A page is small enough that scattered bytes waste little. Pages are found through the
+    // 64 KiB area they lie in: an image within the ROM loader's reach has one such area, so that
+    // finding a byte's page takes no search through a tree of pages.
     static constexpr uint32_t PageSize = 256;
+    static constexpr uint32_t AreaSize = 0x10000;
     struct Page {
         Page() { bytes.fill(0xFF); }
         std::array<uint8_t, PageSize> bytes;
         std::array<uint32_t, PageSize> lines{};  // 0 where the page holds no byte
     };
+    using Area = std::array<std::unique_ptr<Page>, AreaSize / PageSize>;
     const Page* PageOf(uint32_t address) const;
 
-    std::map<uint32_t, Page> pages_;  // by the page's first address
+    std::map<uint32_t, Area> areas_;  // by the area's first address
     uint32_t count_ = 0;
 };
 
