@@ -8,6 +8,23 @@ namespace {
 constexpr uint32_t VectorStart = 0xFFE0;
 }
 
+MemoryImage::MemoryImage(const MemoryImage& other) : count_(other.count_)
+{
+    for (const auto& [first, area] : other.areas_) {
+        Area& copy = areas_[first];
+        for (size_t index = 0; index < area.size(); ++index)
+            if (area[index] != nullptr)
+                copy[index] = std::make_unique<Page>(*area[index]);
+    }
+}
+
+MemoryImage& MemoryImage::operator=(const MemoryImage& other)
+{
+    if (this != &other)
+        *this = MemoryImage(other);
+    return *this;
+}
+
 const MemoryImage::Page* MemoryImage::PageOf(uint32_t address) const
 {
     const auto area = areas_.find(address - address % AreaSize);

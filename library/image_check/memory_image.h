@@ -23,6 +23,14 @@ public:
     // The ROM loader's reach under the name the image once gave it; no bound of the storage.
     static constexpr uint32_t AddressLimit = RomLoaderAddressLimit;
 
+    MemoryImage() = default;
+    // A copy holds pages of its own.
+    MemoryImage(const MemoryImage& other);
+    MemoryImage& operator=(const MemoryImage& other);
+    MemoryImage(MemoryImage&&) noexcept = default;
+    MemoryImage& operator=(MemoryImage&&) noexcept = default;
+    ~MemoryImage() = default;
+
     // Stores a byte at any address; line counts from 1 (0 is "no line", see LineOf).
     void Set(uint32_t address, uint8_t value, uint32_t line);
     bool Has(uint32_t address) const { return LineOf(address) != 0; }

@@ -135,6 +135,23 @@ TEST(SparseStorage, ASecondValueForAnAddressTakesItsPlaceAndItsLine)
     EXPECT_EQ(image.LineOf(0x12345), 9u);
 }
 
+TEST(SparseStorage, ACopyIsAnImageOfItsOwn)
+{
+    MemoryImage image;
+    image.Set(0x1100, 0x11, 1);
+    image.Set(0x23456, 0x22, 2);
+    MemoryImage copy = image;
+    image.Set(0x1100, 0x33, 3);
+    copy.Set(0x1101, 0x44, 4);
+    EXPECT_EQ(copy.At(0x1100), 0x11);
+    EXPECT_EQ(copy.LineOf(0x23456), 2u);
+    EXPECT_EQ(copy.ByteCount(), 3u);
+    EXPECT_FALSE(image.Has(0x1101));
+    copy = image;
+    EXPECT_EQ(copy.At(0x1100), 0x33);
+    EXPECT_FALSE(copy.Has(0x1101));
+}
+
 // The password is the 16-bit vectors FFE0-FFFF, not the same offsets in any other 64 KiB.
 TEST(SparseStorage, VectorPasswordIsTheVectorsBelowFfffOnly)
 {
