@@ -14,7 +14,8 @@ std::string ReadImageFile(const std::string& path, int fileType, const CheckOpti
     image.warnings.clear();
     if (std::string error = ReadWholeFile(path, image.text, options.dash); !error.empty())
         return name + error;
-    const ImageParse parse = ParseImageText(image.text, fileType, options.allowTruncated, image.memory);
+    const ImageParse parse =
+        ParseImageText(image.text, fileType, options.allowTruncated, image.memory, options.addressLimit);
     if (!parse.ok())
         return name + parse.error;
     image.startAddress = parse.startAddress;

@@ -21,6 +21,8 @@ struct CheckOptions {
     // Accept a file without its end record or "q", with a warning.
     bool allowTruncated = false;
     Dash dash = Dash::FileName;
+    // The first address the loader that is to write the image does not reach.
+    uint32_t addressLimit = RomLoaderAddressLimit;
 };
 
 // An image file as read and checked.

@@ -118,12 +118,19 @@ std::string LineError(uint32_t number, const std::string& text, std::string_view
     return "line " + std::to_string(number) + ": " + text + ": \"" + EscapeForTerminal(line, 60) + "\"";
 }
 
+// Where the bytes go, and how far the loader that will write them reaches.
+struct Destination {
+    MemoryImage& image;
+    uint32_t addressLimit;
+};
+
 // Stores one byte, refusing addresses out of reach and a second, different value for an address.
-std::string StoreByte(MemoryImage& image, uint32_t address, uint8_t value, uint32_t line)
+std::string StoreByte(const Destination& to, uint32_t address, uint8_t value, uint32_t line)
 {
-    if (address >= MemoryImage::AddressLimit)
-        return "line " + std::to_string(line) + ": data at " + Hex4(address) +
-               " lies above FFFF, beyond the bootloader's reach";
+    if (address >= to.addressLimit)
+        return "line " + std::to_string(line) + ": data at " + Hex4(address) + " lies above " +
+               Hex4(to.addressLimit - 1) + ", beyond the bootloader's reach";
+    MemoryImage& image = to.image;
     if (image.Has(address) && image.At(address) != value)
         return "line " + std::to_string(line) + ": address " + Hex4(address) + " is given " + Hex2(value) +
                " here but " + Hex2(image.At(address)) + " on line " + std::to_string(image.LineOf(address));
@@ -133,7 +140,7 @@ std::string StoreByte(MemoryImage& image, uint32_t address, uint8_t value, uint3
 
 class TiTxtParser {
 public:
-    explicit TiTxtParser(MemoryImage& image) : image_(image) {}
+    explicit TiTxtParser(const Destination& to) : to_(to) {}
 
     std::string Line(std::string_view line, uint32_t number)
     {
@@ -190,14 +197,14 @@ private:
                                  line);
             if (++count > MaxTiTxtLineBytes)
                 return LineError(number, "more than 128 bytes on one line, beyond what other readers keep", line);
-            if (auto error = StoreByte(image_, address_, static_cast<uint8_t>(*value), number); !error.empty())
+            if (auto error = StoreByte(to_, address_, static_cast<uint8_t>(*value), number); !error.empty())
                 return error;
             ++address_;
         }
         return {};
     }
 
-    MemoryImage& image_;
+    Destination to_;
     uint32_t address_ = 0;
     bool haveAddress_ = false;
     bool ended_ = false;
@@ -205,7 +212,7 @@ private:
 
 class IntelHexParser {
 public:
-    explicit IntelHexParser(MemoryImage& image) : image_(image) {}
+    explicit IntelHexParser(const Destination& to) : to_(to) {}
 
     std::string Line(std::string_view line, uint32_t number)
     {
@@ -262,7 +269,7 @@ private:
         switch (type) {
         case 0x00:
             for (uint32_t i = 0; i < count; ++i)
-                if (auto error = StoreByte(image_, base_ + offset + i, bytes[4 + i], number); !error.empty())
+                if (auto error = StoreByte(to_, base_ + offset + i, bytes[4 + i], number); !error.empty())
                     return error;
             return {};
         case 0x01: ended_ = true; return {};
@@ -297,7 +304,7 @@ private:
         return {};
     }
 
-    MemoryImage& image_;
+    Destination to_;
     uint32_t base_ = 0;
     bool ended_ = false;
     std::optional<uint32_t> start_;
@@ -305,10 +312,10 @@ private:
 };
 
 template <typename Parser>
-ImageParse Parse(std::string_view text, bool allowTruncated, MemoryImage& image, const char* endName)
+ImageParse Parse(std::string_view text, bool allowTruncated, const Destination& to, const char* endName)
 {
     ImageParse result;
-    Parser parser(image);
+    Parser parser(to);
     SourceLines lines(text);
     std::string_view line;
     while (lines.Next(line)) {
@@ -321,7 +328,7 @@ ImageParse Parse(std::string_view text, bool allowTruncated, MemoryImage& image,
         return result;
     }
     result.startAddress = parser.Start();
-    if (image.ByteCount() == 0) {
+    if (to.image.ByteCount() == 0) {
         result.error = "holds no data bytes";
         return result;
     }
@@ -338,11 +345,13 @@ ImageParse Parse(std::string_view text, bool allowTruncated, MemoryImage& image,
 
 }  // namespace
 
-ImageParse ParseImageText(std::string_view text, int fileType, bool allowTruncated, MemoryImage& image)
+ImageParse ParseImageText(std::string_view text, int fileType, bool allowTruncated, MemoryImage& image,
+                          uint32_t addressLimit)
 {
+    const Destination to{image, addressLimit};
     if (fileType == VantorFileIntelHex)
-        return Parse<IntelHexParser>(text, allowTruncated, image, "end-of-file record (:00000001FF)");
-    return Parse<TiTxtParser>(text, allowTruncated, image, "end mark q");
+        return Parse<IntelHexParser>(text, allowTruncated, to, "end-of-file record (:00000001FF)");
+    return Parse<TiTxtParser>(text, allowTruncated, to, "end mark q");
 }
 
 }  // namespace vantor::imagecheck

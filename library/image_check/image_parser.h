@@ -27,7 +27,9 @@ struct ImageParse {
 };
 
 // Parses text as fileType (VantorFileTiTxt or VantorFileIntelHex) into image. allowTruncated
-// accepts a file without its end record or "q", with a warning.
-ImageParse ParseImageText(std::string_view text, int fileType, bool allowTruncated, MemoryImage& image);
+// accepts a file without its end record or "q", with a warning. A byte at addressLimit or above
+// is refused: the loader that is to write the image does not reach it.
+ImageParse ParseImageText(std::string_view text, int fileType, bool allowTruncated, MemoryImage& image,
+                          uint32_t addressLimit = RomLoaderAddressLimit);
 
 }  // namespace vantor::imagecheck

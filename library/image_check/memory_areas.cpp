@@ -10,15 +10,18 @@ namespace {
 
 using Run = MemoryImage::Run;
 
-// The parts of the runs that lie in [first, end).
-std::vector<Run> Within(const std::vector<Run>& runs, uint32_t first, uint32_t end)
+// One past the last address there is.
+constexpr uint64_t AddressSpaceEnd = uint64_t{1} << 32;
+
+// The parts of the runs that lie in [first, end). The ends are 64-bit: a run may end at 2^32.
+std::vector<Run> Within(const std::vector<Run>& runs, uint32_t first, uint64_t end)
 {
     std::vector<Run> parts;
     for (const Run& run : runs) {
         const uint32_t from = std::max(run.address, first);
-        const uint32_t to = std::min(run.address + run.length, end);
+        const uint64_t to = std::min(uint64_t{run.address} + run.length, end);
         if (from < to)
-            parts.push_back({from, to - from});
+            parts.push_back({from, static_cast<uint32_t>(to - from)});
     }
     return parts;
 }
@@ -48,7 +51,9 @@ VolatileBytes VolatileBytesOf(const MemoryImage& image)
 
 std::vector<Run> FlashRunsOf(const MemoryImage& image)
 {
-    return Within(image.Runs(), FlashAreaStart, MemoryImage::AddressLimit);
+    // Bytes above FFFF too (flash, on parts with 20-bit addresses): a program for RAM that carried
+    // some would otherwise pass unseen.
+    return Within(image.Runs(), FlashAreaStart, AddressSpaceEnd);
 }
 
 std::string RangeList(const std::vector<Run>& runs)
@@ -116,7 +121,7 @@ StartChoice ChooseRamStart(const MemoryImage& image, std::optional<uint32_t> sta
     if (choice.address % 2 != 0)
         choice.error = "start address " + Hex4(choice.address) + " (" + choice.origin +
                        ") is odd: MSP430 code starts at even addresses";
-    else if (choice.address >= MemoryImage::AddressLimit || !image.Has(choice.address))
+    else if (!image.Has(choice.address))
         choice.error = "start address " + Hex4(choice.address) + " (" + choice.origin +
                        ") holds no byte of the image (" + RangeList(runs) + ")";
     return choice;
