@@ -55,7 +55,7 @@ std::string TiTxt(bool falling)
 std::string IntelHex(bool falling)
 {
     std::string text;
-    char digits[8];
+    char digits[16];
     Sections(falling, [&](uint32_t section) {
         for (uint32_t at = section; at < section + Section; at += LineBytes) {
             auto sum = static_cast<uint8_t>(LineBytes + (at >> 8) + (at & 0xFF));
