@@ -25,10 +25,10 @@
 #include <utility>
 #include <vector>
 
-#include "marlquin_dialog.h"
-#include "tessmoor_dialog.h"
-#include "scripted_dialogs.h"
-#include "settings_store.h"
+#include "marlquin/marlquin_dialog.h"
+#include "tessmoor/tessmoor_dialog.h"
+#include "programs_support/scripted_dialogs.h"
+#include "settings/settings_store.h"
 #include "vantor.h"
 #include "vantor_sim/adapter.h"
 #include "vantor_sim/msp430_target.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "array_hex_block.h"
-#include "intel_hex_file.h"
-#include "text_hex_file.h"
+#include "image/array_hex_block.h"
+#include "image/intel_hex_file.h"
+#include "image/text_hex_file.h"
 
 namespace {
 

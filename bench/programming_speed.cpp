@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bootload_port.h"
+#include "bootload/bootload_port.h"
 #include "images/image_frames.h"
 #include "realtime_board.h"
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "image_loader.h"
-#include "platform.h"
+#include "image/image_loader.h"
+#include "platform/platform.h"
 
 namespace vantor::fuzz {
 

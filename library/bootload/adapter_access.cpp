@@ -3,10 +3,10 @@
 // and sampling the target signal. The adapter takes commands of ASCII letters without framing or
 // acknowledge; its fixed pauses are what it needs to switch its lines and settle the target's
 // supply.
-#include "adapter_access.h"
+#include "bootload/adapter_access.h"
 
-#include "comm_backend.h"
-#include "format.h"
+#include "serial/comm_backend.h"
+#include "platform/format.h"
 #include "vantor_additions.h"
 
 namespace vantor {

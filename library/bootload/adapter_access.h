@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "target_access.h"
+#include "bootload/target_access.h"
 
 namespace vantor {
 

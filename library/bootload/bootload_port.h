@@ -10,15 +10,15 @@
 #include <span>
 #include <string>
 
-#include "address_ranges.h"
-#include "comm_port.h"
-#include "hex_block.h"
-#include "hex_image_file.h"
-#include "loader_protocol.h"
-#include "part_profile.h"
-#include "platform.h"
-#include "target_access.h"
-#include "target_wiring.h"
+#include "image/address_ranges.h"
+#include "serial/comm_port.h"
+#include "image/hex_block.h"
+#include "image/hex_image_file.h"
+#include "bootload/loader_protocol.h"
+#include "bootload/part_profile.h"
+#include "platform/platform.h"
+#include "bootload/target_access.h"
+#include "bootload/target_wiring.h"
 #include "vantor_additions.h"
 
 namespace vantor {

@@ -11,7 +11,7 @@
 // - RST/NMI rising with the entry pin at its resting level is the plain reset: the target runs its
 //   own program.
 // The line conventions (TI's reference interface by default) are TargetWiring's.
-#include "direct_access.h"
+#include "bootload/direct_access.h"
 
 #include "vantor_additions.h"
 

@@ -3,8 +3,8 @@
 // between. Nothing can switch the target's supply, identify an adapter or sample a target signal.
 #pragma once
 
-#include "target_access.h"
-#include "target_wiring.h"
+#include "bootload/target_access.h"
+#include "bootload/target_wiring.h"
 
 namespace vantor {
 

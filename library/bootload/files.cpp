@@ -2,8 +2,8 @@
 // bytes, written with an optional read-back, compared, or read into a new image. A gathered run
 // with an odd start or end goes out as whole words (memory.cpp says why and with which fill), and
 // only the image's own bytes are compared.
-#include "bootload_port.h"
-#include "format.h"
+#include "bootload/bootload_port.h"
+#include "platform/format.h"
 
 namespace vantor {
 

@@ -14,8 +14,8 @@
 #include <array>
 #include <optional>
 
-#include "bootload_port.h"
-#include "format.h"
+#include "bootload/bootload_port.h"
+#include "platform/format.h"
 
 namespace vantor {
 

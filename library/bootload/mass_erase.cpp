@@ -1,7 +1,7 @@
 // Mass erase: the one frame, the repetitions that parts with a cumulative mass erase time need,
 // and the erase that is confirmed by the erased device's password.
-#include "bootload_port.h"
-#include "format.h"
+#include "bootload/bootload_port.h"
+#include "platform/format.h"
 
 namespace vantor {
 

@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "bootload_port.h"
-#include "format.h"
+#include "bootload/bootload_port.h"
+#include "platform/format.h"
 
 namespace vantor {
 

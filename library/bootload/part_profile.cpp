@@ -1,11 +1,11 @@
 // The rows of the profile table, each with the TI document it comes from. TI's bootloader user's
 // guide is SLAU319 "MSP430 Programming With the Bootloader" (revision AF: "MSP430 Flash Devices
 // Bootloader (BSL)").
-#include "part_profile.h"
+#include "bootload/part_profile.h"
 
 #include <algorithm>
 
-#include "format.h"
+#include "platform/format.h"
 
 namespace vantor {
 

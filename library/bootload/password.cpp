@@ -2,9 +2,9 @@
 // 1.10 need: once written into the target it is started before every memory read and write.
 #include <algorithm>
 
-#include "bootload_port.h"
-#include "format.h"
-#include "text_hex_file.h"
+#include "bootload/bootload_port.h"
+#include "platform/format.h"
+#include "image/text_hex_file.h"
 
 namespace vantor {
 

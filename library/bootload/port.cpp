@@ -2,11 +2,11 @@
 // the notification channel and the stop points of stoppable operations.
 #include <algorithm>
 
-#include "adapter_access.h"
-#include "bootload_port.h"
-#include "format.h"
-#include "rom_loader_protocol.h"
-#include "stop_request.h"
+#include "bootload/adapter_access.h"
+#include "bootload/bootload_port.h"
+#include "platform/format.h"
+#include "bootload/rom_loader_protocol.h"
+#include "platform/stop_request.h"
 
 namespace vantor {
 

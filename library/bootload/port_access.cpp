@@ -1,10 +1,10 @@
 // Adapter and target control on the port's side: the operations that differ by wiring check the
 // port and hand over to the target access that SetWiring chose (adapter_access.cpp,
 // direct_access.cpp); AccessHost is all of the port that a target access reaches.
-#include "adapter_access.h"
-#include "bootload_port.h"
-#include "direct_access.h"
-#include "format.h"
+#include "bootload/adapter_access.h"
+#include "bootload/bootload_port.h"
+#include "bootload/direct_access.h"
+#include "platform/format.h"
 
 namespace vantor {
 

@@ -1,6 +1,6 @@
 // The port's side of the loader's protocol: the link the protocol reaches the port through, and
 // the requests the operations make.
-#include "bootload_port.h"
+#include "bootload/bootload_port.h"
 
 namespace vantor {
 

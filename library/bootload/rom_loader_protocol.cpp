@@ -1,13 +1,13 @@
 // The ROM loader's frames on the wire. The rules are those of TI's bootloader user's guide,
 // SLAU319 "MSP430 Programming With the Bootloader": the synchronization sequence (2.1), the frame
 // and its checksum (2.3), the commands (2.2, 2.4.4) and their keys.
-#include "rom_loader_protocol.h"
+#include "bootload/rom_loader_protocol.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "format.h"
+#include "platform/format.h"
 #include "vantor_additions.h"
 
 namespace vantor {

@@ -6,8 +6,8 @@
 
 #include <span>
 
-#include "loader_protocol.h"
-#include "part_profile.h"
+#include "bootload/loader_protocol.h"
+#include "bootload/part_profile.h"
 
 namespace vantor {
 

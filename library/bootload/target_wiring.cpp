@@ -2,9 +2,9 @@
 // report SLAA096 "Application of Bootstrap Loader in MSP430 with Flash Hardware and Software
 // Proposal" (its hardware proposal): RST/NMI driven from DTR through two inverting stages, TEST
 // from RTS through one. Straight TTL cables and other inversions are options of TargetWiring.
-#include "target_wiring.h"
+#include "bootload/target_wiring.h"
 
-#include "format.h"
+#include "platform/format.h"
 
 namespace vantor {
 

@@ -1,4 +1,4 @@
-#include "array_hex_block.h"
+#include "image/array_hex_block.h"
 
 #include <algorithm>
 

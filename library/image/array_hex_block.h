@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "hex_block.h"
+#include "image/hex_block.h"
 
 namespace vantor {
 

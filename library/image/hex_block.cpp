@@ -1,10 +1,10 @@
-#include "hex_block.h"
+#include "image/hex_block.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "format.h"
-#include "platform.h"
+#include "platform/format.h"
+#include "platform/platform.h"
 
 namespace vantor {
 

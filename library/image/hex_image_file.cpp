@@ -1,7 +1,7 @@
-#include "hex_image_file.h"
+#include "image/hex_image_file.h"
 
-#include "format.h"
-#include "platform.h"
+#include "platform/format.h"
+#include "platform/platform.h"
 
 namespace vantor {
 

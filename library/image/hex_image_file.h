@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "array_hex_block.h"
-#include "text_file.h"
+#include "image/array_hex_block.h"
+#include "platform/text_file.h"
 
 namespace vantor {
 

@@ -1,8 +1,8 @@
-#include "image_loader.h"
+#include "image/image_loader.h"
 
-#include "format.h"
-#include "intel_hex_file.h"
-#include "text_hex_file.h"
+#include "platform/format.h"
+#include "image/intel_hex_file.h"
+#include "image/text_hex_file.h"
 #include "vantor.h"
 
 namespace vantor {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "hex_image_file.h"
+#include "image/hex_image_file.h"
 
 namespace vantor {
 

@@ -1,11 +1,11 @@
-#include "intel_hex_file.h"
+#include "image/intel_hex_file.h"
 
 #include <algorithm>
 #include <array>
 
-#include "format.h"
-#include "hex_digits.h"
-#include "platform.h"
+#include "platform/format.h"
+#include "image/hex_digits.h"
+#include "platform/platform.h"
 
 namespace vantor {
 

@@ -1,8 +1,8 @@
-#include "text_hex_file.h"
+#include "image/text_hex_file.h"
 
-#include "format.h"
-#include "hex_digits.h"
-#include "platform.h"
+#include "platform/format.h"
+#include "image/hex_digits.h"
+#include "platform/platform.h"
 
 namespace vantor {
 

@@ -1,4 +1,4 @@
-#include "display_text.h"
+#include "image_check/display_text.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "image_check.h"
+#include "image_check/image_check.h"
 
-#include "image_parser.h"
+#include "image_check/image_parser.h"
 #include "vantor.h"
 
 namespace vantor::imagecheck {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "image_parser.h"  // CutShortText, which callers look for at the end of a refusal
-#include "image_source.h"
-#include "memory_image.h"
+#include "image_check/image_parser.h"  // CutShortText, which callers look for at the end of a refusal
+#include "image_check/image_source.h"
+#include "image_check/memory_image.h"
 
 namespace vantor::imagecheck {
 

@@ -1,10 +1,10 @@
-#include "image_parser.h"
+#include "image_check/image_parser.h"
 
 #include <cctype>
 #include <cstdio>
 #include <optional>
 
-#include "display_text.h"
+#include "image_check/display_text.h"
 #include "vantor.h"
 
 namespace vantor::imagecheck {

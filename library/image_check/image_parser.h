@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "memory_image.h"
+#include "image_check/memory_image.h"
 
 namespace vantor::imagecheck {
 

@@ -1,4 +1,4 @@
-#include "image_source.h"
+#include "image_check/image_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,14 +6,14 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "system_text_win32.h"
+#include "platform/system_text_win32.h"
 #endif
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
-#include "display_text.h"
+#include "image_check/display_text.h"
 
 namespace vantor::imagecheck {
 

@@ -1,8 +1,8 @@
-#include "memory_areas.h"
+#include "image_check/memory_areas.h"
 
 #include <algorithm>
 
-#include "display_text.h"
+#include "image_check/display_text.h"
 
 namespace vantor::imagecheck {
 

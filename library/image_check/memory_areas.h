@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_image.h"
+#include "image_check/memory_image.h"
 
 namespace vantor::imagecheck {
 

@@ -1,6 +1,6 @@
-#include "memory_image.h"
+#include "image_check/memory_image.h"
 
-#include "address_ranges.h"
+#include "image/address_ranges.h"
 
 namespace vantor::imagecheck {
 

@@ -1,5 +1,5 @@
 // Adapter and target control exports.
-#include "library_state.h"
+#include "interface/library_state.h"
 #include "vantor.h"
 
 using vantor::CBootloadPort;

@@ -1,6 +1,6 @@
 // The exports of vantor_additions.h.
-#include "library_state.h"
-#include "stop_request.h"
+#include "interface/library_state.h"
+#include "platform/stop_request.h"
 #include "vantor_additions.h"
 
 extern "C" {

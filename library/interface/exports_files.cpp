@@ -1,7 +1,7 @@
 // Image file exports and the password step. Each file export loads or creates its image for the
 // length of the call and closes it afterwards, whatever the outcome.
-#include "image_loader.h"
-#include "library_state.h"
+#include "image/image_loader.h"
+#include "interface/library_state.h"
 #include "vantor.h"
 
 using vantor::CBootloadPort;

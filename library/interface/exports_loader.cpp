@@ -1,5 +1,5 @@
 // The exports of vantor_loader.h.
-#include "library_state.h"
+#include "interface/library_state.h"
 #include "vantor_loader.h"
 
 using vantor::CBootloadPort;

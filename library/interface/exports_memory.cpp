@@ -1,6 +1,6 @@
 // Bootstrap loader exports: mass erase, the stored password, memory commands and what the
 // bootstrap loader said about itself.
-#include "library_state.h"
+#include "interface/library_state.h"
 #include "vantor.h"
 
 using vantor::CBootloadPort;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "library_state.h"
+#include "interface/library_state.h"
 #include "project_version.h"
 #include "vantor.h"
 

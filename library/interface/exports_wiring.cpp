@@ -1,6 +1,6 @@
 // The exports of vantor_wiring.h.
-#include "format.h"
-#include "library_state.h"
+#include "platform/format.h"
+#include "interface/library_state.h"
 #include "vantor_wiring.h"
 
 using vantor::CatchAll;

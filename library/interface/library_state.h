@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "bootload_port.h"
-#include "platform.h"
+#include "bootload/bootload_port.h"
+#include "platform/platform.h"
 #include "vantor_additions.h"
 
 namespace vantor {

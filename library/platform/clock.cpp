@@ -1,6 +1,6 @@
 #include <thread>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace vantor::platform {
 

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace vantor::platform {
 

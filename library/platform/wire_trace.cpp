@@ -1,4 +1,4 @@
-#include "wire_trace.h"
+#include "platform/wire_trace.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,11 +1,11 @@
-#include "backend_factory.h"
+#include "serial/backend_factory.h"
 
-#include "port_names.h"
-#include "rfc2217_backend.h"
+#include "serial/port_names.h"
+#include "serial/rfc2217_backend.h"
 #ifdef _WIN32
-#include "win32_backend.h"
+#include "serial/win32_backend.h"
 #else
-#include "termios_backend.h"
+#include "serial/termios_backend.h"
 #endif
 
 namespace vantor {

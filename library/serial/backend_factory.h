@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "comm_backend.h"
+#include "serial/comm_backend.h"
 
 namespace vantor {
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "wire_trace.h"
+#include "platform/wire_trace.h"
 
 namespace vantor {
 

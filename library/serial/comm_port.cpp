@@ -1,12 +1,12 @@
-#include "comm_port.h"
+#include "serial/comm_port.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "backend_factory.h"
-#include "format.h"
-#include "platform.h"
-#include "wire_trace.h"
+#include "serial/backend_factory.h"
+#include "platform/format.h"
+#include "platform/platform.h"
+#include "platform/wire_trace.h"
 
 namespace vantor {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "comm_backend.h"
-#include "wire_trace.h"
+#include "serial/comm_backend.h"
+#include "platform/wire_trace.h"
 
 namespace vantor {
 

@@ -1,4 +1,4 @@
-#include "rfc2217_backend.h"
+#include "serial/rfc2217_backend.h"
 
 #ifdef _WIN32
 #include <ws2tcpip.h>
@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "format.h"
-#include "port_names.h"
-#include "socket_api.h"
+#include "platform/format.h"
+#include "serial/port_names.h"
+#include "serial/socket_api.h"
 
 namespace vantor {
 

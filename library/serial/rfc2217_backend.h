@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "comm_backend.h"
-#include "rfc2217_protocol.h"
+#include "serial/comm_backend.h"
+#include "serial/rfc2217_protocol.h"
 
 namespace vantor {
 

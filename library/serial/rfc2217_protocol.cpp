@@ -1,8 +1,8 @@
-#include "rfc2217_protocol.h"
+#include "serial/rfc2217_protocol.h"
 
 #include <algorithm>
 
-#include "comm_backend.h"
+#include "serial/comm_backend.h"
 
 namespace vantor {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "socket_api.h"
+#include "serial/socket_api.h"
 
 namespace vantor::net {
 

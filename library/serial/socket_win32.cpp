@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "socket_api.h"
-#include "system_text_win32.h"
+#include "serial/socket_api.h"
+#include "platform/system_text_win32.h"
 
 namespace vantor::net {
 

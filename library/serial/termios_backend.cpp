@@ -1,4 +1,4 @@
-#include "termios_backend.h"
+#include "serial/termios_backend.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,8 +12,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "format.h"
-#include "port_names.h"
+#include "platform/format.h"
+#include "serial/port_names.h"
 
 namespace vantor {
 

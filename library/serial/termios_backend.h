@@ -4,8 +4,8 @@
 #include <linux/serial.h>
 #include <termios.h>
 
-#include "comm_backend.h"
-#include "termios_settings.h"
+#include "serial/comm_backend.h"
+#include "serial/termios_settings.h"
 
 namespace vantor {
 

@@ -1,8 +1,8 @@
-#include "win32_backend.h"
+#include "serial/win32_backend.h"
 
-#include "format.h"
-#include "port_names.h"
-#include "system_text_win32.h"
+#include "platform/format.h"
+#include "serial/port_names.h"
+#include "platform/system_text_win32.h"
 
 namespace vantor {
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "comm_backend.h"
+#include "serial/comm_backend.h"
 
 namespace vantor {
 

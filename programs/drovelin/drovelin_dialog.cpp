@@ -1,4 +1,4 @@
-#include "drovelin_dialog.h"
+#include "drovelin/drovelin_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,12 +8,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "about_box.h"
-#include "device_lines.h"
-#include "drovelin_texts.h"
-#include "port_list_box.h"
-#include "settings_store.h"
-#include "user_dialogs.h"
+#include "frame/about_box.h"
+#include "frame/device_lines.h"
+#include "drovelin/drovelin_texts.h"
+#include "frame/port_list_box.h"
+#include "settings/settings_store.h"
+#include "frame/user_dialogs.h"
 #include "vantor.h"
 
 namespace vantor {

@@ -5,9 +5,9 @@
 
 #include <QString>
 
-#include "drovelin_settings.h"
-#include "image_sequences.h"
-#include "program_dialog.h"
+#include "drovelin/drovelin_settings.h"
+#include "frame/image_sequences.h"
+#include "frame/program_dialog.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,6 +1,6 @@
-#include "drovelin_settings.h"
+#include "drovelin/drovelin_settings.h"
 
-#include "setting_keys.h"
+#include "frame/setting_keys.h"
 
 namespace vantor {
 

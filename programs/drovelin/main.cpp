@@ -1,7 +1,7 @@
 // Drovelin: the one-button MSP430 production writer.
-#include "drovelin_dialog.h"
-#include "drovelin_texts.h"
-#include "program_main.h"
+#include "drovelin/drovelin_dialog.h"
+#include "drovelin/drovelin_texts.h"
+#include "frame/program_main.h"
 
 int main(int argc, char* argv[])
 {

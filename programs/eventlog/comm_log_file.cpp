@@ -1,6 +1,6 @@
-#include "comm_log_file.h"
+#include "eventlog/comm_log_file.h"
 
-#include "user_dialogs.h"
+#include "frame/user_dialogs.h"
 
 #include <QFile>
 #include <QPlainTextDocumentLayout>

@@ -1,8 +1,8 @@
-#include "logging_dialog.h"
+#include "eventlog/logging_dialog.h"
 
 #include <QPlainTextEdit>
 
-#include "user_dialogs.h"
+#include "frame/user_dialogs.h"
 #include "vantor.h"
 
 namespace vantor {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "comm_log_file.h"
-#include "port_session.h"
-#include "program_dialog.h"
+#include "eventlog/comm_log_file.h"
+#include "frame/port_session.h"
+#include "frame/program_dialog.h"
 
 class QPlainTextEdit;
 

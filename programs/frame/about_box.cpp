@@ -1,10 +1,10 @@
-#include "about_box.h"
+#include "frame/about_box.h"
 
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
-#include "dialog_units.h"
+#include "frame/dialog_units.h"
 
 namespace vantor::frame {
 

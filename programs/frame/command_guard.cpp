@@ -1,4 +1,4 @@
-#include "command_guard.h"
+#include "frame/command_guard.h"
 
 #include <QTimer>
 

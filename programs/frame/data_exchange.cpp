@@ -1,12 +1,12 @@
-#include "data_exchange.h"
+#include "frame/data_exchange.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 
-#include "edit_style.h"
-#include "user_dialogs.h"
+#include "frame/edit_style.h"
+#include "frame/user_dialogs.h"
 
 namespace vantor::frame {
 

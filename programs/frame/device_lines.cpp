@@ -1,4 +1,4 @@
-#include "device_lines.h"
+#include "frame/device_lines.h"
 
 #include <QFileInfo>
 

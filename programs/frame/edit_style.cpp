@@ -1,4 +1,4 @@
-#include "edit_style.h"
+#include "frame/edit_style.h"
 
 #include <QLineEdit>
 

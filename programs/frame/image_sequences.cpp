@@ -1,7 +1,7 @@
-#include "image_sequences.h"
+#include "frame/image_sequences.h"
 
-#include "image_check.h"
-#include "library_binding.h"
+#include "image_check/image_check.h"
+#include "frame/library_binding.h"
 #include "vantor.h"
 
 namespace vantor::frame {

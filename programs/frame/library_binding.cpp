@@ -1,11 +1,11 @@
-#include "library_binding.h"
+#include "frame/library_binding.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
 #include <array>
 
-#include "user_dialogs.h"
+#include "frame/user_dialogs.h"
 
 namespace vantor::frame {
 

@@ -1,4 +1,4 @@
-#include "port_choice.h"
+#include "frame/port_choice.h"
 
 namespace vantor::frame {
 

@@ -1,4 +1,4 @@
-#include "port_failure.h"
+#include "frame/port_failure.h"
 
 #include <cerrno>
 #include <optional>

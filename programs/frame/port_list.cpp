@@ -1,4 +1,4 @@
-#include "port_list.h"
+#include "frame/port_list.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "port_list_box.h"
+#include "frame/port_list_box.h"
 
 #include <QAbstractItemView>
 #include <QStyleOptionComboBox>

@@ -1,11 +1,11 @@
-#include "port_session.h"
+#include "frame/port_session.h"
 
 #include <sys/stat.h>
 
-#include "command_guard.h"
-#include "device_lines.h"
-#include "library_binding.h"
-#include "port_failure.h"
+#include "frame/command_guard.h"
+#include "frame/device_lines.h"
+#include "frame/library_binding.h"
+#include "frame/port_failure.h"
 #include "vantor.h"
 
 namespace vantor::frame {

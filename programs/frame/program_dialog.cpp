@@ -1,4 +1,4 @@
-#include "program_dialog.h"
+#include "frame/program_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,10 +13,10 @@
 
 #include <array>
 
-#include "port_list.h"
-#include "port_list_box.h"
-#include "settings_store.h"
-#include "user_dialogs.h"
+#include "frame/port_list.h"
+#include "frame/port_list_box.h"
+#include "settings/settings_store.h"
+#include "frame/user_dialogs.h"
 #include "vantor.h"
 #include "vantor_additions.h"
 

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "command_guard.h"
-#include "data_exchange.h"
-#include "dialog_units.h"
-#include "edit_style.h"
-#include "library_binding.h"
-#include "port_choice.h"
-#include "port_session.h"
+#include "frame/command_guard.h"
+#include "frame/data_exchange.h"
+#include "frame/dialog_units.h"
+#include "frame/edit_style.h"
+#include "frame/library_binding.h"
+#include "frame/port_choice.h"
+#include "frame/port_session.h"
 
 namespace vantor::settings {
 class SettingsStore;

@@ -1,4 +1,4 @@
-#include "program_main.h"
+#include "frame/program_main.h"
 
 namespace vantor::frame {
 

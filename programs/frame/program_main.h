@@ -9,10 +9,10 @@
 
 #include <cstdio>
 
-#include "program_options.h"
-#include "settings_store.h"
-#include "termination_signals.h"
-#include "user_dialogs.h"
+#include "frame/program_options.h"
+#include "settings/settings_store.h"
+#include "frame/termination_signals.h"
+#include "frame/user_dialogs.h"
 
 namespace vantor::frame {
 

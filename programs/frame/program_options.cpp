@@ -1,4 +1,4 @@
-#include "program_options.h"
+#include "frame/program_options.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "device_lines.h"
-#include "settings_store.h"
+#include "frame/device_lines.h"
+#include "settings/settings_store.h"
 
 namespace vantor::frame {
 

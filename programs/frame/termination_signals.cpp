@@ -1,4 +1,4 @@
-#include "termination_signals.h"
+#include "frame/termination_signals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

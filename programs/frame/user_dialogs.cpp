@@ -1,4 +1,4 @@
-#include "user_dialogs.h"
+#include "frame/user_dialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "port_failure.h"
+#include "frame/port_failure.h"
 
 namespace vantor::frame {
 

@@ -1,6 +1,6 @@
-#include "about_dialog.h"
+#include "marlquin/about_dialog.h"
 
-#include "marlquin_texts.h"
+#include "marlquin/marlquin_texts.h"
 
 namespace vantor {
 

@@ -1,7 +1,7 @@
 // Marlquin's About box: picture, version line, two contact lines, OK.
 #pragma once
 
-#include "about_box.h"
+#include "frame/about_box.h"
 
 namespace vantor {
 

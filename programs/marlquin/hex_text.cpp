@@ -1,4 +1,4 @@
-#include "hex_text.h"
+#include "marlquin/hex_text.h"
 
 #include <cstdio>
 #include <string>

@@ -3,11 +3,11 @@
 // steps in order by hand.
 #include <QFileInfo>
 
-#include "device_lines.h"
-#include "image_check.h"
-#include "hex_text.h"
-#include "marlquin_dialog.h"
-#include "user_dialogs.h"
+#include "frame/device_lines.h"
+#include "image_check/image_check.h"
+#include "marlquin/hex_text.h"
+#include "marlquin/marlquin_dialog.h"
+#include "frame/user_dialogs.h"
 #include "vantor.h"
 #include "vantor_additions.h"
 

@@ -11,8 +11,8 @@
 #include <functional>
 #include <span>
 
-#include "logging_dialog.h"
-#include "marlquin_settings.h"
+#include "eventlog/logging_dialog.h"
+#include "marlquin/marlquin_settings.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,6 +1,6 @@
-#include "marlquin_settings.h"
+#include "marlquin/marlquin_settings.h"
 
-#include "setting_keys.h"
+#include "frame/setting_keys.h"
 
 namespace vantor {
 

@@ -1,4 +1,4 @@
-#include "call_deadline.h"
+#include "settings/call_deadline.h"
 
 namespace vantor::settings {
 

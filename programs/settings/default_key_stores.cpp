@@ -1,7 +1,7 @@
-#include "default_key_stores.h"
+#include "settings/default_key_stores.h"
 
-#include "key_file_store.h"
-#include "keyring_key_store.h"
+#include "settings/key_file_store.h"
+#include "settings/keyring_key_store.h"
 
 namespace vantor::settings {
 

@@ -1,7 +1,7 @@
 // The key stores every program uses, so that the programs agree on where their keys live.
 #pragma once
 
-#include "key_store.h"
+#include "settings/key_store.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "key_file_store.h"
+#include "settings/key_file_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // writing by others, since either would let another account read or plant the key.
 #pragma once
 
-#include "key_store.h"
+#include "settings/key_store.h"
 
 #include <QString>
 

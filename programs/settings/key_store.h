@@ -3,7 +3,7 @@
 // store that sealed it.
 #pragma once
 
-#include "secret_box.h"
+#include "settings/secret_box.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // libsecret (through GLib) first: Qt's "signals" keyword would break GLib's headers.
 #include <libsecret/secret.h>
 
-#include "call_deadline.h"
-#include "keyring_key_store.h"
+#include "settings/call_deadline.h"
+#include "settings/keyring_key_store.h"
 
 #include <QByteArray>
 

@@ -5,7 +5,7 @@
 // All calls of one lookup together are cut off after a few seconds.
 #pragma once
 
-#include "key_store.h"
+#include "settings/key_store.h"
 
 #include <QString>
 

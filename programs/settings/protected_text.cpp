@@ -1,4 +1,4 @@
-#include "protected_text.h"
+#include "settings/protected_text.h"
 
 #include <QRegularExpression>
 

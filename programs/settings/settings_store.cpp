@@ -1,8 +1,8 @@
-#include "settings_store.h"
+#include "settings/settings_store.h"
 
-#include "default_key_stores.h"
-#include "key_store.h"
-#include "text_protector.h"
+#include "settings/default_key_stores.h"
+#include "settings/key_store.h"
+#include "settings/text_protector.h"
 
 #include <QFile>
 #include <QFileInfo>

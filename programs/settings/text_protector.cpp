@@ -1,7 +1,7 @@
-#include "text_protector.h"
+#include "settings/text_protector.h"
 
-#include "protected_text.h"
-#include "secret_box.h"
+#include "settings/protected_text.h"
+#include "settings/secret_box.h"
 
 #include <QStringList>
 

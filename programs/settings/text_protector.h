@@ -3,7 +3,7 @@
 // life, so a program that reads or writes two passwords consults the keyring once, not twice.
 #pragma once
 
-#include "key_store.h"
+#include "settings/key_store.h"
 
 #include <QString>
 

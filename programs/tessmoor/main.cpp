@@ -1,7 +1,7 @@
 // Tessmoor: write and verify MSP430 flash through the bootstrap loader, with an event log.
-#include "program_main.h"
-#include "tessmoor_dialog.h"
-#include "tessmoor_texts.h"
+#include "frame/program_main.h"
+#include "tessmoor/tessmoor_dialog.h"
+#include "tessmoor/tessmoor_texts.h"
 
 int main(int argc, char* argv[])
 {

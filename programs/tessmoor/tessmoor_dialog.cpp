@@ -1,16 +1,16 @@
-#include "tessmoor_dialog.h"
+#include "tessmoor/tessmoor_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
-#include "about_box.h"
-#include "device_lines.h"
-#include "port_list_box.h"
-#include "settings_store.h"
-#include "tessmoor_texts.h"
-#include "user_dialogs.h"
+#include "frame/about_box.h"
+#include "frame/device_lines.h"
+#include "frame/port_list_box.h"
+#include "settings/settings_store.h"
+#include "tessmoor/tessmoor_texts.h"
+#include "frame/user_dialogs.h"
 #include "vantor.h"
 
 namespace vantor {

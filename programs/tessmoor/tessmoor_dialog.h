@@ -4,9 +4,9 @@
 
 #include <QString>
 
-#include "image_sequences.h"
-#include "logging_dialog.h"
-#include "tessmoor_settings.h"
+#include "frame/image_sequences.h"
+#include "eventlog/logging_dialog.h"
+#include "tessmoor/tessmoor_settings.h"
 
 class QCheckBox;
 class QLabel;

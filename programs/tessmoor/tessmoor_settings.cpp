@@ -1,6 +1,6 @@
-#include "tessmoor_settings.h"
+#include "tessmoor/tessmoor_settings.h"
 
-#include "setting_keys.h"
+#include "frame/setting_keys.h"
 
 namespace vantor {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "../serial/manual_clock.h"
-#include "board_test.h"
+#include "serial/manual_clock.h"
+#include "support/board_test.h"
 #include "vantor_sim/identification.h"
 
 namespace vantor {

@@ -2,7 +2,7 @@
 // acknowledges and refusals, mass erase and the password frame.
 #include <gtest/gtest.h>
 
-#include "bsl_board.h"
+#include "support/bsl_board.h"
 
 namespace vantor {
 namespace {

@@ -2,7 +2,7 @@
 // only clears bits, segment erase, load PC, and the processor information.
 #include <gtest/gtest.h>
 
-#include "bsl_board.h"
+#include "support/bsl_board.h"
 
 namespace vantor {
 namespace {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <thread>
 
-#include "../serial/pty_pair.h"
-#include "bootload_port.h"
-#include "recording_window.h"
+#include "serial/pty_pair.h"
+#include "bootload/bootload_port.h"
+#include "support/recording_window.h"
 
 namespace vantor {
 namespace {

@@ -17,9 +17,9 @@
 #include <tuple>
 #include <vector>
 
-#include "last_error.h"
-#include "recording_window.h"
-#include "simulated_board.h"
+#include "support/last_error.h"
+#include "support/recording_window.h"
+#include "support/simulated_board.h"
 #include "vantor.h"
 #include "vantor_loader.h"
 #include "vantor_sim/direct_wiring.h"

@@ -11,8 +11,8 @@
 #include <QScreen>
 #include <QSettings>
 
-#include "drovelin_dialog.h"
-#include "program_fixture.h"
+#include "drovelin/drovelin_dialog.h"
+#include "programs_support/program_fixture.h"
 
 namespace vantor {
 

@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "about_box.h"
-#include "about_dialog.h"
-#include "drovelin_texts.h"
-#include "marlquin_texts.h"
-#include "tessmoor_texts.h"
+#include "frame/about_box.h"
+#include "marlquin/about_dialog.h"
+#include "drovelin/drovelin_texts.h"
+#include "marlquin/marlquin_texts.h"
+#include "tessmoor/tessmoor_texts.h"
 
 namespace vantor {
 

@@ -9,16 +9,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "command_guard.h"
-#include "port_choice.h"
-#include "port_failure.h"
-#include "port_list_box.h"
-#include "data_exchange.h"
-#include "dialog_units.h"
-#include "edit_style.h"
-#include "port_list.h"
-#include "program_dialog.h"
-#include "scripted_dialogs.h"
+#include "frame/command_guard.h"
+#include "frame/port_choice.h"
+#include "frame/port_failure.h"
+#include "frame/port_list_box.h"
+#include "frame/data_exchange.h"
+#include "frame/dialog_units.h"
+#include "frame/edit_style.h"
+#include "frame/port_list.h"
+#include "frame/program_dialog.h"
+#include "programs_support/scripted_dialogs.h"
 
 namespace vantor {
 namespace {

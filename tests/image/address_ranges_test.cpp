@@ -1,4 +1,4 @@
-#include "address_ranges.h"
+#include "image/address_ranges.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "array_hex_block.h"
-#include "hex_block.h"
-#include "image_test_support.h"
+#include "image/array_hex_block.h"
+#include "image/hex_block.h"
+#include "image/image_test_support.h"
 
 namespace vantor {
 namespace {

@@ -7,10 +7,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "image_loader.h"
-#include "image_test_support.h"
-#include "intel_hex_file.h"
-#include "text_hex_file.h"
+#include "image/image_loader.h"
+#include "image/image_test_support.h"
+#include "image/intel_hex_file.h"
+#include "image/text_hex_file.h"
 
 namespace vantor {
 namespace {

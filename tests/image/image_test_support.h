@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "hex_image_file.h"
-#include "platform.h"
-#include "scratch_folder.h"
+#include "image/hex_image_file.h"
+#include "platform/platform.h"
+#include "support/scratch_folder.h"
 #include "vantor.h"
 
 namespace vantor::test {

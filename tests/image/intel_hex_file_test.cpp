@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "image_test_support.h"
-#include "intel_hex_file.h"
+#include "image/image_test_support.h"
+#include "image/intel_hex_file.h"
 
 namespace vantor {
 namespace {

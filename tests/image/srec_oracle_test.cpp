@@ -10,10 +10,10 @@
 #include <tuple>
 #include <vector>
 
-#include "image_test_support.h"
-#include "intel_hex_file.h"
-#include "oracles.h"
-#include "text_hex_file.h"
+#include "image/image_test_support.h"
+#include "image/intel_hex_file.h"
+#include "support/oracles.h"
+#include "image/text_hex_file.h"
 
 namespace vantor {
 namespace {

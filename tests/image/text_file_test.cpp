@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "image_test_support.h"
-#include "text_file.h"
+#include "image/image_test_support.h"
+#include "platform/text_file.h"
 
 namespace vantor {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "image_check.h"
-#include "scratch_folder.h"
+#include "image_check/image_check.h"
+#include "support/scratch_folder.h"
 #include "vantor.h"
 
 namespace {

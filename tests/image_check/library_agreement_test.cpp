@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "display_text.h"
-#include "hex_block.h"
-#include "image_loader.h"
-#include "image_parser.h"
-#include "scratch_folder.h"
+#include "image_check/display_text.h"
+#include "image/hex_block.h"
+#include "image/image_loader.h"
+#include "image_check/image_parser.h"
+#include "support/scratch_folder.h"
 #include "vantor.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "image_parser.h"
-#include "memory_areas.h"
+#include "image_check/image_parser.h"
+#include "image_check/memory_areas.h"
 #include "vantor.h"
 
 namespace {

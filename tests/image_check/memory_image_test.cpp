@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "image_parser.h"
-#include "memory_areas.h"
-#include "memory_image.h"
+#include "image_check/image_parser.h"
+#include "image_check/memory_areas.h"
+#include "image_check/memory_image.h"
 #include "vantor.h"
 
 namespace {

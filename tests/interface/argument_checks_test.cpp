@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "bsl_board.h"
-#include "last_error.h"
-#include "scratch_folder.h"
+#include "support/bsl_board.h"
+#include "support/last_error.h"
+#include "support/scratch_folder.h"
 #include "vantor.h"
-#include "wire_frames.h"
+#include "support/wire_frames.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "../serial/pty_pair.h"
-#include "recording_window.h"
-#include "simulated_board.h"
-#include "last_error.h"
+#include "serial/pty_pair.h"
+#include "support/recording_window.h"
+#include "support/simulated_board.h"
+#include "support/last_error.h"
 #include "vantor.h"
 #include "vantor_additions.h"
 

@@ -8,9 +8,9 @@
 #include <ostream>
 #include <vector>
 
-#include "bsl_board.h"
-#include "last_error.h"
-#include "scratch_folder.h"
+#include "support/bsl_board.h"
+#include "support/last_error.h"
+#include "support/scratch_folder.h"
 #include "vantor.h"
 #include "vantor_additions.h"
 #include "vantor_loader.h"

@@ -9,12 +9,12 @@
 #include <functional>
 #include <thread>
 
-#include "bsl_board.h"
-#include "last_error.h"
-#include "scratch_folder.h"
+#include "support/bsl_board.h"
+#include "support/last_error.h"
+#include "support/scratch_folder.h"
 #include "vantor.h"
 #include "vantor_additions.h"
-#include "wire_frames.h"
+#include "support/wire_frames.h"
 
 namespace {
 

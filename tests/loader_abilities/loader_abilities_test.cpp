@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "last_error.h"
-#include "recording_window.h"
+#include "support/last_error.h"
+#include "support/recording_window.h"
 #include "vantor.h"
 #include "vantor_additions.h"
 #include "vantor_loader.h"

@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "hex_text.h"
-#include "marlquin_fixture.h"
-#include "simulated_board.h"
+#include "marlquin/hex_text.h"
+#include "marlquin/marlquin_fixture.h"
+#include "support/simulated_board.h"
 #include "vantor_sim/loader_options.h"
 #include "vantor_sim/msp430_profile.h"
 #include "vantor_sim/msp430_target.h"

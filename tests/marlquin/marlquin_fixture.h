@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "marlquin_dialog.h"
-#include "program_fixture.h"
+#include "marlquin/marlquin_dialog.h"
+#include "programs_support/program_fixture.h"
 #include "vantor.h"
 
 namespace vantor {

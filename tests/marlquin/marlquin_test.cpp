@@ -18,9 +18,9 @@
 
 #include <memory>
 
-#include "marlquin_fixture.h"
-#include "settings_store.h"
-#include "simulated_board.h"
+#include "marlquin/marlquin_fixture.h"
+#include "settings/settings_store.h"
+#include "support/simulated_board.h"
 #include "vantor.h"
 
 namespace vantor {

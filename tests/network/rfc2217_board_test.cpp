@@ -11,10 +11,10 @@
 #include <fstream>
 #include <functional>
 
-#include "bootload_port.h"
-#include "comm_port.h"
-#include "last_error.h"
-#include "recording_window.h"
+#include "bootload/bootload_port.h"
+#include "serial/comm_port.h"
+#include "support/last_error.h"
+#include "support/recording_window.h"
 #include "vantor.h"
 #include "vantor_sim/msp430_profile.h"
 #include "vantor_sim/msp430_target.h"

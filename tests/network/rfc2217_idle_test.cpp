@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "comm_port.h"
+#include "serial/comm_port.h"
 #include "vantor_sim/adapter.h"
 #include "vantor_sim/rfc2217_server.h"
 

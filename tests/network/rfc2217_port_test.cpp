@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "bootload_port.h"
-#include "comm_port.h"
-#include "recording_window.h"
-#include "rfc2217_backend.h"
-#include "scripted_server.h"
-#include "trace_capture.h"
+#include "bootload/bootload_port.h"
+#include "serial/comm_port.h"
+#include "support/recording_window.h"
+#include "serial/rfc2217_backend.h"
+#include "network/scripted_server.h"
+#include "serial/trace_capture.h"
 #include "vantor.h"
 
 namespace vantor {

@@ -1,4 +1,4 @@
-#include "scripted_server.h"
+#include "network/scripted_server.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

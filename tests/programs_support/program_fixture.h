@@ -16,9 +16,9 @@
 
 #include <memory>
 
-#include "scripted_dialogs.h"
-#include "settings_store.h"
-#include "simulated_board.h"
+#include "programs_support/scripted_dialogs.h"
+#include "settings/settings_store.h"
+#include "support/simulated_board.h"
 #include "vantor.h"
 #include "vantor_sim/msp430_target.h"
 

@@ -1,4 +1,4 @@
-#include "scripted_dialogs.h"
+#include "programs_support/scripted_dialogs.h"
 
 namespace vantor::test {
 

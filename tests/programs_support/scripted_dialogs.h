@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "user_dialogs.h"
+#include "frame/user_dialogs.h"
 
 namespace vantor::test {
 

@@ -13,12 +13,12 @@
 #include <functional>
 #include <thread>
 
-#include "backend_factory.h"
-#include "comm_backend.h"
-#include "comm_port.h"
-#include "far_end.h"
-#include "manual_clock.h"
-#include "scripted_server.h"
+#include "serial/backend_factory.h"
+#include "serial/comm_backend.h"
+#include "serial/comm_port.h"
+#include "serial/far_end.h"
+#include "serial/manual_clock.h"
+#include "network/scripted_server.h"
 
 namespace vantor {
 namespace {

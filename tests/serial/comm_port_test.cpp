@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "comm_port.h"
-#include "port_names.h"
-#include "pty_pair.h"
-#include "termios_settings.h"
+#include "serial/comm_port.h"
+#include "serial/port_names.h"
+#include "serial/pty_pair.h"
+#include "serial/termios_settings.h"
 
 namespace vantor {
 namespace {

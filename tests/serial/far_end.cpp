@@ -1,4 +1,4 @@
-#include "far_end.h"
+#include "serial/far_end.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -12,9 +12,9 @@
 #include <stdexcept>
 
 #ifndef _WIN32
-#include "pty_pair.h"
+#include "serial/pty_pair.h"
 #endif
-#include "scripted_server.h"
+#include "network/scripted_server.h"
 
 namespace vantor::test {
 

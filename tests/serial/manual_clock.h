@@ -5,7 +5,7 @@
 #include <chrono>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace vantor::test {
 

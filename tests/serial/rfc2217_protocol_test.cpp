@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "comm_backend.h"
-#include "port_names.h"
-#include "rfc2217_protocol.h"
+#include "serial/comm_backend.h"
+#include "serial/port_names.h"
+#include "serial/rfc2217_protocol.h"
 
 namespace vantor {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <cerrno>
 
-#include "comm_port.h"
-#include "pty_pair.h"
-#include "termios_backend.h"
-#include "termios_settings.h"
-#include "trace_capture.h"
+#include "serial/comm_port.h"
+#include "serial/pty_pair.h"
+#include "serial/termios_backend.h"
+#include "serial/termios_settings.h"
+#include "serial/trace_capture.h"
 
 namespace vantor {
 namespace {

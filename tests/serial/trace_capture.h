@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "wire_trace.h"
+#include "platform/wire_trace.h"
 
 namespace vantor::test {
 

@@ -5,17 +5,17 @@
 #include <chrono>
 #include <functional>
 
-#include "comm_port.h"
-#include "manual_clock.h"
+#include "serial/comm_port.h"
+#include "serial/manual_clock.h"
 #ifdef _WIN32
 #include <windows.h>
 
-#include "system_text_win32.h"
+#include "platform/system_text_win32.h"
 #else
-#include "pty_pair.h"
+#include "serial/pty_pair.h"
 #endif
-#include "trace_capture.h"
-#include "wire_trace.h"
+#include "serial/trace_capture.h"
+#include "platform/wire_trace.h"
 
 namespace vantor {
 namespace {

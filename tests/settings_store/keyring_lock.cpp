@@ -1,6 +1,6 @@
 #include <libsecret/secret.h>
 
-#include "keyring_lock.h"
+#include "settings_store/keyring_lock.h"
 
 namespace vantor::settings::test {
 

@@ -1,8 +1,8 @@
 // One executable, two sets of cases: without a Secret Service (the default), and with the private
 // one that run_with_keyring.sh provides (--private-keyring). Either way the settings and key files
 // go to a scratch folder, never to the user's home.
-#include "file_cases.h"
-#include "keyring_cases.h"
+#include "settings_store/file_cases.h"
+#include "settings_store/keyring_cases.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bsl_host.h"
+#include "sim/bsl_host.h"
 
 namespace vantor::sim {
 namespace {

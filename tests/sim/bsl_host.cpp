@@ -1,4 +1,4 @@
-#include "bsl_host.h"
+#include "sim/bsl_host.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <tuple>
 
-#include "bsl_host.h"
+#include "sim/bsl_host.h"
 #include "vantor_sim/msp430_target.h"
 
 namespace vantor::sim {

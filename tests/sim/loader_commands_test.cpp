@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bsl_host.h"
+#include "sim/bsl_host.h"
 #include "vantor_sim/msp430_target.h"
 
 namespace vantor::sim {

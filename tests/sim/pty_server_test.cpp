@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "scratch_folder.h"
-#include "serial_host.h"
+#include "support/scratch_folder.h"
+#include "sim/serial_host.h"
 
 namespace vantor::sim {
 namespace {

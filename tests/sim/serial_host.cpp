@@ -1,4 +1,4 @@
-#include "serial_host.h"
+#include "sim/serial_host.h"
 
 #include <fcntl.h>
 #include <poll.h>

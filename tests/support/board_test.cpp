@@ -1,4 +1,4 @@
-#include "board_test.h"
+#include "support/board_test.h"
 
 namespace vantor::test {
 

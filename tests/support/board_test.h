@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "bootload_port.h"
-#include "recording_window.h"
-#include "simulated_board.h"
+#include "bootload/bootload_port.h"
+#include "support/recording_window.h"
+#include "support/simulated_board.h"
 
 namespace vantor::test {
 

@@ -1,8 +1,8 @@
-#include "bsl_board.h"
+#include "support/bsl_board.h"
 
-#include "last_error.h"
+#include "support/last_error.h"
 #include "vantor_sim/msp430_profile.h"
-#include "wire_frames.h"
+#include "support/wire_frames.h"
 
 namespace vantor::test {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "board_test.h"
+#include "support/board_test.h"
 #include "vantor_sim/msp430_target.h"
 
 namespace vantor::test {

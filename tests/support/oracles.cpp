@@ -1,4 +1,4 @@
-#include "oracles.h"
+#include "support/oracles.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -1,4 +1,4 @@
-#include "recording_window.h"
+#include "support/recording_window.h"
 
 #include <numeric>
 

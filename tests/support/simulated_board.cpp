@@ -1,4 +1,4 @@
-#include "simulated_board.h"
+#include "support/simulated_board.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "wire_frames.h"
+#include "support/wire_frames.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "wired_board.h"
+#include "support/wired_board.h"
 
 namespace vantor::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "simulated_board.h"
+#include "support/simulated_board.h"
 #include "vantor_sim/direct_wiring.h"
 #include "vantor_sim/msp430_target.h"
 #include "vantor_sim/record.h"

@@ -12,8 +12,8 @@
 
 #include <functional>
 
-#include "program_fixture.h"
-#include "tessmoor_dialog.h"
+#include "programs_support/program_fixture.h"
+#include "tessmoor/tessmoor_dialog.h"
 
 namespace vantor {
 

@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "bsl_board.h"
-#include "last_error.h"
-#include "recording_window.h"
-#include "simulated_board.h"
+#include "support/bsl_board.h"
+#include "support/last_error.h"
+#include "support/recording_window.h"
+#include "support/simulated_board.h"
 #include "vantor.h"
 #include "vantor_additions.h"
-#include "wire_frames.h"
+#include "support/wire_frames.h"
 
 namespace {
 

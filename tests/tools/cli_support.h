@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "scratch_folder.h"
-#include "simulated_board.h"
+#include "support/scratch_folder.h"
+#include "support/simulated_board.h"
 #include "vantor_sim/msp430_target.h"
 
 namespace vantor::test {

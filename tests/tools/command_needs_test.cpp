@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "cli_support.h"
+#include "tools/cli_support.h"
 
 namespace {
 

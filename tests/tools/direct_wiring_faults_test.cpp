@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_support.h"
+#include "tools/cli_support.h"
 #include "vantor_sim/bsl_faults.h"
 #include "vantor_sim/direct_wiring.h"
 #include "vantor_sim/msp430_profile.h"

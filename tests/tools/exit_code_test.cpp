@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "cli_support.h"
+#include "tools/cli_support.h"
 #include "board/exit_codes.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli_support.h"
+#include "tools/cli_support.h"
 #include "output/transfer_figures.h"
-#include "wire_frames.h"
+#include "support/wire_frames.h"
 
 namespace {
 

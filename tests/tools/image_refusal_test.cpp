@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "cli_support.h"
+#include "tools/cli_support.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli_support.h"
+#include "tools/cli_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli_support.h"
+#include "tools/cli_support.h"
 
 namespace {
 

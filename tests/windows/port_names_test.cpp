@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "port_names.h"
+#include "serial/port_names.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "board/image_transfer.h"
 #include "board/info_copy.h"
-#include "memory_areas.h"
+#include "image_check/memory_areas.h"
 #include "output/hex_text.h"
 #include "output/standard_output.h"
 #include "output/terminal_text.h"

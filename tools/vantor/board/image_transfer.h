@@ -8,7 +8,7 @@
 
 #include "board/board.h"
 #include "images/image_frames.h"
-#include "memory_image.h"
+#include "image_check/memory_image.h"
 
 namespace vantor::cli {
 

@@ -16,7 +16,7 @@
 #include "board/image_transfer.h"
 #include "command_line/options.h"
 #include "images/image_input.h"
-#include "memory_areas.h"
+#include "image_check/memory_areas.h"
 
 namespace vantor::cli {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "command_line/argument_values.h"
-#include "display_text.h"
+#include "image_check/display_text.h"
 #include "images/image_input.h"
 #include "production_record/production_log.h"
 

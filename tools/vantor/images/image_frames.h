@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "memory_image.h"
+#include "image_check/memory_image.h"
 
 namespace vantor::cli {
 

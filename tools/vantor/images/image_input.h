@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "image_check.h"
+#include "image_check/image_check.h"
 
 namespace vantor::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "display_text.h"
+#include "image_check/display_text.h"
 
 namespace vantor::cli {
 

@@ -2,7 +2,7 @@
 // checker's, so that the tool's own messages show a file's text exactly as its refusals do.
 #pragma once
 
-#include "display_text.h"
+#include "image_check/display_text.h"
 
 namespace vantor::cli {
 

@@ -9,7 +9,7 @@
 #include "board/exit_codes.h"
 #include "output/terminal_text.h"
 #include "system/log_file.h"
-#include "system_text_win32.h"
+#include "platform/system_text_win32.h"
 
 namespace vantor::cli {
 
