@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "marlquin/marlquin_dialog.h"
-#include "tessmoor/tessmoor_dialog.h"
 #include "programs_support/scripted_dialogs.h"
 #include "settings/settings_store.h"
+#include "tessmoor/tessmoor_dialog.h"
 #include "vantor.h"
 #include "vantor_sim/adapter.h"
 #include "vantor_sim/msp430_target.h"

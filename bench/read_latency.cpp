@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "serial/pty_pair.h"
 #include "bootload/bootload_port.h"
+#include "serial/pty_pair.h"
 
 int main()
 {

@@ -5,8 +5,8 @@
 // supply.
 #include "bootload/adapter_access.h"
 
-#include "serial/comm_backend.h"
 #include "platform/format.h"
+#include "serial/comm_backend.h"
 #include "vantor_additions.h"
 
 namespace vantor {

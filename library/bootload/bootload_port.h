@@ -10,15 +10,15 @@
 #include <span>
 #include <string>
 
-#include "image/address_ranges.h"
-#include "serial/comm_port.h"
-#include "image/hex_block.h"
-#include "image/hex_image_file.h"
 #include "bootload/loader_protocol.h"
 #include "bootload/part_profile.h"
-#include "platform/platform.h"
 #include "bootload/target_access.h"
 #include "bootload/target_wiring.h"
+#include "image/address_ranges.h"
+#include "image/hex_block.h"
+#include "image/hex_image_file.h"
+#include "platform/platform.h"
+#include "serial/comm_port.h"
 #include "vantor_additions.h"
 
 namespace vantor {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "bootload/bootload_port.h"
-#include "platform/format.h"
 #include "image/text_hex_file.h"
+#include "platform/format.h"
 
 namespace vantor {
 

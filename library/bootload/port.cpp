@@ -4,8 +4,8 @@
 
 #include "bootload/adapter_access.h"
 #include "bootload/bootload_port.h"
-#include "platform/format.h"
 #include "bootload/rom_loader_protocol.h"
+#include "platform/format.h"
 #include "platform/stop_request.h"
 
 namespace vantor {

@@ -1,8 +1,8 @@
 #include "image/image_loader.h"
 
-#include "platform/format.h"
 #include "image/intel_hex_file.h"
 #include "image/text_hex_file.h"
+#include "platform/format.h"
 #include "vantor.h"
 
 namespace vantor {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/format.h"
 #include "image/hex_digits.h"
+#include "platform/format.h"
 #include "platform/platform.h"
 
 namespace vantor {

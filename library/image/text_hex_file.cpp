@@ -1,7 +1,7 @@
 #include "image/text_hex_file.h"
 
-#include "platform/format.h"
 #include "image/hex_digits.h"
+#include "platform/format.h"
 #include "platform/platform.h"
 
 namespace vantor {

@@ -1,6 +1,6 @@
 // The exports of vantor_wiring.h.
-#include "platform/format.h"
 #include "interface/library_state.h"
+#include "platform/format.h"
 #include "vantor_wiring.h"
 
 using vantor::CatchAll;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "serial/backend_factory.h"
 #include "platform/format.h"
 #include "platform/platform.h"
 #include "platform/wire_trace.h"
+#include "serial/backend_factory.h"
 
 namespace vantor {
 

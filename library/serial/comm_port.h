@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "serial/comm_backend.h"
 #include "platform/wire_trace.h"
+#include "serial/comm_backend.h"
 
 namespace vantor {
 

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "serial/socket_api.h"
 #include "platform/system_text_win32.h"
+#include "serial/socket_api.h"
 
 namespace vantor::net {
 

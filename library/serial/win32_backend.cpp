@@ -1,8 +1,8 @@
 #include "serial/win32_backend.h"
 
 #include "platform/format.h"
-#include "serial/port_names.h"
 #include "platform/system_text_win32.h"
+#include "serial/port_names.h"
 
 namespace vantor {
 

@@ -8,12 +8,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "drovelin/drovelin_texts.h"
 #include "frame/about_box.h"
 #include "frame/device_lines.h"
-#include "drovelin/drovelin_texts.h"
 #include "frame/port_list_box.h"
-#include "settings/settings_store.h"
 #include "frame/user_dialogs.h"
+#include "settings/settings_store.h"
 #include "vantor.h"
 
 namespace vantor {

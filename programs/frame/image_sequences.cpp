@@ -1,7 +1,7 @@
 #include "frame/image_sequences.h"
 
-#include "image_check/image_check.h"
 #include "frame/library_binding.h"
+#include "image_check/image_check.h"
 #include "vantor.h"
 
 namespace vantor::frame {

@@ -15,8 +15,8 @@
 
 #include "frame/port_list.h"
 #include "frame/port_list_box.h"
-#include "settings/settings_store.h"
 #include "frame/user_dialogs.h"
+#include "settings/settings_store.h"
 #include "vantor.h"
 #include "vantor_additions.h"
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 
 #include "frame/program_options.h"
-#include "settings/settings_store.h"
 #include "frame/termination_signals.h"
 #include "frame/user_dialogs.h"
+#include "settings/settings_store.h"
 
 namespace vantor::frame {
 

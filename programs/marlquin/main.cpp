@@ -1,7 +1,7 @@
 // Marlquin: the full service tool for the MSP430 bootstrap loader.
+#include "frame/program_main.h"
 #include "marlquin/marlquin_dialog.h"
 #include "marlquin/marlquin_texts.h"
-#include "frame/program_main.h"
 
 int main(int argc, char* argv[])
 {

@@ -4,10 +4,10 @@
 #include <QFileInfo>
 
 #include "frame/device_lines.h"
+#include "frame/user_dialogs.h"
 #include "image_check/image_check.h"
 #include "marlquin/hex_text.h"
 #include "marlquin/marlquin_dialog.h"
-#include "frame/user_dialogs.h"
 #include "vantor.h"
 #include "vantor_additions.h"
 

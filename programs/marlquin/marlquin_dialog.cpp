@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "frame/port_list_box.h"
+#include "frame/user_dialogs.h"
 #include "marlquin/about_dialog.h"
 #include "marlquin/marlquin_texts.h"
-#include "frame/port_list_box.h"
 #include "settings/settings_store.h"
-#include "frame/user_dialogs.h"
 
 namespace vantor {
 

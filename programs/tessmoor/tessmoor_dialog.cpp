@@ -8,9 +8,9 @@
 #include "frame/about_box.h"
 #include "frame/device_lines.h"
 #include "frame/port_list_box.h"
+#include "frame/user_dialogs.h"
 #include "settings/settings_store.h"
 #include "tessmoor/tessmoor_texts.h"
-#include "frame/user_dialogs.h"
 #include "vantor.h"
 
 namespace vantor {

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "frame/image_sequences.h"
 #include "eventlog/logging_dialog.h"
+#include "frame/image_sequences.h"
 #include "tessmoor/tessmoor_settings.h"
 
 class QCheckBox;

@@ -5,8 +5,8 @@
 #include <functional>
 #include <thread>
 
-#include "serial/pty_pair.h"
 #include "bootload/bootload_port.h"
+#include "serial/pty_pair.h"
 #include "support/recording_window.h"
 
 namespace vantor {

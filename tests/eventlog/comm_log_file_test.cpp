@@ -1,6 +1,6 @@
 #include "eventlog/comm_log_file.h"
-#include "programs_support/scripted_dialogs.h"
 #include "frame/user_dialogs.h"
+#include "programs_support/scripted_dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>

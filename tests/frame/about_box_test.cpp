@@ -6,9 +6,9 @@
 
 #include <memory>
 
+#include "drovelin/drovelin_texts.h"
 #include "frame/about_box.h"
 #include "marlquin/about_dialog.h"
-#include "drovelin/drovelin_texts.h"
 #include "marlquin/marlquin_texts.h"
 #include "tessmoor/tessmoor_texts.h"
 

@@ -10,13 +10,13 @@
 #include <QTest>
 
 #include "frame/command_guard.h"
-#include "frame/port_choice.h"
-#include "frame/port_failure.h"
-#include "frame/port_list_box.h"
 #include "frame/data_exchange.h"
 #include "frame/dialog_units.h"
 #include "frame/edit_style.h"
+#include "frame/port_choice.h"
+#include "frame/port_failure.h"
 #include "frame/port_list.h"
+#include "frame/port_list_box.h"
 #include "frame/program_dialog.h"
 #include "programs_support/scripted_dialogs.h"
 

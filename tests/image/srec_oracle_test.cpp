@@ -12,8 +12,8 @@
 
 #include "image/image_test_support.h"
 #include "image/intel_hex_file.h"
-#include "support/oracles.h"
 #include "image/text_hex_file.h"
+#include "support/oracles.h"
 
 namespace vantor {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/format.h"
 #include "image/image_test_support.h"
 #include "image/text_hex_file.h"
+#include "platform/format.h"
 
 namespace vantor {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "image_check/display_text.h"
 #include "image/hex_block.h"
 #include "image/image_loader.h"
+#include "image_check/display_text.h"
 #include "image_check/image_parser.h"
 #include "support/scratch_folder.h"
 #include "vantor.h"

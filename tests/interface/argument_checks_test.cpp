@@ -13,8 +13,8 @@
 #include "support/bsl_board.h"
 #include "support/last_error.h"
 #include "support/scratch_folder.h"
-#include "vantor.h"
 #include "support/wire_frames.h"
+#include "vantor.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "serial/pty_pair.h"
+#include "support/last_error.h"
 #include "support/recording_window.h"
 #include "support/simulated_board.h"
-#include "support/last_error.h"
 #include "vantor.h"
 #include "vantor_additions.h"
 

@@ -12,9 +12,9 @@
 #include "support/bsl_board.h"
 #include "support/last_error.h"
 #include "support/scratch_folder.h"
+#include "support/wire_frames.h"
 #include "vantor.h"
 #include "vantor_additions.h"
-#include "support/wire_frames.h"
 
 namespace {
 

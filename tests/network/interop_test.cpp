@@ -19,10 +19,10 @@
 #include <sstream>
 #include <thread>
 
-#include "serial/comm_port.h"
 #include "network/scripted_server.h"
-#include "support/recording_window.h"
+#include "serial/comm_port.h"
 #include "support/last_error.h"
+#include "support/recording_window.h"
 #include "vantor.h"
 #include "vantor_sim/msp430_profile.h"
 #include "vantor_sim/msp430_target.h"

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "bootload/bootload_port.h"
-#include "serial/comm_port.h"
-#include "support/recording_window.h"
-#include "serial/rfc2217_backend.h"
 #include "network/scripted_server.h"
+#include "serial/comm_port.h"
+#include "serial/rfc2217_backend.h"
 #include "serial/trace_capture.h"
+#include "support/recording_window.h"
 #include "vantor.h"
 
 namespace vantor {

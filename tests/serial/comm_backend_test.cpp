@@ -13,12 +13,12 @@
 #include <functional>
 #include <thread>
 
+#include "network/scripted_server.h"
 #include "serial/backend_factory.h"
 #include "serial/comm_backend.h"
 #include "serial/comm_port.h"
 #include "serial/far_end.h"
 #include "serial/manual_clock.h"
-#include "network/scripted_server.h"
 
 namespace vantor {
 namespace {

@@ -14,8 +14,8 @@
 #else
 #include "serial/pty_pair.h"
 #endif
-#include "serial/trace_capture.h"
 #include "platform/wire_trace.h"
+#include "serial/trace_capture.h"
 
 namespace vantor {
 namespace {

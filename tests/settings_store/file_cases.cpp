@@ -1,7 +1,7 @@
 #include "settings_store/file_cases.h"
 
-#include "settings_store/settings_files.h"
 #include "settings/settings_store.h"
+#include "settings_store/settings_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "settings_store/keyring_cases.h"
 
+#include "settings/settings_store.h"
 #include "settings_store/keyring_lock.h"
 #include "settings_store/settings_files.h"
-#include "settings/settings_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,8 +12,8 @@
 
 #include "vantor_sim/adapter.h"
 #include "vantor_sim/bsl_frame.h"
-#include "vantor_sim/serial_device.h"
 #include "vantor_sim/msp430_target.h"
+#include "vantor_sim/serial_device.h"
 
 namespace vantor::sim::testing_support {
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/scratch_folder.h"
 #include "sim/serial_host.h"
+#include "support/scratch_folder.h"
 
 namespace vantor::sim {
 namespace {

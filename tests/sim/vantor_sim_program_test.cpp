@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "support/scratch_folder.h"
 #include "sim/serial_host.h"
+#include "support/scratch_folder.h"
 #include "vantor_sim/bsl_frame.h"
 #include "vantor_sim/identification.h"
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "bootload/bootload_port.h"
 #include "support/bsl_board.h"
 #include "support/last_error.h"
 #include "support/recording_window.h"
 #include "support/scratch_folder.h"
 #include "support/simulated_board.h"
-#include "bootload/bootload_port.h"
 #include "vantor.h"
 #include "vantor_additions.h"
 #include "vantor_sim/msp430_target.h"

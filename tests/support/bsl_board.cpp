@@ -1,8 +1,8 @@
 #include "support/bsl_board.h"
 
 #include "support/last_error.h"
-#include "vantor_sim/msp430_profile.h"
 #include "support/wire_frames.h"
+#include "vantor_sim/msp430_profile.h"
 
 namespace vantor::test {
 

@@ -19,9 +19,9 @@
 #include "support/last_error.h"
 #include "support/recording_window.h"
 #include "support/simulated_board.h"
+#include "support/wire_frames.h"
 #include "vantor.h"
 #include "vantor_additions.h"
-#include "support/wire_frames.h"
 
 namespace {
 

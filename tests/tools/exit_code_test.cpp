@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "tools/cli_support.h"
 #include "board/exit_codes.h"
+#include "tools/cli_support.h"
 
 namespace {
 

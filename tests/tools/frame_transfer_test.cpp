@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli_support.h"
 #include "output/transfer_figures.h"
 #include "support/wire_frames.h"
+#include "tools/cli_support.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli_support.h"
-#include "support/wired_board.h"
 #include "image_check/image_check.h"
+#include "support/wired_board.h"
+#include "tools/cli_support.h"
 #include "vantor.h"
 #include "vantor_sim/direct_wiring.h"
 #include "vantor_sim/rfc2217_server.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli_support.h"
 #include "support/wired_board.h"
+#include "tools/cli_support.h"
 #include "vantor_sim/direct_wiring.h"
 #include "vantor_sim/loader_options.h"
 #include "vantor_sim/msp430_profile.h"

@@ -27,12 +27,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli_support.h"
-#include "support/wired_board.h"
+#include "serial/trace_capture.h"
 #include "support/last_error.h"
 #include "support/recording_window.h"
 #include "support/simulated_board.h"
-#include "serial/trace_capture.h"
+#include "support/wired_board.h"
+#include "tools/cli_support.h"
 #include "vantor.h"
 #include "vantor_sim/direct_wiring.h"
 #include "vantor_sim/loader_options.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "board/board.h"
-#include "images/image_frames.h"
 #include "image_check/memory_image.h"
+#include "images/image_frames.h"
 
 namespace vantor::cli {
 

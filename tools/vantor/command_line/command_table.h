@@ -15,8 +15,8 @@
 #include "board/board.h"
 #include "board/image_transfer.h"
 #include "command_line/options.h"
-#include "images/image_input.h"
 #include "image_check/memory_areas.h"
+#include "images/image_input.h"
 
 namespace vantor::cli {
 

@@ -8,8 +8,8 @@
 
 #include "board/exit_codes.h"
 #include "output/terminal_text.h"
-#include "system/log_file.h"
 #include "platform/system_text_win32.h"
+#include "system/log_file.h"
 
 namespace vantor::cli {
 
