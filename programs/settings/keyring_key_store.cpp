@@ -83,10 +83,9 @@ QString ServiceRunningProblem(GCancellable* cancellable)
     if (!bus) {
         return error.Text(QStringLiteral("the session bus cannot be reached"));
     }
-    GVariant* reply =
-        g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    "NameHasOwner", g_variant_new("(s)", ServiceName), G_VARIANT_TYPE("(b)"),
-                                    G_DBUS_CALL_FLAGS_NONE, -1, cancellable, error.out());
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", ServiceName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable, error.out());
     if (reply == nullptr) {
         return error.Text(QStringLiteral("the session bus does not answer"));
     }
