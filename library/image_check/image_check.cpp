@@ -1,27 +1,71 @@
 #include "image_check/image_check.h"
 
+#include "image_check/binary_reader.h"
 #include "image_check/image_parser.h"
 #include "vantor.h"
 
 namespace vantor::imagecheck {
 
-std::string ReadImageFile(const std::string& path, int fileType, const CheckOptions& options, CheckedImage& image)
+namespace {
+
+ImageParse Refusal(std::string text)
+{
+    ImageParse parse;
+    parse.error = std::move(text);
+    return parse;
+}
+
+ImageParse Parse(const std::string& text, ImageFormat format, const CheckOptions& options, MemoryImage& memory)
+{
+    switch (format) {
+    case ImageFormat::TiTxt:
+        return ParseImageText(text, VantorFileTiTxt, options.allowTruncated, memory, options.addressLimit);
+    case ImageFormat::IntelHex:
+        return ParseImageText(text, VantorFileIntelHex, options.allowTruncated, memory, options.addressLimit);
+    case ImageFormat::Binary:
+        if (!options.binaryBase)
+            return Refusal("a raw binary is read only from a base address given with it");
+        return ParseBinaryImage(text, *options.binaryBase, memory, options.addressLimit);
+    case ImageFormat::SRecord:
+    case ImageFormat::Elf: break;
+    }
+    return Refusal(std::string(FormatName(format)) + " images are not read yet");
+}
+
+}  // namespace
+
+std::string ReadImage(const std::string& path, std::optional<ImageFormat> format, const CheckOptions& options,
+                      CheckedImage& image)
 {
     const std::string name = "image file " + DisplayName(path, options.dash) + ": ";
-    // The library refuses any other type; guessing one here would check a file it will not read.
-    if (fileType != VantorFileTiTxt && fileType != VantorFileIntelHex)
-        return name + "unknown file type " + std::to_string(fileType) + " (1 is TI-TXT, 2 Intel HEX)";
     image.warnings.clear();
     if (std::string error = ReadWholeFile(path, image.text, options.dash); !error.empty())
         return name + error;
-    const ImageParse parse =
-        ParseImageText(image.text, fileType, options.allowTruncated, image.memory, options.addressLimit);
+    if (!format) {
+        ImageFormat chosen = ImageFormat::TiTxt;
+        if (std::string error = ChooseFormat(image.text, path, chosen); !error.empty()) {
+            image.formatUntold = error.starts_with(CannotTellText);
+            return name + error;
+        }
+        format = chosen;
+    }
+    image.format = *format;
+    const ImageParse parse = Parse(image.text, *format, options, image.memory);
     if (!parse.ok())
         return name + parse.error;
     image.startAddress = parse.startAddress;
     for (const auto& warning : parse.warnings)
         image.warnings.push_back(name + warning);
     return {};
+}
+
+std::string ReadImageFile(const std::string& path, int fileType, const CheckOptions& options, CheckedImage& image)
+{
+    // The library refuses any other type; guessing one here would check a file it will not read.
+    if (fileType != VantorFileTiTxt && fileType != VantorFileIntelHex)
+        return "image file " + DisplayName(path, options.dash) + ": unknown file type " + std::to_string(fileType) +
+               " (1 is TI-TXT, 2 Intel HEX)";
+    return ReadImage(path, fileType == VantorFileTiTxt ? ImageFormat::TiTxt : ImageFormat::IntelHex, options, image);
 }
 
 std::string CheckImageFile(const std::string& path, int fileType, std::vector<std::string>& warnings)

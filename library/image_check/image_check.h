@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "image_check/image_format.h"
 #include "image_check/image_parser.h"  // CutShortText, which callers look for at the end of a refusal
 #include "image_check/image_source.h"
 #include "image_check/memory_image.h"
@@ -23,15 +24,26 @@ struct CheckOptions {
     Dash dash = Dash::FileName;
     // The first address the loader that is to write the image does not reach.
     uint32_t addressLimit = RomLoaderAddressLimit;
+    // Where a raw binary's first byte goes; a raw binary is read only with one.
+    std::optional<uint32_t> binaryBase;
 };
 
 // An image file as read and checked.
 struct CheckedImage {
     std::string text;  // the file's bytes: exactly what was parsed
     MemoryImage memory;
-    std::vector<std::string> warnings;     // each names the file
-    std::optional<uint32_t> startAddress;  // the file's start address record, where it has one
+    std::vector<std::string> warnings;        // each names the file
+    std::optional<uint32_t> startAddress;     // the file's start address record, where it has one
+    ImageFormat format = ImageFormat::TiTxt;  // what it was read as
+    // Neither the file's content nor its name told its format: the caller must name it.
+    bool formatUntold = false;
 };
+
+// Reads the file at path and parses it strictly as format; without one, as its content tells
+// (ChooseFormat), checked against its extension. Returns the refusal, such as "image file fw.txt:
+// line 3: ...", or the empty text when image holds an image that can be used.
+std::string ReadImage(const std::string& path, std::optional<ImageFormat> format, const CheckOptions& options,
+                      CheckedImage& image);
 
 // Reads the file at path and parses it strictly as fileType (VantorFileTiTxt or VantorFileIntelHex).
 // Returns the refusal, such as "image file fw.txt: line 3: ...", or the empty text when image holds

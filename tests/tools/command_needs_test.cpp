@@ -62,6 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"StandardInputTwiceVerify", "-f txt verify - --password-file -", "both want standard input"},
         UsageRow{"StandardInputTwiceRun", "-f txt run - --password-file -", "both want standard input"},
         UsageRow{"UnknownFormat", "program firmware.bin", "cannot tell the format of firmware.bin"},
+        UsageRow{"UnknownFormatName", "program --format coff FW", "--format takes txt, hex, srec, elf or bin"},
+        UsageRow{"BinaryWithoutBase", "program --format bin FW", "--format bin needs --base ADDRESS"},
+        UsageRow{"BaseWithoutBinary", "program --base 1100 FW", "--base is for --format bin only"},
+        UsageRow{"ReadIntoAnSRecord", "read --format srec out.s19 1100 10", "vantor writes TI-TXT or Intel HEX"},
         UsageRow{"TwoPasswords", "info --password-file FW --password 00", "give either --password or"},
         UsageRow{"ShortPassword", "info --password 00", "--password needs exactly 32 bytes"}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -66,12 +66,13 @@ const std::vector<BadImage>& BadImages()
         {"Empty", "fw.txt", "", "holds no data bytes"},
         {"OnlyEndRecord", "fw.hex", EndRecord, "holds no data bytes"},
         {"OnlyAddressAndQ", "fw.txt", "@1100 q\n", "expected an address line such as @1100"},
-        {"TiTxtInHexFile", "fw.hex", Firmware, "the file looks like TI-TXT"},
+        {"TiTxtInHexFile", "fw.hex", Firmware,
+         "the content reads as TI-TXT but the extension .hex stands for Intel HEX"},
         {"BinaryJunk", "fw.txt",
          std::string("\x7f"
                      "ELF\x02\x01\x01\x00",
                      8),
-         "unexpected byte 0x7F, this does not look like a text file"},
+         "the content reads as ELF but the extension .txt stands for TI-TXT"},
         {"CtrlZ", "fw.txt", "\x1a", "holds no data bytes"},
         {"HexCutAtLineBoundary", "fw.hex", Code, "no end-of-file record (:00000001FF) at the end"},
         {"TiTxtWithoutQ", "fw.txt", "@1100\n31 40\n", "no end mark q at the end"},
@@ -180,8 +181,11 @@ TEST_F(ProgrammingCli, ReadsTheImageOnceFromStandardInput)
     auto run = Vantor(Port() + "--log " + log + " program - --format txt < " + image);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(Dump(0xFFFE, 2), (std::vector<uint8_t>{0x00, 0x11}));
-    // Without a format the standard input cannot be read as anything.
-    EXPECT_EQ(Vantor(Port() + "program - < " + image).exitCode, 2);
+    // Without a format, standard input is read as its content tells; content that tells nothing
+    // needs --format.
+    const auto untold = VantorSplit(Port() + "program - < " + File("fw.dat", "01 02\n"));
+    EXPECT_EQ(untold.exitCode, 2);
+    EXPECT_NE(untold.err.find("cannot tell the format"), std::string::npos) << untold.err;
     // Nor twice: the password's image and the image to program cannot both come from it.
     board.ClearRecords();
     const auto twice = VantorSplit(Port() + "verify --format txt --password-file - - < " + image);
@@ -200,6 +204,15 @@ TEST_F(ProgrammingCli, ReadsTheImageOnceFromStandardInput)
     ::pclose(pipe);
     EXPECT_NE(line.find(" image=- sha256=" + std::string(digest) + " "), std::string::npos) << line;
     EXPECT_NE(line.find(" result=ok "), std::string::npos) << line;
+}
+
+TEST_F(ProgrammingCli, ProgramsARawBinaryFromTheBaseGiven)
+{
+    // A reset vector at FFFE and two bytes of code below it, as a raw binary from FFFC.
+    const std::string image = File("fw.bin", std::string("\x31\x40\x00\x11", 4));
+    const auto run = VantorSplit(Port() + "program --format bin --base FFFC " + image);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Dump(0xFFFC, 4), (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x11}));
 }
 
 TEST_F(ProgrammingCli, ShowsFileTextWithControlCharactersEscaped)

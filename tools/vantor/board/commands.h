@@ -15,7 +15,9 @@ namespace vantor::cli {
 
 struct ImageArguments {
     std::string path;
-    int fileType = 0;  // 1 TI-TXT, 2 Intel HEX
+    int fileType = 0;  // of a file vantor writes: 1 TI-TXT, 2 Intel HEX
+    // Of a file vantor reads: the format named, none where the file's content tells.
+    std::optional<imagecheck::ImageFormat> format;
 };
 
 int RunIdentify(const RunOptions& options);

@@ -53,6 +53,25 @@ int ChooseFileType(const std::string& format, const std::string& path)
     return 0;
 }
 
+std::string ChooseImageFormat(const std::string& format, const std::optional<uint32_t>& base, const std::string& path,
+                              std::optional<imagecheck::ImageFormat>& chosen)
+{
+    using imagecheck::ImageFormat;
+    const std::string lower = Lower(format);
+    chosen = lower.empty() || lower == "auto" ? std::nullopt : imagecheck::FormatNamed(lower);
+    if (!lower.empty() && lower != "auto" && !chosen)
+        return "cannot tell the format of " + path + ": --format takes txt, hex, srec, elf or bin";
+    const bool binary = chosen == ImageFormat::Binary;
+    if (binary && !base)
+        return "--format bin needs --base ADDRESS: a raw binary does not say where it belongs";
+    if (!binary && base)
+        return "--base is for --format bin only: the other formats say where their bytes belong";
+    // A .bin file is raw, and raw bytes are never guessed at.
+    if (!chosen && imagecheck::FormatOfExtension(path) == ImageFormat::Binary)
+        return "cannot tell the format of " + path + ": a raw binary needs --format bin --base ADDRESS";
+    return {};
+}
+
 std::optional<std::vector<uint8_t>> ParseHexBytes(const std::string& text)
 {
     std::string digits;

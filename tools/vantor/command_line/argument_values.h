@@ -9,14 +9,22 @@
 #include <vector>
 
 #include "board/board.h"
+#include "image_check/image_format.h"
 
 namespace vantor::cli {
 
 // Up to eight digits in base (16 after a 0x prefix, whatever base says); false for anything else.
 bool ParseNumber(const std::string& text, int base, uint32_t& value);
 
-// The file type from --format (txt, hex) or else from the file's extension; 0 when unknown.
+// The file type of an image file vantor writes (read): from --format (txt, hex) or else from the
+// file's extension; 0 when neither says TI-TXT or Intel HEX.
 int ChooseFileType(const std::string& format, const std::string& path);
+
+// How an image file that vantor reads is to be read, from --format and --base: a named format, or
+// none (its content tells, checked against its extension). Returns the usage refusal, empty when
+// the command line says enough: a raw binary only with --format bin and --base.
+std::string ChooseImageFormat(const std::string& format, const std::optional<uint32_t>& base, const std::string& path,
+                              std::optional<imagecheck::ImageFormat>& chosen);
 
 // 32 password bytes from hex text; separators (blanks, ':', ',', '-') between bytes are allowed.
 std::optional<Password> ParsePassword(const std::string& text);

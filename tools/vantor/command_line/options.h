@@ -31,6 +31,7 @@ struct Arguments {
     std::optional<std::string> patch;
     std::optional<std::string> wiringText;
     std::string format;
+    std::optional<uint32_t> base;  // --base: where a raw binary starts
     RunOptions run;
     bool allowTruncated = false;
     unsigned logWaitSeconds = static_cast<unsigned>(DefaultLogWait.count());

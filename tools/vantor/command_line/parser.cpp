@@ -82,7 +82,12 @@ void CommandLine::AddSharedOptions()
                     "adapter (default), or direct: DTR drives RST/NMI and RTS drives TEST, as on TI's reference "
                     "interface; add ,ttl for a USB-to-TTL cable wired straight, and ,invert-reset ,invert-test "
                     ",swap-lines ,tck for other cables");
-    app_.add_option("-f,--format", a.format, "image format: txt (TI-TXT) or hex (Intel HEX); default: by extension");
+    app_.add_option("-f,--format", a.format,
+                    "image format: txt (TI-TXT), hex (Intel HEX), srec (S-record), elf, or bin (raw, with --base); "
+                    "default: told by the file's content, checked against its extension (read: txt or hex, by "
+                    "extension)");
+    app_.add_option("--base", a.base, "with --format bin: the address of the file's first byte (hexadecimal)")
+        ->transform(Address());
     app_.add_flag("-v,--verbose", run.verbose, "show the library's log texts and a hex trace of the wire on stderr");
     app_.add_flag("-q,--quiet", run.quiet, "no status, progress or result lines; data, --json and errors still appear");
     app_.add_flag("--allow-truncated", a.allowTruncated,

@@ -17,15 +17,20 @@ namespace {
 // password, the image and the patch file. A refused file is reported like a failed board.
 class Preparer {
 public:
-    Preparer(EarlyEnd& end, bool allowTruncated) : end_(end), allowTruncated_(allowTruncated) {}
+    Preparer(EarlyEnd& end, bool allowTruncated, std::optional<uint32_t> base)
+        : end_(end), allowTruncated_(allowTruncated), base_(base)
+    {
+    }
 
-    // Reads and checks an image file; on failure reports it (exit 7) and returns nothing.
-    std::unique_ptr<LoadedImage> Image(const std::string& path, int fileType)
+    // Reads and checks an image file; on failure reports it (exit 7; a format that the command
+    // line must name, exit 2) and returns nothing.
+    std::unique_ptr<LoadedImage> Image(const std::string& path, std::optional<imagecheck::ImageFormat> format)
     {
         std::string error;
-        auto image = LoadImage(path, fileType, allowTruncated_, error);
+        bool formatUntold = false;
+        auto image = LoadImage(path, {format, base_, allowTruncated_}, error, formatUntold);
         if (image == nullptr) {
-            exitCode_ = end_.RefusedFile(path, error);
+            exitCode_ = formatUntold ? end_.Usage(error) : end_.RefusedFile(path, error);
             return nullptr;
         }
         for (const auto& warning : image->warnings)
@@ -47,12 +52,12 @@ public:
         }
         if (options.file.empty())
             return std::nullopt;
-        const int fileType = ChooseFileType(format, options.file);
-        if (fileType == 0) {
-            exitCode_ = end_.Usage("cannot tell the format of " + options.file + ": use --format txt or --format hex");
+        std::optional<imagecheck::ImageFormat> chosen;
+        if (const std::string refusal = ChooseImageFormat(format, base_, options.file, chosen); !refusal.empty()) {
+            exitCode_ = end_.Usage(refusal);
             return std::nullopt;
         }
-        const auto image = Image(options.file, fileType);
+        const auto image = Image(options.file, chosen);
         if (image == nullptr)
             return std::nullopt;
         return image->memory.VectorPassword();
@@ -62,7 +67,7 @@ public:
     // Returns where the patch lies in RAM.
     std::vector<MemoryImage::Run> CheckPatch(const std::string& path)
     {
-        const auto patch = Image(path, VantorFileTiTxt);
+        const auto patch = Image(path, imagecheck::ImageFormat::TiTxt);
         return patch == nullptr ? std::vector<MemoryImage::Run>{} : patch->memory.Runs();
     }
 
@@ -110,6 +115,7 @@ public:
 private:
     EarlyEnd& end_;
     bool allowTruncated_;
+    std::optional<uint32_t> base_;
     int exitCode_ = ExitSuccess;
 };
 
@@ -168,7 +174,7 @@ void ReadEachFile(const Command& command, const Arguments& arguments, Preparer& 
     if (going())
         prepared.givenPassword = prepare.GivenPassword(arguments.password, arguments.format);
     if (going() && command.Needs(ReadsImage))
-        prepared.image = prepare.Image(arguments.image.path, arguments.image.fileType);
+        prepared.image = prepare.Image(arguments.image.path, arguments.image.format);
     const LoadedImage* image = prepared.image.get();
     // write too: its session ends with the supply off, and no later session can count on finding
     // RAM bytes (through the adapter it starts with a power cycle; with direct wiring the entry
@@ -190,10 +196,15 @@ std::optional<int> CheckArguments(const Command& command, Arguments& arguments, 
     if (const auto ended = CheckWiring(command, arguments, end))
         return ended;
     ImageArguments& image = arguments.image;
-    if (!image.path.empty()) {
+    if (!image.path.empty() && command.Needs(CreatesFile)) {
         image.fileType = ChooseFileType(arguments.format, image.path);
         if (image.fileType == 0)
-            return end.Usage("cannot tell the format of " + image.path + ": use --format txt or --format hex");
+            return end.Usage("cannot tell the format of " + image.path +
+                             ": vantor writes TI-TXT or Intel HEX: use --format txt or --format hex");
+    } else if (!image.path.empty()) {
+        if (const std::string refusal = ChooseImageFormat(arguments.format, arguments.base, image.path, image.format);
+            !refusal.empty())
+            return end.Usage(refusal);
     }
     if (command.Needs(HexBytes))
         if (const auto ended = CheckBytes(arguments, end, prepared))
@@ -212,7 +223,7 @@ std::optional<int> ReadFiles(const Command& command, const Arguments& arguments,
             return end.LogProblem(problem);
         end.LogChecked();
     }
-    Preparer prepare(end, arguments.allowTruncated);
+    Preparer prepare(end, arguments.allowTruncated, arguments.base);
     ReadEachFile(command, arguments, prepare, prepared);
     if (prepare.ExitCode() != ExitSuccess)
         return prepare.ExitCode();

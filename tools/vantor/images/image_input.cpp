@@ -9,10 +9,16 @@ std::string DisplayName(const std::string& path)
     return imagecheck::DisplayName(path, imagecheck::Dash::StandardInput);
 }
 
-std::unique_ptr<LoadedImage> LoadImage(const std::string& path, int fileType, bool allowTruncated, std::string& error)
+std::unique_ptr<LoadedImage> LoadImage(const std::string& path, const ImageReading& reading, std::string& error,
+                                       bool& formatUntold)
 {
     imagecheck::CheckedImage checked;
-    error = imagecheck::ReadImageFile(path, fileType, {allowTruncated, imagecheck::Dash::StandardInput}, checked);
+    imagecheck::CheckOptions options;
+    options.allowTruncated = reading.allowTruncated;
+    options.dash = imagecheck::Dash::StandardInput;
+    options.binaryBase = reading.base;
+    error = imagecheck::ReadImage(path, reading.format, options, checked);
+    formatUntold = checked.formatUntold;
     if (error.ends_with(imagecheck::CutShortText)) {
         // The way out that only this program's command line offers.
         error += " (--allow-truncated accepts it)";
@@ -24,7 +30,7 @@ std::unique_ptr<LoadedImage> LoadImage(const std::string& path, int fileType, bo
             warning += " (--allow-truncated)";
     auto image = std::make_unique<LoadedImage>();
     image->path = path;
-    image->fileType = fileType;
+    image->format = checked.format;
     image->sha256 = Sha256(checked.text);
     image->memory = std::move(checked.memory);
     image->startAddress = checked.startAddress;
