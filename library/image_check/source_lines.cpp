@@ -53,7 +53,7 @@ bool SourceLines::Next(std::string_view& line)
         raw = raw.substr(0, ctrlZ);
         done_ = true;
     }
-    for (const char c : raw) {
+    for (const char& c : raw) {  // a reference: the test for the last byte compares addresses
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\r' && !lineFeed && &c == &raw.back())
             return Fail("a carriage return without a line feed at the end of the file");

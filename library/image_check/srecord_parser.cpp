@@ -54,7 +54,10 @@ public:
                              line);
         return Record(type, bytes, line, number);
     }
-    bool Ended() const { return ended_; }
+    // Whether the file says it is whole: an end record, or a record count after the last data.
+    // srec_cat writes no end record for an image without a start address, only the count, and a
+    // count that matches every data record before it vouches for them as an end record would.
+    bool Whole() const { return ended_ || countLast_; }
     std::optional<uint32_t> Start() const { return start_; }
 
 private:
@@ -121,6 +124,7 @@ private:
     {
         ++records_;
         ++dataRecords_;
+        countLast_ = false;
         // The limit is at most 2^32 - 1, so the address is refused before it could wrap to 0.
         for (size_t i = 0; i < count; ++i)
             if (auto error = StoreByte(to_, address + static_cast<uint32_t>(i), bytes[first + i], number);
@@ -140,6 +144,7 @@ private:
                              "the record count says " + std::to_string(given) + " data records, but " +
                                  std::to_string(dataRecords_) + " stand before it",
                              line);
+        countLast_ = true;
         return {};
     }
 
@@ -147,6 +152,7 @@ private:
     uint32_t records_ = 0;
     uint32_t dataRecords_ = 0;
     bool ended_ = false;
+    bool countLast_ = false;  // the last record so far is a record count, and a right one
     std::optional<uint32_t> start_;
 };
 
@@ -173,8 +179,8 @@ ImageParse ParseSRecordText(std::string_view text, bool allowTruncated, MemoryIm
         result.error = "holds no data bytes";
         return result;
     }
-    if (!parser.Ended()) {
-        const std::string missing = std::string("no end record (S7, S8 or S9) at the end: ") + CutShortText;
+    if (!parser.Whole()) {
+        const std::string missing = std::string("no end record (S7, S8 or S9) or record count (S5, S6) at the end: ") + CutShortText;
         if (!allowTruncated) {
             result.error = missing;
             return result;

@@ -13,7 +13,9 @@
 namespace vantor::imagecheck {
 
 // Parses text as S-records into image. The address of the end record (S7, S8 or S9) becomes
-// startAddress. allowTruncated accepts a file without its end record, with a warning. A byte at
+// startAddress. A file ends in its end record, or in a record count (S5, S6) after its last data
+// record, as srec_cat writes an image without a start address; allowTruncated accepts a file
+// with neither, with a warning. A byte at
 // addressLimit or above is refused: the loader that is to write the image does not reach it.
 ImageParse ParseSRecordText(std::string_view text, bool allowTruncated, MemoryImage& image,
                             uint32_t addressLimit = RomLoaderAddressLimit);
