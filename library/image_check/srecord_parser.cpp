@@ -50,8 +50,7 @@ public:
             sum = static_cast<uint8_t>(sum + bytes[i]);
         const auto expected = static_cast<uint8_t>(~sum);
         if (bytes.back() != expected)
-            return LineError(number, "checksum " + Hex2(bytes.back()) + " is wrong, expected " + Hex2(expected),
-                             line);
+            return LineError(number, "checksum " + Hex2(bytes.back()) + " is wrong, expected " + Hex2(expected), line);
         return Record(type, bytes, line, number);
     }
     // Whether the file says it is whole: an end record, or a record count after the last data.
@@ -180,7 +179,8 @@ ImageParse ParseSRecordText(std::string_view text, bool allowTruncated, MemoryIm
         return result;
     }
     if (!parser.Whole()) {
-        const std::string missing = std::string("no end record (S7, S8 or S9) or record count (S5, S6) at the end: ") + CutShortText;
+        const std::string missing =
+            std::string("no end record (S7, S8 or S9) or record count (S5, S6) at the end: ") + CutShortText;
         if (!allowTruncated) {
             result.error = missing;
             return result;

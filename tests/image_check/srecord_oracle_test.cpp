@@ -206,8 +206,7 @@ TEST_P(SrecCatWrites, WeReadItsBytes)
     ExpectSameReading(path, &expected, row.whole);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SrecCatWrites, ::testing::ValuesIn(GeneratedFiles),
-                         RowName<Generated>);
+INSTANTIATE_TEST_SUITE_P(Files, SrecCatWrites, ::testing::ValuesIn(GeneratedFiles), RowName<Generated>);
 
 struct Odd {
     const char* name;
@@ -242,7 +241,6 @@ TEST_P(SrecCatReads, TheBytesWeRead)
     ExpectSameReading(path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SrecCatReads, ::testing::ValuesIn(OddFiles),
-                         RowName<Odd>);
+INSTANTIATE_TEST_SUITE_P(Files, SrecCatReads, ::testing::ValuesIn(OddFiles), RowName<Odd>);
 
 }  // namespace

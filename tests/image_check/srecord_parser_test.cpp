@@ -93,37 +93,64 @@ const uint32_t Rom = vantor::imagecheck::RomLoaderAddressLimit;
 
 const Accepted AcceptedFiles[] = {
     // Checked against srec_cat: the header "HDR", two bytes at 1100, a count of one, start 1100.
-    {"HeaderDataCountEnd", "S00600004844521B\nS1051100AABB84\nS5030001FB\nS9031100EB\n", Rom,
-     {{0x1100, 0xAA}, {0x1101, 0xBB}}, 0x1100},
-    {"LowerCaseDigits", "S1051100aabb84\nS9031100eb\n", Rom, {{0x1100, 0xAA}, {0x1101, 0xBB}}, 0x1100},
-    {"CrLf", "S00600004844521B\r\nS1051100AABB84\r\nS9031100EB\r\n", Rom, {{0x1100, 0xAA}, {0x1101, 0xBB}},
+    {"HeaderDataCountEnd",
+     "S00600004844521B\nS1051100AABB84\nS5030001FB\nS9031100EB\n",
+     Rom,
+     {{0x1100, 0xAA}, {0x1101, 0xBB}},
      0x1100},
+    {"LowerCaseDigits", "S1051100aabb84\nS9031100eb\n", Rom, {{0x1100, 0xAA}, {0x1101, 0xBB}}, 0x1100},
+    {"CrLf", "S00600004844521B\r\nS1051100AABB84\r\nS9031100EB\r\n", Rom, {{0x1100, 0xAA}, {0x1101, 0xBB}}, 0x1100},
     {"NoLineEndAfterTheLast", "S1051100AABB84\nS9031100EB", Rom, {{0x1100, 0xAA}, {0x1101, 0xBB}}, 0x1100},
-    {"BlankLinesAndTrailingBlanks", "\nS1051100AABB84  \t\n\nS9031100EB\n\n \n", Rom,
-     {{0x1100, 0xAA}, {0x1101, 0xBB}}, 0x1100},
+    {"BlankLinesAndTrailingBlanks",
+     "\nS1051100AABB84  \t\n\nS9031100EB\n\n \n",
+     Rom,
+     {{0x1100, 0xAA}, {0x1101, 0xBB}},
+     0x1100},
     {"CtrlZAtTheEnd", "S1051100AABB84\nS9031100EB\n\x1a", Rom, {{0x1100, 0xAA}, {0x1101, 0xBB}}, 0x1100},
-    {"OddAddressesAndHoles", Rec(1, 0xF001, {1, 2, 3}) + Rec(1, 0xF101, {4}) + Rec(1, 0xFFFF, {5}) + Rec(9, 0xF001),
-     Rom, {{0xF001, 1}, {0xF002, 2}, {0xF003, 3}, {0xF101, 4}, {0xFFFF, 5}}, 0xF001},
+    {"OddAddressesAndHoles",
+     Rec(1, 0xF001, {1, 2, 3}) + Rec(1, 0xF101, {4}) + Rec(1, 0xFFFF, {5}) + Rec(9, 0xF001),
+     Rom,
+     {{0xF001, 1}, {0xF002, 2}, {0xF003, 3}, {0xF101, 4}, {0xFFFF, 5}},
+     0xF001},
     {"RecordWithoutData", Rec(1, 0x1000, {7}) + Rec(1, 0x2000) + Rec(9, 0), Rom, {{0x1000, 7}}, 0},
-    {"SameValueTwice", Rec(1, 0x1000, {1, 2}) + Rec(1, 0x1001, {2, 3}) + Rec(9, 0), Rom,
-     {{0x1000, 1}, {0x1001, 2}, {0x1002, 3}}, 0},
-    {"S2With24BitLimit", Rec(2, 0x012345, {0xA5, 0x5A}) + Rec(8, 0x012345), 0x1000000,
-     {{0x12345, 0xA5}, {0x12346, 0x5A}}, 0x12345},
-    {"S3With32BitLimit", Rec(3, 0x80000000, {0x11}) + Rec(3, 0xFFFFFFFD, {0x22, 0x33}) + Rec(7, 0xFFFFFFFE),
-     0xFFFFFFFF, {{0x80000000, 0x11}, {0xFFFFFFFD, 0x22}, {0xFFFFFFFE, 0x33}}, 0xFFFFFFFE},
-    // An S1 record runs on past FFFF into 10000, as other tools read it, not back to 0000.
-    {"S1RunsOnPastFfff", Rec(1, 0xFFFE, {1, 2, 3}) + Rec(9, 0), 0x20000, {{0xFFFE, 1}, {0xFFFF, 2}, {0x10000, 3}},
+    {"SameValueTwice",
+     Rec(1, 0x1000, {1, 2}) + Rec(1, 0x1001, {2, 3}) + Rec(9, 0),
+     Rom,
+     {{0x1000, 1}, {0x1001, 2}, {0x1002, 3}},
      0},
-    {"MixedWidths", Rec(1, 0x1000, {1}) + Rec(2, 0x1001, {2}) + Rec(3, 0x1002, {3}) + Rec(9, 0), Rom,
-     {{0x1000, 1}, {0x1001, 2}, {0x1002, 3}}, 0},
-    {"S6CountAndS7End", Rec(3, 0x1000, {1}) + Rec(3, 0x1001, {2}) + Rec(6, 2) + Rec(7, 0x1000), Rom,
-     {{0x1000, 1}, {0x1001, 2}}, 0x1000},
-    {"CountMidFileCountsRecordsBeforeIt", Rec(1, 0x1000, {1}) + Rec(5, 1) + Rec(1, 0x1001, {2}) + Rec(5, 2) +
-     Rec(9, 0), Rom, {{0x1000, 1}, {0x1001, 2}}, 0},
+    {"S2With24BitLimit",
+     Rec(2, 0x012345, {0xA5, 0x5A}) + Rec(8, 0x012345),
+     0x1000000,
+     {{0x12345, 0xA5}, {0x12346, 0x5A}},
+     0x12345},
+    {"S3With32BitLimit",
+     Rec(3, 0x80000000, {0x11}) + Rec(3, 0xFFFFFFFD, {0x22, 0x33}) + Rec(7, 0xFFFFFFFE),
+     0xFFFFFFFF,
+     {{0x80000000, 0x11}, {0xFFFFFFFD, 0x22}, {0xFFFFFFFE, 0x33}},
+     0xFFFFFFFE},
+    // An S1 record runs on past FFFF into 10000, as other tools read it, not back to 0000.
+    {"S1RunsOnPastFfff", Rec(1, 0xFFFE, {1, 2, 3}) + Rec(9, 0), 0x20000, {{0xFFFE, 1}, {0xFFFF, 2}, {0x10000, 3}}, 0},
+    {"MixedWidths",
+     Rec(1, 0x1000, {1}) + Rec(2, 0x1001, {2}) + Rec(3, 0x1002, {3}) + Rec(9, 0),
+     Rom,
+     {{0x1000, 1}, {0x1001, 2}, {0x1002, 3}},
+     0},
+    {"S6CountAndS7End",
+     Rec(3, 0x1000, {1}) + Rec(3, 0x1001, {2}) + Rec(6, 2) + Rec(7, 0x1000),
+     Rom,
+     {{0x1000, 1}, {0x1001, 2}},
+     0x1000},
+    {"CountMidFileCountsRecordsBeforeIt",
+     Rec(1, 0x1000, {1}) + Rec(5, 1) + Rec(1, 0x1001, {2}) + Rec(5, 2) + Rec(9, 0),
+     Rom,
+     {{0x1000, 1}, {0x1001, 2}},
+     0},
     // srec_cat's own output for an image without a start address: no end record, the count last.
     {"EndsInTheCountAsSrecCatWrites",
-     "S0220000687474703A2F2F737265636F72642E736F75726365666F7267652E6E65742F1D\nS1050000414277\nS5030001FB\n", Rom,
-     {{0x0000, 0x41}, {0x0001, 0x42}}, std::nullopt},
+     "S0220000687474703A2F2F737265636F72642E736F75726365666F7267652E6E65742F1D\nS1050000414277\nS5030001FB\n",
+     Rom,
+     {{0x0000, 0x41}, {0x0001, 0x42}},
+     std::nullopt},
     {"FullRecord", Rec(1, 0x2000, std::vector<uint8_t>(252, 0x5A)) + Rec(9, 0), Rom,
      [] {
          Bytes b;
@@ -134,8 +161,7 @@ const Accepted AcceptedFiles[] = {
      0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, SRecordAccepts, ::testing::ValuesIn(AcceptedFiles),
-                         RowName<Accepted>);
+INSTANTIATE_TEST_SUITE_P(Files, SRecordAccepts, ::testing::ValuesIn(AcceptedFiles), RowName<Accepted>);
 
 struct Refused {
     const char* name;
@@ -166,22 +192,18 @@ const std::string End = "S9030000FC\n";
 const Refused RefusedFiles[] = {
     {"Empty", "", "holds no data bytes"},
     {"HeaderAndEndOnly", "S00600004844521B\n" + End, "holds no data bytes"},
-    {"BadChecksum", "S1051100AABB85\n" + End,
-     "line 1: checksum 85 is wrong, expected 84: \"S1051100AABB85\""},
+    {"BadChecksum", "S1051100AABB85\n" + End, "line 1: checksum 85 is wrong, expected 84: \"S1051100AABB85\""},
     {"CountTooHigh", "S1061100AABB84\n" + End,
      "line 1: record length does not match its byte count: \"S1061100AABB84\""},
     {"CountTooLow", "S1041100AABB84\n" + End,
      "line 1: record length does not match its byte count: \"S1041100AABB84\""},
-    {"OddDigitCount", "S1051100AABB8\n" + End,
-     "line 1: a record has an even number of hex digits: \"S1051100AABB8\""},
+    {"OddDigitCount", "S1051100AABB8\n" + End, "line 1: a record has an even number of hex digits: \"S1051100AABB8\""},
     {"NotHex", "S1051100AXBB84\n" + End, "line 1: a record holds hex digits only: \"S1051100AXBB84\""},
     {"SignInDigits", "S1051100+ABB84\n" + End, "line 1: a record holds hex digits only: \"S1051100+ABB84\""},
     {"OnlyS", "S\n" + End, "line 1: expected a record type digit after the S: \"S\""},
-    {"TypeLetter", "SA051100AABB84\n" + End,
-     "line 1: expected a record type digit after the S: \"SA051100AABB84\""},
+    {"TypeLetter", "SA051100AABB84\n" + End, "line 1: expected a record type digit after the S: \"SA051100AABB84\""},
     {"NoCount", "S1\n" + End, "line 1: record length does not match its byte count: \"S1\""},
-    {"ShortForItsAddress", "S10211EC\n" + End,
-     "line 1: record too short for its 2-byte address: \"S10211EC\""},
+    {"ShortForItsAddress", "S10211EC\n" + End, "line 1: record too short for its 2-byte address: \"S10211EC\""},
     {"S3ShortForItsAddress", "S304000000FB\n" + End,
      "line 1: record too short for its 4-byte address: \"S304000000FB\""},
     {"S4Reserved", Rec(1, 0x1000, {1}) + Rec(4, 0) + End,
@@ -200,16 +222,18 @@ const Refused RefusedFiles[] = {
      "line 2: a header record (S0) after other records: \"S00600004844521B\""},
     {"DataAfterEnd", Rec(1, 0x1000, {1}) + End + Rec(1, 0x1001, {2}),
      "line 3: more after the end record (S7, S8 or S9): \"S104100102E8\""},
-    {"TwoEnds", Rec(1, 0x1000, {1}) + End + End,
-     "line 3: more after the end record (S7, S8 or S9): \"S9030000FC\""},
+    {"TwoEnds", Rec(1, 0x1000, {1}) + End + End, "line 3: more after the end record (S7, S8 or S9): \"S9030000FC\""},
     {"TextAfterEnd", Rec(1, 0x1000, {1}) + End + "garbage\n",
      "line 3: more after the end record (S7, S8 or S9): \"garbage\""},
-    {"LowerCaseS", "s10410000AEB\n" + End, "line 1: a record starts with a capital S; other tools skip this line: "
-                                           "\"s10410000AEB\""},
-    {"Indented", " S10410000AEB\n" + End, "line 1: a record must start in the first column; other tools skip this "
-                                          "line: \" S10410000AEB\""},
-    {"IntelHex", ":0100000001FE\n", "line 1: not an S-record; the file looks like Intel HEX (--format hex): "
-                                    "\":0100000001FE\""},
+    {"LowerCaseS", "s10410000AEB\n" + End,
+     "line 1: a record starts with a capital S; other tools skip this line: "
+     "\"s10410000AEB\""},
+    {"Indented", " S10410000AEB\n" + End,
+     "line 1: a record must start in the first column; other tools skip this "
+     "line: \" S10410000AEB\""},
+    {"IntelHex", ":0100000001FE\n",
+     "line 1: not an S-record; the file looks like Intel HEX (--format hex): "
+     "\":0100000001FE\""},
     {"TiTxt", "@1100\n31 40\nq\n", "line 1: not an S-record; the file looks like TI-TXT (--format txt): \"@1100\""},
     {"Comment", "# made by hand\n" + Rec(1, 0x1000, {1}) + End,
      "line 1: expected an S-record starting with 'S': \"# made by hand\""},
@@ -233,8 +257,7 @@ const Refused RefusedFiles[] = {
      "line 2: unexpected byte 0x00, this does not look like a text file: \"S9030000FC\\x00\""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, SRecordRefuses, ::testing::ValuesIn(RefusedFiles),
-                         RowName<Refused>);
+INSTANTIATE_TEST_SUITE_P(Files, SRecordRefuses, ::testing::ValuesIn(RefusedFiles), RowName<Refused>);
 
 struct CutShort {
     const char* name;
@@ -272,8 +295,7 @@ const CutShort CutFiles[] = {
     {"HeaderFirst", "S00600004844521B\n" + Rec(1, 0x1000, {1, 2})},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, SRecordCutShort, ::testing::ValuesIn(CutFiles),
-                         RowName<CutShort>);
+INSTANTIATE_TEST_SUITE_P(Files, SRecordCutShort, ::testing::ValuesIn(CutFiles), RowName<CutShort>);
 
 // A conflict names the lines of both values, also across record types and blank lines.
 TEST(SRecordLines, EachByteKeepsTheLineItCameFrom)
