@@ -2,6 +2,7 @@
 
 #include "image_check/binary_reader.h"
 #include "image_check/image_parser.h"
+#include "image_check/srecord_parser.h"
 #include "vantor.h"
 
 namespace vantor::imagecheck {
@@ -26,7 +27,7 @@ ImageParse Parse(const std::string& text, ImageFormat format, const CheckOptions
         if (!options.binaryBase)
             return Refusal("a raw binary is read only from a base address given with it");
         return ParseBinaryImage(text, *options.binaryBase, memory, options.addressLimit);
-    case ImageFormat::SRecord:
+    case ImageFormat::SRecord: return ParseSRecordText(text, options.allowTruncated, memory, options.addressLimit);
     case ImageFormat::Elf: break;
     }
     return Refusal(std::string(FormatName(format)) + " images are not read yet");

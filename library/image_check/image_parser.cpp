@@ -5,138 +5,14 @@
 #include <optional>
 
 #include "image_check/display_text.h"
+#include "image_check/source_lines.h"
 #include "vantor.h"
 
 namespace vantor::imagecheck {
 
 namespace {
 
-constexpr char CtrlZ = 0x1A;
 constexpr size_t MaxTiTxtLineBytes = 128;  // the library's own reader keeps no more of a line
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-std::optional<uint32_t> HexNumber(std::string_view digits, size_t maxDigits)
-{
-    if (digits.empty() || digits.size() > maxDigits)
-        return std::nullopt;
-    uint32_t value = 0;
-    for (const char c : digits) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return std::nullopt;
-        value = value * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c))
-                                                       ? c - '0'
-                                                       : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10);
-    }
-    return value;
-}
-
-// The file's lines, refusing what other tools would read differently: a lone CR (one long line to
-// them), text after a Ctrl-Z (where they stop), bytes that do not belong in a text file.
-class SourceLines {
-public:
-    explicit SourceLines(std::string_view text) : text_(text) {}
-
-    // The next line, without its end but with its blanks (a tab at the start of a TI-TXT line
-    // fails the library's reader even on a line that is otherwise blank); false at the end or on
-    // an error.
-    bool Next(std::string_view& line)
-    {
-        if (done_ || position_ >= text_.size())
-            return false;
-        ++number_;
-        const size_t start = position_;
-        const size_t end = std::min(text_.find('\n', start), text_.size());
-        std::string_view raw = text_.substr(start, end - start);
-        position_ = end + 1;
-        // Only CR LF ends a line: a CR at the end of the file, with no LF after it, stays part of
-        // the last line for other readers, and a TI-TXT reader refuses that line when only
-        // spaces stand before the CR.
-        const bool lineFeed = end < text_.size();
-        if (lineFeed && !raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
-        const size_t ctrlZ = raw.find(CtrlZ);
-        if (ctrlZ != std::string_view::npos) {
-            if (!OnlyEndMarksFrom(start + ctrlZ))
-                return Fail("text after the end-of-file mark Ctrl-Z, where other tools stop reading");
-            raw = raw.substr(0, ctrlZ);
-            done_ = true;
-        }
-        for (const char c : raw) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (c == '\r' && !lineFeed && &c == &raw.back())
-                return Fail("a carriage return without a line feed at the end of the file");
-            if (c == '\r')
-                return Fail("a carriage return without a line feed: other tools read such a file as one line");
-            if ((byte < 0x20 && c != '\t') || byte >= 0x7F)
-                return Fail("unexpected byte 0x" + Hex2(byte) + ", this does not look like a text file: \"" +
-                            EscapeForTerminal(raw, 60) + "\"");
-        }
-        line = raw;
-        return true;
-    }
-
-    uint32_t Number() const { return number_; }
-    const std::string& Error() const { return error_; }
-
-private:
-    bool OnlyEndMarksFrom(size_t from) const
-    {
-        for (size_t i = from; i < text_.size(); ++i)
-            if (text_[i] != CtrlZ && text_[i] != '\r' && text_[i] != '\n' && !IsBlank(text_[i]))
-                return false;
-        return true;
-    }
-    bool Fail(const std::string& text)
-    {
-        error_ = "line " + std::to_string(number_) + ": " + text;
-        done_ = true;
-        return false;
-    }
-
-    std::string_view text_;
-    size_t position_ = 0;
-    uint32_t number_ = 0;
-    bool done_ = false;
-    std::string error_;
-};
-
-std::string LineError(uint32_t number, const std::string& text, std::string_view line)
-{
-    return "line " + std::to_string(number) + ": " + text + ": \"" + EscapeForTerminal(line, 60) + "\"";
-}
-
-// Where the bytes go, and how far the loader that will write them reaches.
-struct Destination {
-    MemoryImage& image;
-    uint32_t addressLimit;
-};
-
-// Stores one byte, refusing addresses out of reach and a second, different value for an address.
-std::string StoreByte(const Destination& to, uint32_t address, uint8_t value, uint32_t line)
-{
-    if (address >= to.addressLimit)
-        return "line " + std::to_string(line) + ": data at " + Hex4(address) + " lies above " +
-               Hex4(to.addressLimit - 1) + ", beyond the bootloader's reach";
-    MemoryImage& image = to.image;
-    if (image.Has(address) && image.At(address) != value)
-        return "line " + std::to_string(line) + ": address " + Hex4(address) + " is given " + Hex2(value) +
-               " here but " + Hex2(image.At(address)) + " on line " + std::to_string(image.LineOf(address));
-    image.Set(address, value, line);
-    return {};
-}
 
 class TiTxtParser {
 public:

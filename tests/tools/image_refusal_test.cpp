@@ -215,6 +215,15 @@ TEST_F(ProgrammingCli, ProgramsARawBinaryFromTheBaseGiven)
     EXPECT_EQ(Dump(0xFFFC, 4), (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x11}));
 }
 
+TEST_F(ProgrammingCli, ProgramsAnSRecordFileToldByItsContent)
+{
+    // Under a name that says nothing, as some build systems write them.
+    const std::string image = File("firmware.out", "S107FFFC314000117B\nS9030000FC\n");
+    const auto run = VantorSplit(Port() + "program " + image);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Dump(0xFFFC, 4), (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x11}));
+}
+
 TEST_F(ProgrammingCli, ShowsFileTextWithControlCharactersEscaped)
 {
     const std::string image = File("fw.txt", "@1100\n31 \x1b[2J40\nq\n");
