@@ -39,11 +39,13 @@ ImageParse Refused(std::string text)
 
 std::string CheckIdentity(std::string_view bytes)
 {
-    if (bytes.size() < 4 || bytes.substr(0, 4) != std::string_view("\x7F" "ELF", 4))
+    if (bytes.size() < 4 || bytes.substr(0, 4) != std::string_view("\x7F"
+                                                                   "ELF",
+                                                                   4))
         return "not an ELF file: it does not start with 7F 45 4C 46 (\"\\x7FELF\")";
     if (bytes.size() < FileHeaderSize)
-        return "the ELF header runs past the end of the file: " + std::to_string(bytes.size()) + " bytes, the header is " +
-               std::to_string(FileHeaderSize);
+        return "the ELF header runs past the end of the file: " + std::to_string(bytes.size()) +
+               " bytes, the header is " + std::to_string(FileHeaderSize);
     const auto fileClass = static_cast<uint8_t>(bytes[4]);
     const auto order = static_cast<uint8_t>(bytes[5]);
     if (fileClass == 2)
@@ -82,7 +84,7 @@ ImageParse ParseElfImage(std::string_view bytes, MemoryImage& image, uint32_t ad
     }
     if (count != 0 && entrySize != ProgramHeaderSize) {
         return Refused("program header entries of " + std::to_string(entrySize) + " bytes: ELF32 entries are " +
-                        std::to_string(ProgramHeaderSize));
+                       std::to_string(ProgramHeaderSize));
     }
     const uint64_t tableEnd = static_cast<uint64_t>(tableOffset) + static_cast<uint64_t>(count) * ProgramHeaderSize;
     if (tableEnd > bytes.size())
@@ -102,13 +104,13 @@ ImageParse ParseElfImage(std::string_view bytes, MemoryImage& image, uint32_t ad
         const std::string segment = "segment " + std::to_string(index) + ": ";
         if (static_cast<uint64_t>(offset) + fileSize > bytes.size()) {
             return Refused(segment + "its " + std::to_string(fileSize) + " bytes at offset " + std::to_string(offset) +
-                            " run past the end of the file (" + std::to_string(bytes.size()) + " bytes)");
+                           " run past the end of the file (" + std::to_string(bytes.size()) + " bytes)");
         }
         const uint64_t end = static_cast<uint64_t>(address) + fileSize;  // one past the last byte
         if (end > addressLimit) {
             const uint32_t first = address >= addressLimit ? address : addressLimit;
             return Refused(segment + "data at " + Hex4(first) + " lies above " + Hex4(addressLimit - 1) +
-                            ", beyond the bootloader's reach");
+                           ", beyond the bootloader's reach");
         }
         const uint32_t line = index + 1U;
         for (uint32_t i = 0; i < fileSize; ++i) {
@@ -121,7 +123,7 @@ ImageParse ParseElfImage(std::string_view bytes, MemoryImage& image, uint32_t ad
             const auto value = static_cast<uint8_t>(bytes[offset + i]);
             if (read.Has(target) && read.At(target) != value) {
                 return Refused(segment + "address " + Hex4(target) + " is given " + Hex2(value) + " here but " +
-                                Hex2(read.At(target)) + " in segment " + std::to_string(read.LineOf(target) - 1));
+                               Hex2(read.At(target)) + " in segment " + std::to_string(read.LineOf(target) - 1));
             }
             read.Set(target, value, line);
         }

@@ -76,20 +76,30 @@ std::vector<AcceptedCase> AcceptedCases()
     ElfFile bss{{{0x1100, {0xAA, 0xBB}, 0x50}, {0x0200, {}, 0x80}, ResetVector}};
     ElfFile nonLoad{{Code, {0x2000, {1, 2, 3}, 0, 4}, ResetVector}};
     ElfFile dataCopiedToRam{{Code, {0xC000, {0x11, 0x22}, 0, 1, 0x0200}}};
+    ElfFile headersLoaded{{Code, ResetVector}, 0xF000};
+    headersLoaded.headersInFirstSegment = true;
     ElfFile shared{{Code}, 0xF000};
     shared.type = 3;
     return {
         {"OneSegment", {{Code}, 0xF000}, RomLoaderAddressLimit, "F000-F007", 8},
-        {"SeveralSegments", {{{0x1100, Counting(4, 0x10)}, Code, ResetVector}, 0xF000}, RomLoaderAddressLimit,
-         "1100-1103,F000-F007,FFFE-FFFF", 14},
+        {"SeveralSegments",
+         {{{0x1100, Counting(4, 0x10)}, Code, ResetVector}, 0xF000},
+         RomLoaderAddressLimit,
+         "1100-1103,F000-F007,FFFE-FFFF",
+         14},
         {"BssAndEmptySegmentsAreNotProgrammed", bss, RomLoaderAddressLimit, "1100-1101,FFFE-FFFF", 4},
         {"OtherSegmentTypesAreNotProgrammed", nonLoad, RomLoaderAddressLimit, "F000-F007,FFFE-FFFF", 10},
         {"OddAddresses", {{{0x1101, {1, 2, 3}}, {0xFFFF, {0x44}}}}, RomLoaderAddressLimit, "1101-1103,FFFF-FFFF", 4},
         {"SameBytesTwiceAreOneImage", {{Code, {0xF004, {0xB2, 0x40}}}}, RomLoaderAddressLimit, "F000-F007", 8},
         {"LoadAddressNotRunAddress", dataCopiedToRam, RomLoaderAddressLimit, "C000-C001,F000-F007", 10},
+        {"HeadersLoadedBelowTheFirstSegmentAreNotProgrammed", headersLoaded, RomLoaderAddressLimit,
+         "F000-F007,FFFE-FFFF", 10},
         {"SharedObjectType", shared, RomLoaderAddressLimit, "F000-F007", 8},
-        {"AboveFfffWithTwentyBitLimit", {{ResetVector, {0x10000, Counting(4, 0x80)}, {0xFFFFC, {9, 8, 7, 6}}}, 0x10000},
-         TwentyBitLimit, "FFFE-10003,FFFFC-FFFFF", 10},
+        {"AboveFfffWithTwentyBitLimit",
+         {{ResetVector, {0x10000, Counting(4, 0x80)}, {0xFFFFC, {9, 8, 7, 6}}}, 0x10000},
+         TwentyBitLimit,
+         "FFFE-10003,FFFFC-FFFFF",
+         10},
     };
 }
 
@@ -157,7 +167,9 @@ std::vector<RefusedCase> RefusedCases()
          "an ELF file for machine 40, not for the MSP430 (MSP430 is 105)"},
         {"NoProgramHeaders", WriteElf(With([](ElfFile& f) { f.segments.clear(); })), RomLoaderAddressLimit,
          "no loadable segment with bytes: the ELF file holds nothing to program"},
-        {"OnlyBss", WriteElf(With([](ElfFile& f) { f.segments = {{0x0200, {}, 0x80}, {0xF000, {1, 2}, 0, 4}}; })),
+        {"OnlyBss", WriteElf(With([](ElfFile& f) {
+             f.segments = {{0x0200, {}, 0x80}, {0xF000, {1, 2}, 0, 4}};
+         })),
          RomLoaderAddressLimit, "no loadable segment with bytes: the ELF file holds nothing to program"},
         {"EntriesOfAnotherSize", WriteElf(With([](ElfFile& f) { f.entrySize = 56; })), RomLoaderAddressLimit,
          "program header entries of 56 bytes: ELF32 entries are 32"},
@@ -165,16 +177,21 @@ std::vector<RefusedCase> RefusedCases()
          RomLoaderAddressLimit, "the program header table claims 65535 or more entries: no MSP430 image has that many"},
         {"TablePastTheEnd", WriteElf(With([](ElfFile& f) { f.entryCount = 200; })), RomLoaderAddressLimit,
          "the program header table (200 entries at offset 52) runs past the end of the file (308 bytes)"},
-        {"TableOffsetPastTheEnd", WriteElf(With([](ElfFile& f) { f.tableOffset = 0xFFFFFFF0; })),
-         RomLoaderAddressLimit,
+        {"TableOffsetPastTheEnd", WriteElf(With([](ElfFile& f) { f.tableOffset = 0xFFFFFFF0; })), RomLoaderAddressLimit,
          "the program header table (2 entries at offset 4294967280) runs past the end of the file (308 bytes)"},
         {"SegmentPastTheEnd", good.substr(0, 125), RomLoaderAddressLimit,
          "segment 1: its 2 bytes at offset 124 run past the end of the file (125 bytes)"},
-        {"OverlapWithOtherBytes", WriteElf(With([](ElfFile& f) { f.segments.push_back({0xF006, {0x80, 0x00}}); })),
+        {"OverlapWithOtherBytes", WriteElf(With([](ElfFile& f) {
+             f.segments.push_back({0xF006, {0x80, 0x00}});
+         })),
          RomLoaderAddressLimit, "segment 2: address F007 is given 00 here but 5A in segment 0"},
-        {"AcrossTheRomLoadersReach", WriteElf(With([](ElfFile& f) { f.segments.push_back({0xFFFE, {0, 0xF0, 1}}); })),
+        {"AcrossTheRomLoadersReach", WriteElf(With([](ElfFile& f) {
+             f.segments.push_back({0xFFFE, {0, 0xF0, 1}});
+         })),
          RomLoaderAddressLimit, "segment 2: data at 10000 lies above FFFF, beyond the bootloader's reach"},
-        {"AboveTheTwentyBitReach", WriteElf(With([](ElfFile& f) { f.segments.push_back({0x100000, {1}}); })),
+        {"AboveTheTwentyBitReach", WriteElf(With([](ElfFile& f) {
+             f.segments.push_back({0x100000, {1}});
+         })),
          TwentyBitLimit, "segment 2: data at 100000 lies above FFFFF, beyond the bootloader's reach"},
     };
 }
@@ -293,8 +310,8 @@ std::vector<CorpusRow> RowsOf(const std::filesystem::path& corpus, const std::st
             columns.push_back(field);
         if (columns.size() < 12 || columns[4] != format || !seen.insert(columns[0]).second)
             continue;
-        rows.push_back({columns[0], columns[4], columns[9], static_cast<uint32_t>(std::stoul(columns[10])),
-                        columns[11]});
+        rows.push_back(
+            {columns[0], columns[4], columns[9], static_cast<uint32_t>(std::stoul(columns[10])), columns[11]});
     }
     return rows;
 }

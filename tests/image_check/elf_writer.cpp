@@ -79,8 +79,8 @@ std::string WriteElf(const ElfFile& file)
     }
     const auto namesName = static_cast<uint32_t>(names.size());
     names += std::string(".shstrtab") + '\0';
-    sections.push_back({namesName, 3, 0, 0, static_cast<uint32_t>(out.size()), static_cast<uint32_t>(names.size()),
-                        0, 0, 1, 0});
+    sections.push_back(
+        {namesName, 3, 0, 0, static_cast<uint32_t>(out.size()), static_cast<uint32_t>(names.size()), 0, 0, 1, 0});
     out += names;
     while (out.size() % 4 != 0)
         out.push_back('\0');
@@ -93,6 +93,15 @@ std::string WriteElf(const ElfFile& file)
         out.append(40, '\0');
         for (size_t field = 0; field < section.size(); ++field)
             Put32(out, at + field * 4, section[field]);
+    }
+    if (file.headersInFirstSegment && count > 0) {
+        const uint32_t headers = static_cast<uint32_t>(HeaderSize + count * EntrySize);
+        const ElfSegment& first = file.segments[0];
+        Put32(out, HeaderSize + 4, 0);
+        Put32(out, HeaderSize + 8, first.virtualAddress.value_or(first.address) - headers);
+        Put32(out, HeaderSize + 12, first.address - headers);
+        Put32(out, HeaderSize + 16, static_cast<uint32_t>(first.bytes.size()) + headers);
+        Put32(out, HeaderSize + 20, static_cast<uint32_t>(first.bytes.size()) + first.extraMemory + headers);
     }
     return out;
 }
