@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev xvfb xauth libsodium-dev libsecret-1-dev gnome-keyring dbus imagemagick desktop-file-utils fonts-dejavu-core
   srecord python3 python3-serial ser2net libssl-dev
   dpkg-dev file lintian
+  binutils-multiarch  # objcopy, which reads MSP430 ELF files, as the ELF reader's oracle
 )
 if (($#)); then
   packages=("$@")

@@ -1,6 +1,7 @@
 #include "image_check/image_check.h"
 
 #include "image_check/binary_reader.h"
+#include "image_check/elf_reader.h"
 #include "image_check/image_parser.h"
 #include "image_check/srecord_parser.h"
 #include "vantor.h"
@@ -28,9 +29,9 @@ ImageParse Parse(const std::string& text, ImageFormat format, const CheckOptions
             return Refusal("a raw binary is read only from a base address given with it");
         return ParseBinaryImage(text, *options.binaryBase, memory, options.addressLimit);
     case ImageFormat::SRecord: return ParseSRecordText(text, options.allowTruncated, memory, options.addressLimit);
-    case ImageFormat::Elf: break;
+    case ImageFormat::Elf: return ParseElfImage(text, memory, options.addressLimit);
     }
-    return Refusal(std::string(FormatName(format)) + " images are not read yet");
+    return Refusal("unknown image format");
 }
 
 }  // namespace

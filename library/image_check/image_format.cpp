@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "image_check/elf_reader.h"
+
 namespace vantor::imagecheck {
 
 namespace {
@@ -35,13 +37,6 @@ std::optional<ImageFormat> FormatOfContent(Content content)
     case Content::Unknown: return std::nullopt;
     }
     return std::nullopt;
-}
-
-// TI's COFF object files start with their version ID, 0x00C1 (COFF1) or 0x00C2 (COFF2), stored
-// little-endian.
-bool IsTiCoffHeader(std::string_view bytes)
-{
-    return bytes.size() >= 2 && (bytes[0] == '\xC1' || bytes[0] == '\xC2') && bytes[1] == '\0';
 }
 
 }  // namespace
@@ -96,7 +91,7 @@ Content ContentOf(std::string_view bytes)
     if (bytes.starts_with("\x7F"
                           "ELF"))
         return Content::Elf;
-    if (IsTiCoffHeader(bytes))
+    if (IsTiCoff(bytes))
         return Content::TiCoff;
     const size_t first = bytes.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos)

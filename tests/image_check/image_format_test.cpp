@@ -34,7 +34,7 @@ TEST_P(FormatChoice, FollowsTheContentAndSaysWhereTheNameDisagrees)
 const std::string Elf32 = std::string("\x7F"
                                       "ELF\x01\x01\x01",
                                       7);
-const std::string Coff = std::string("\xC2\x00\x05\x00", 4);
+const std::string Coff = std::string("\xC2\x00\x05\x00", 4) + std::string(18, '\0');
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FormatChoice,

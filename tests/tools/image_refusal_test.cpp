@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/elf_writer.h"
 #include "tools/cli_support.h"
 
 namespace {
@@ -219,6 +220,16 @@ TEST_F(ProgrammingCli, ProgramsAnSRecordFileToldByItsContent)
 {
     // Under a name that says nothing, as some build systems write them.
     const std::string image = File("firmware.out", "S107FFFC314000117B\nS9030000FC\n");
+    const auto run = VantorSplit(Port() + "program " + image);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Dump(0xFFFC, 4), (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x11}));
+}
+
+TEST_F(ProgrammingCli, ProgramsTheLoadableSegmentsOfAnElfFile)
+{
+    // Code at FFFC and a .bss that must not be programmed (it would land on the vectors).
+    const vantor::test::ElfFile elf({{0xFFFC, {0x31, 0x40, 0x00, 0x11}}, {0x0200, {}, 0x100}}, 0xFFFC);
+    const std::string image = File("firmware.elf", vantor::test::WriteElf(elf));
     const auto run = VantorSplit(Port() + "program " + image);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Dump(0xFFFC, 4), (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x11}));
