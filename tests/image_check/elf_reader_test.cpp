@@ -19,7 +19,9 @@
 #include "image_check/elf_reader.h"
 #include "image_check/image_parser.h"
 #include "image_check/memory_image.h"
+#include "support/oracles.h"
 #include "support/scratch_folder.h"
+#include "support/shared_corpus.h"
 #include "vantor.h"
 
 namespace vantor::imagecheck {
@@ -263,8 +265,7 @@ std::string ReadFile(const std::string& path)
 
 TEST(ElfObjcopyOracle, ReadsTheSameBytesFromEveryAcceptedFile)
 {
-    if (!ObjcopyReadsMsp430())
-        GTEST_SKIP() << "objcopy is missing (Debian's binutils-multiarch)";
+    VANTOR_REQUIRE_ORACLE(ObjcopyReadsMsp430(), "objcopy (Debian's binutils-multiarch)");
     const test::ScratchFolder scratch;
     for (const AcceptedCase& c : AcceptedCases()) {
         SCOPED_TRACE(c.name);
@@ -277,55 +278,27 @@ TEST(ElfObjcopyOracle, ReadsTheSameBytesFromEveryAcceptedFile)
     }
 }
 
-// The shared corpus beside the source tree: real files from public repositories.
-std::filesystem::path Corpus()
+// The shared corpus's rows of one format, each file once (the table may list one twice).
+std::vector<test::CorpusRow> RowsOf(const std::filesystem::path& corpus, const std::string& format)
 {
-    for (const char* up : {"/../shared/corpus", "/../../shared/corpus"}) {
-        const std::filesystem::path path = std::string(VANTOR_SOURCE_DIR) + up;
-        if (std::filesystem::exists(path / "SOURCES.tsv"))
-            return path;
-    }
-    return {};
-}
-
-struct CorpusRow {
-    std::string file;
-    std::string format;
-    std::string ranges;
-    uint32_t bytes;
-    std::string oracle;
-};
-
-std::vector<CorpusRow> RowsOf(const std::filesystem::path& corpus, const std::string& format)
-{
-    std::vector<CorpusRow> rows;
+    std::vector<test::CorpusRow> rows;
     std::set<std::string> seen;
-    std::ifstream in(corpus / "SOURCES.tsv");
-    std::string line;
-    std::getline(in, line);  // the column names
-    while (std::getline(in, line)) {
-        std::vector<std::string> columns;
-        std::stringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');)
-            columns.push_back(field);
-        if (columns.size() < 12 || columns[4] != format || !seen.insert(columns[0]).second)
-            continue;
-        rows.push_back(
-            {columns[0], columns[4], columns[9], static_cast<uint32_t>(std::stoul(columns[10])), columns[11]});
-    }
+    for (test::CorpusRow& row : test::CorpusRows(corpus))
+        if (row.format == format && seen.insert(row.file).second)
+            rows.push_back(std::move(row));
     return rows;
 }
 
 TEST(ElfCorpus, EveryRealElfFileReadsToTheRangesTheTableAndObjcopyGive)
 {
-    const std::filesystem::path corpus = Corpus();
+    const std::filesystem::path corpus = test::SharedCorpus(VANTOR_SOURCE_DIR);
     if (corpus.empty())
         GTEST_SKIP() << "the shared corpus (../shared/corpus) is not there";
-    const std::vector<CorpusRow> rows = RowsOf(corpus, "ELF");
+    const std::vector<test::CorpusRow> rows = RowsOf(corpus, "ELF");
     ASSERT_GE(rows.size(), 4u);
     const bool objcopy = ObjcopyReadsMsp430();
     const test::ScratchFolder scratch;
-    for (const CorpusRow& row : rows) {
+    for (const test::CorpusRow& row : rows) {
         SCOPED_TRACE(row.file);
         const std::string path = (corpus / "files" / row.file).string();
         const std::string bytes = ReadFile(path);
@@ -347,12 +320,12 @@ TEST(ElfCorpus, EveryRealElfFileReadsToTheRangesTheTableAndObjcopyGive)
 
 TEST(ElfCorpus, RealTiCoffFilesAreKnownAndNotReadAsElf)
 {
-    const std::filesystem::path corpus = Corpus();
+    const std::filesystem::path corpus = test::SharedCorpus(VANTOR_SOURCE_DIR);
     if (corpus.empty())
         GTEST_SKIP() << "the shared corpus (../shared/corpus) is not there";
-    const std::vector<CorpusRow> rows = RowsOf(corpus, "TI COFF");
+    const std::vector<test::CorpusRow> rows = RowsOf(corpus, "TI COFF");
     ASSERT_GE(rows.size(), 1u);
-    for (const CorpusRow& row : rows) {
+    for (const test::CorpusRow& row : rows) {
         SCOPED_TRACE(row.file);
         const std::string bytes = ReadFile((corpus / "files" / row.file).string());
         EXPECT_TRUE(IsTiCoff(bytes));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image_check/image_check.h"
+#include "support/shared_corpus.h"
 #include "support/wired_board.h"
 #include "tools/cli_support.h"
 #include "vantor.h"
@@ -271,16 +272,6 @@ TEST(RamProgramOnLoader110, StaysClearOfThePatch)
 
 // The real RAM images of the shared corpus (TI's 1.10 patch, replacement loaders): program
 // refuses each, naming the ranges other readers find in it; run puts each into RAM and starts it.
-std::filesystem::path Corpus()
-{
-    for (const char* up : {"/../shared/corpus", "/../../shared/corpus"}) {
-        const std::filesystem::path path = std::string(VANTOR_SOURCE_DIR) + up;
-        if (std::filesystem::exists(path / "SOURCES.tsv"))
-            return path;
-    }
-    return {};
-}
-
 struct CorpusFile {
     std::string file;
     std::string ranges;  // as srec_cat and mspdebug read them
@@ -290,29 +281,20 @@ struct CorpusFile {
 std::vector<CorpusFile> RamFilesOf(const std::filesystem::path& corpus)
 {
     std::vector<CorpusFile> files;
-    std::ifstream in(corpus / "SOURCES.tsv");
-    std::string line;
-    std::getline(in, line);  // the column names
-    while (std::getline(in, line)) {
-        std::vector<std::string> columns;
-        std::stringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');)
-            columns.push_back(field);
-        if (columns.size() < 10)
-            continue;
+    for (const vantor::test::CorpusRow& row : vantor::test::CorpusRows(corpus)) {
         bool ram = true;
-        std::stringstream ranges(columns[9]);
+        std::stringstream ranges(row.ranges);
         for (std::string range; std::getline(ranges, range, ',');)
             ram = ram && range.size() == 9 && std::stoul(range.substr(5), nullptr, 16) < 0x1000;
         if (ram)
-            files.push_back({columns[0], columns[9]});
+            files.push_back({row.file, row.ranges});
     }
     return files;
 }
 
 TEST(RamProgramCorpus, RealRamImagesAreRefusedByProgramAndRunByRun)
 {
-    const std::filesystem::path corpus = Corpus();
+    const std::filesystem::path corpus = vantor::test::SharedCorpus(VANTOR_SOURCE_DIR);
     if (corpus.empty())
         GTEST_SKIP() << "the shared corpus (../shared/corpus) is not there";
     const std::vector<CorpusFile> files = RamFilesOf(corpus);
