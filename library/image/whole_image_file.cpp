@@ -42,8 +42,8 @@ int CWholeImageFile::ParseOpenFile(CTextFile& file)
     }
     const std::string name = std::string(imagecheck::FormatName(format_)) + " file " + GetFileName() + ": ";
     if (bytes.size() > imagecheck::ImageSizeLimit) {
-        errorText_ = name + "larger than " + std::to_string(imagecheck::ImageSizeLimit >> 20) +
-                     " MiB, not an MSP430 image";
+        errorText_ =
+            name + "larger than " + std::to_string(imagecheck::ImageSizeLimit >> 20) + " MiB, not an MSP430 image";
         return 0;
     }
     // Every address is read; what lies beyond the loader's reach is refused when the image is

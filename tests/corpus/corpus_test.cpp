@@ -123,7 +123,8 @@ bool Succeeds(const std::string& command)
 std::optional<Bytes> IntelHexBytes(const std::string& path)
 {
     MemoryImage image;
-    const imagecheck::ImageParse parse = imagecheck::ParseImageText(ReadAll(path), VantorFileIntelHex, true, image, NoLimit);
+    const imagecheck::ImageParse parse =
+        imagecheck::ParseImageText(ReadAll(path), VantorFileIntelHex, true, image, NoLimit);
     EXPECT_TRUE(parse.ok()) << path << ": " << parse.error;
     if (!parse.ok())
         return std::nullopt;
@@ -222,12 +223,11 @@ void Corpus::ReadsAsTheOutsideReadersDid(ImageFormat format)
 
     // The outside reader again, byte for byte.
     const std::string hex = scratch_ / "theirs.hex";
-    const std::string command =
-        format == ImageFormat::Elf
-            ? "objcopy -I elf32-little -O ihex '" + path_ + "' '" + hex + "'"
-            : std::string(SrecCat) + " '" + path_ + "' " +
-                  (format == ImageFormat::TiTxt ? "-Texas_Instruments_TeXT" : "-Intel") + " -o '" + hex +
-                  "' -Intel -address-length=4";
+    const std::string command = format == ImageFormat::Elf
+                                    ? "objcopy -I elf32-little -O ihex '" + path_ + "' '" + hex + "'"
+                                    : std::string(SrecCat) + " '" + path_ + "' " +
+                                          (format == ImageFormat::TiTxt ? "-Texas_Instruments_TeXT" : "-Intel") +
+                                          " -o '" + hex + "' -Intel -address-length=4";
     ASSERT_TRUE(Succeeds(command)) << command;
     const std::optional<Bytes> theirs = IntelHexBytes(hex);
     ASSERT_TRUE(theirs.has_value());
@@ -260,12 +260,11 @@ void Corpus::GoesThroughSRecordBothWays(const MemoryImage& image, ImageFormat fo
     const Bytes ours = BytesOf(image);
     // Written by the outside tool, read by the library's S-record type.
     const std::string theirs = scratch_ / "theirs.s37";
-    const std::string command =
-        format == ImageFormat::Elf
-            ? "objcopy -I elf32-little -O srec '" + path_ + "' '" + theirs + "'"
-            : std::string(SrecCat) + " '" + path_ + "' " +
-                  (format == ImageFormat::TiTxt ? "-Texas_Instruments_TeXT" : "-Intel") + " -o '" + theirs +
-                  "' -Motorola";
+    const std::string command = format == ImageFormat::Elf
+                                    ? "objcopy -I elf32-little -O srec '" + path_ + "' '" + theirs + "'"
+                                    : std::string(SrecCat) + " '" + path_ + "' " +
+                                          (format == ImageFormat::TiTxt ? "-Texas_Instruments_TeXT" : "-Intel") +
+                                          " -o '" + theirs + "' -Motorola";
     ASSERT_TRUE(Succeeds(command)) << command;
     std::string error;
     auto read = OpenImageFile(theirs, VantorFileSRecord, 0, 1, error);
@@ -286,7 +285,8 @@ void Corpus::GoesThroughSRecordBothWays(const MemoryImage& image, ImageFormat fo
     }
     ASSERT_EQ(file.Write(), 1) << file.ErrorText();
     const std::string back = scratch_ / "back.hex";
-    ASSERT_TRUE(Succeeds(std::string(SrecCat) + " '" + written + "' -Motorola -o '" + back + "' -Intel -address-length=4"));
+    ASSERT_TRUE(
+        Succeeds(std::string(SrecCat) + " '" + written + "' -Motorola -o '" + back + "' -Intel -address-length=4"));
     const std::optional<Bytes> srecRead = IntelHexBytes(back);
     ASSERT_TRUE(srecRead.has_value());
     EXPECT_TRUE(*srecRead == ours) << "srec_cat reads the library's S-record file otherwise";

@@ -78,13 +78,20 @@ void PrintTo(const Layout& row, std::ostream* os)
 // count and the end record that go with it.
 const Layout Layouts[] = {
     {"Empty", {}, {"S0", "S5", "S9"}, "S0030000FC\r\nS5030000FC\r\nS9030000FC\r\n"},
-    {"OneByte", {{0xF000, {0x31}}}, {"S0", "S1", "S5", "S9"}, "S0030000FC\r\nS104F00031DA\r\nS5030001FB\r\nS9030000FC\r\n"},
+    {"OneByte",
+     {{0xF000, {0x31}}},
+     {"S0", "S1", "S5", "S9"},
+     "S0030000FC\r\nS104F00031DA\r\nS5030001FB\r\nS9030000FC\r\n"},
     {"SeventeenBytesAreTwoRecords", {{0x1100, Bytes(0x1100, 17)}}, {"S0", "S1", "S1", "S5", "S9"}, nullptr},
     {"LastByteAtFFFF", {{0xFFF0, Bytes(0xFFF0, 16)}}, {"S0", "S1", "S5", "S9"}, nullptr},
     {"FirstByteAbove16Bits", {{0x1000, Bytes(0x1000, 2)}, {0x10000, {0xAA}}}, {"S0", "S2", "S2", "S5", "S8"}, nullptr},
-    {"LastByteAtFFFFFF", {{0xFFFFFF, {0x55}}}, {"S0", "S2", "S5", "S8"},
+    {"LastByteAtFFFFFF",
+     {{0xFFFFFF, {0x55}}},
+     {"S0", "S2", "S5", "S8"},
      "S0030000FC\r\nS205FFFFFF55A8\r\nS5030001FB\r\nS804000000FB\r\n"},
-    {"FirstByteAbove24Bits", {{0x1000000, {0x55}}}, {"S0", "S3", "S5", "S7"},
+    {"FirstByteAbove24Bits",
+     {{0x1000000, {0x55}}},
+     {"S0", "S3", "S5", "S7"},
      "S0030000FC\r\nS3060100000055A3\r\nS5030001FB\r\nS70500000000FA\r\n"},
 };
 
@@ -222,15 +229,16 @@ TEST(ElfImageFile, ReadsTheLoadableSegmentsAtTheirLoadAddresses)
     ScratchFolder dir;
     const std::string path = dir / "fw.elf";
     test::ElfFile elf{{{0xF000, Bytes(0xF000, 40)},
-                       {0x1100, {0xAA, 0xBB}, 0x50},            // .bss beyond the file bytes is not written
-                       {0x2000, {1, 2, 3}, 0, 4},                // not a loadable segment
-                       {0xC000, {0x11, 0x22}, 0, 1, 0x0200},     // loaded at C000, copied to RAM at run time
+                       {0x1100, {0xAA, 0xBB}, 0x50},          // .bss beyond the file bytes is not written
+                       {0x2000, {1, 2, 3}, 0, 4},             // not a loadable segment
+                       {0xC000, {0x11, 0x22}, 0, 1, 0x0200},  // loaded at C000, copied to RAM at run time
                        {0xFFFE, {0x00, 0xF0}}},
                       0xF000};
     WriteWholeFile(path, test::WriteElf(elf));
     CElfImageFile file;
     ASSERT_EQ(file.Open(path, 1), 1) << file.ErrorText();
-    Runs expected = {{0xF000, Bytes(0xF000, 40)}, {0x1100, {0xAA, 0xBB}}, {0xC000, {0x11, 0x22}}, {0xFFFE, {0x00, 0xF0}}};
+    Runs expected = {
+        {0xF000, Bytes(0xF000, 40)}, {0x1100, {0xAA, 0xBB}}, {0xC000, {0x11, 0x22}}, {0xFFFE, {0x00, 0xF0}}};
     EXPECT_EQ(Flatten(file), MemoryOf(expected));
     EXPECT_EQ(file.GetStartAddress(), 0x1100u);  // sorted, as every opened image is
     EXPECT_EQ(file.GetByteCount(), 46u);
@@ -266,8 +274,7 @@ TEST(OpenImageFile, RefusesFurtherTypesWithTheReadersText)
         {"missing ELF", missing, VantorFileElf, 1, missing + " was not found."},
         {"a folder", folder, VantorFileElf, 1, "Access to " + folder + " was denied."},
         {"ELF to be written", dir / "out.elf", VantorFileElf, 0,
-         "ELF files are only read: " + dir / "out.elf" +
-             " cannot be written; choose TI-TXT, Intel HEX or S-record"},
+         "ELF files are only read: " + dir / "out.elf" + " cannot be written; choose TI-TXT, Intel HEX or S-record"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
