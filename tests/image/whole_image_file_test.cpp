@@ -119,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, SRecordLayout, ::testing::ValuesIn(Layouts),
 ::testing::AssertionResult RunCommand(const std::string& command, const std::string& errorPath, std::string& output)
 {
     output.clear();
+#ifdef _WIN32
+    return ::testing::AssertionFailure() << "no srec_cat to run under Wine: " << command << " " << errorPath;
+#else
     FILE* pipe = ::popen((command + " 2>" + errorPath).c_str(), "r");
     if (pipe == nullptr)
         return ::testing::AssertionFailure() << "cannot run " << command;
@@ -129,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SRecordLayout, ::testing::ValuesIn(Layouts),
     if (::pclose(pipe) != 0)
         return ::testing::AssertionFailure() << command << " failed: " << ReadWholeFile(errorPath);
     return ::testing::AssertionSuccess();
+#endif
 }
 
 // What srec_cat reads from an S-record file, as the Intel HEX it writes and our strict reader reads.
@@ -172,7 +176,14 @@ const OracleImage OracleImages[] = {
 
 class SRecordOracle : public ::testing::TestWithParam<OracleImage> {
 protected:
-    void SetUp() override { VANTOR_REQUIRE_ORACLE(test::IsExecutable(SrecCat), "srec_cat (Debian package srecord)"); }
+    void SetUp() override
+    {
+#ifdef _WIN32
+        GTEST_SKIP() << "srec_cat runs on Linux only; under Wine its output and exit status do not come back";
+#else
+        VANTOR_REQUIRE_ORACLE(test::IsExecutable(SrecCat), "srec_cat (Debian package srecord)");
+#endif
+    }
     ScratchFolder dir;
 };
 
