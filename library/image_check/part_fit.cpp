@@ -53,7 +53,13 @@ std::vector<Run> Outside(const std::vector<Run>& runs, std::vector<AddressSpan> 
 
 }  // namespace
 
-std::string PartRefusal(const MemoryImage& image, const PartMemory& part, const std::string& partName, PartUse use)
+bool TouchesLockedSegment(const MemoryImage& image, const PartMemory& part)
+{
+    return part.infoALocked && !Inside(image.Runs(), InfoSegmentASpan).empty();
+}
+
+std::string PartRefusal(const MemoryImage& image, const PartMemory& part, const std::string& partName, PartUse use,
+                        const std::vector<uint8_t>* segmentA)
 {
     const std::vector<Run> runs = image.Runs();
     std::vector<std::string> clauses;
@@ -66,10 +72,22 @@ std::string PartRefusal(const MemoryImage& image, const PartMemory& part, const 
         if (const auto rom = Inside(runs, BootRomSpan); !rom.empty())
             clauses.push_back(RangeList(rom) + " in the boot ROM (" + Hex4(BootRomSpan.first) + "-" +
                               Hex4(BootRomSpan.last) + "), which holds the bootstrap loader and takes no writes");
-        if (part.infoALocked)
-            if (const auto locked = Inside(runs, InfoSegmentASpan); !locked.empty())
-                clauses.push_back(RangeList(locked) + " in information segment A, which the " + partName +
-                                  " keeps locked (its calibration data): the loader cannot write there");
+        if (part.infoALocked && segmentA != nullptr && segmentA->size() == InfoSegmentASpan.Size()) {
+            std::vector<Run> changed;
+            for (const Run& run : Inside(runs, InfoSegmentASpan))
+                for (uint32_t a = run.address; a < run.address + run.length; ++a) {
+                    if (image.At(a) == (*segmentA)[a - InfoSegmentASpan.first])
+                        continue;
+                    if (!changed.empty() && changed.back().address + changed.back().length == a)
+                        ++changed.back().length;
+                    else
+                        changed.push_back({a, 1});
+                }
+            if (!changed.empty())
+                clauses.push_back(RangeList(changed) + " in information segment A, which the " + partName +
+                                  " keeps locked (its calibration data): they differ from what it holds there, and "
+                                  "the loader cannot change them");
+        }
     }
     if (clauses.empty())
         return {};

@@ -26,6 +26,8 @@ struct Fit {
     std::vector<Bytes> image;
     PartUse use;
     std::string refusal;  // empty: the image fits
+    // What the part holds in segment A, read from it; empty: not read.
+    std::vector<uint8_t> segmentA = {};
 };
 
 void PrintTo(const Fit& row, std::ostream* out)
@@ -49,11 +51,19 @@ TEST_P(PartFit, NamesEachRangeThePartCannotTake)
     const Fit& row = GetParam();
     const vantor::PartMemory* part = vantor::FindPartMemory(row.part);
     ASSERT_NE(part, nullptr);
-    EXPECT_EQ(vantor::imagecheck::PartRefusal(Image(row.image), *part, part->name, row.use), row.refusal);
+    const auto* segmentA = row.segmentA.empty() ? nullptr : &row.segmentA;
+    EXPECT_EQ(vantor::imagecheck::PartRefusal(Image(row.image), *part, part->name, row.use, segmentA), row.refusal);
 }
 
-const std::string Locked2274 =
-    " in information segment A, which the F2274 keeps locked (its calibration data): the loader cannot write there";
+const std::string Locked2274 = " in information segment A, which the F2274 keeps locked (its calibration data): "
+                               "they differ from what it holds there, and the loader cannot change them";
+// Segment A as a part holds it: the image's test byte 3C at 10C2 and 10C3, calibration elsewhere.
+std::vector<uint8_t> SegmentA()
+{
+    std::vector<uint8_t> bytes(64, 0x5A);
+    bytes[2] = bytes[3] = 0x3C;
+    return bytes;
+}
 const std::string BootRom = " in the boot ROM (0C00-0FFF), which holds the bootstrap loader and takes no writes";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,13 +92,18 @@ INSTANTIATE_TEST_SUITE_P(
         Fit{"BootRomWritten", "F149", {{0x0FFE, 4}}, PartUse::Write, "the image has bytes at 0FFE-0FFF" + BootRom},
         // A read-back image holds the boot ROM as the part has it.
         Fit{"BootRomCompared", "F149", {{0x0C00, 0x400}}, PartUse::Compare, ""},
-        Fit{"LockedSegmentWritten", "F2274", {{0x10BE, 4}}, PartUse::Write,
-            "the image has bytes at 10C0-10C1" + Locked2274},
-        Fit{"LockedSegmentCompared", "F2274", {{0x1000, 0x100}}, PartUse::Compare, ""},
-        Fit{"SegmentANotLockedOnF149", "F149", {{0x10C0, 0x40}}, PartUse::Write, ""},
+        Fit{"LockedSegmentChanged", "F2274", {{0x10BE, 6}}, PartUse::Write,
+            "the image has bytes at 10C0-10C1" + Locked2274, SegmentA()},
+        // Written back as the part holds it (a copy of its information memory): nothing changes.
+        Fit{"LockedSegmentAsItIs", "F2274", {{0x10C2, 2}}, PartUse::Write, "", SegmentA()},
+        // Not read yet (before the port): not judged.
+        Fit{"LockedSegmentNotRead", "F2274", {{0x10C0, 0x40}}, PartUse::Write, ""},
+        Fit{"LockedSegmentCompared", "F2274", {{0x1000, 0x100}}, PartUse::Compare, "", SegmentA()},
+        Fit{"SegmentANotLockedOnF149", "F149", {{0x10C0, 0x40}}, PartUse::Write, "", SegmentA()},
         Fit{"EveryKindAtOnce", "F2274", {{0x05FE, 0x603}, {0x10FF, 2}}, PartUse::Write,
             "the image has bytes at 0600-0BFF, 1100 where the F2274 has no memory; bytes at 0C00" + BootRom +
-                "; bytes at 10FF" + Locked2274}),
+                "; bytes at 10FF" + Locked2274,
+            SegmentA()}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // After identification the map is the group's, named by it.

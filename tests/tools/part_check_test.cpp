@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "the image has bytes at 1100-1109 where the F413 has no memory (--part msp430f413)", 7},
         NamedPartRefusal{"VerifyForTheF413", "", "--part F413", "verify", Firmware,
                          "1100-1109 where the F413 has no memory", 7},
-        NamedPartRefusal{"LockedSegmentA", "", "--part F2274", "program", "@10C0\n01 02\n@FFFE\n00 80\nq\n",
-                         "the image has bytes at 10C0-10C1 in information segment A, which the F2274 keeps locked", 7},
+        NamedPartRefusal{"RamProgramAboveTheRamOfTheF413", "", "--part F413", "run", "@0400\n31 40\nq\n",
+                         "the image has bytes at 0400-0401 where the F413 has no memory (--part F413)", 7},
         NamedPartRefusal{"FromTheEnvironment", "VANTOR_PART=F413 ", "", "program", Firmware,
                          "where the F413 has no memory (VANTOR_PART=F413)", 7},
         NamedPartRefusal{"FromTheConfigFile", "", "", "program", Firmware, "where the F2274 has no memory (part = F2274 in ",
@@ -176,6 +176,21 @@ TEST_F(OnTheF2274, ComparesAnImageThatHoldsTheLockedSegment)
     ASSERT_EQ(Vantor(Port() + "read " + image + " 1000 256").exitCode, 0);
     const SplitRun run = VantorSplit(Port() + "verify --password-file " + image + " " + image);
     EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// Segment A keeps the factory's calibration, locked: the image may hold it as it is, nothing else.
+TEST_F(OnTheF2274, RefusesToChangeTheLockedSegmentA)
+{
+    const SplitRun changed = VantorSplit(Port() + "write " + File("a.txt", "@10C0\n01 02\nq\n"));
+    EXPECT_EQ(changed.exitCode, 7) << changed.err;
+    EXPECT_NE(changed.err.find("the image has bytes at 10C0-10C1 in information segment A, which the F22x2/F22x4 "
+                               "keeps locked (its calibration data): they differ from what it holds there, and the "
+                               "loader cannot change them (the board reports F2274); nothing was erased or written"),
+              std::string::npos)
+        << changed.err;
+    EXPECT_EQ(Statistics().bytesProgrammed, 0u);
+    const SplitRun same = VantorSplit(Port() + "--part F2274 write " + File("same.txt", "@10C0\n3C 43\nq\n"));
+    EXPECT_EQ(same.exitCode, 0) << same.err;
 }
 
 TEST_F(OnTheF2274, ProgramsTheImageOfThePartNamed)
