@@ -266,8 +266,9 @@ std::optional<uint16_t> ChipIdOfProcessorType(std::string_view processorType)
     for (const char c : processorType.substr(0, 4)) {
         if (!std::isxdigit(static_cast<unsigned char>(c)))
             return std::nullopt;
-        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                      : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10;
+        const int digit = std::isdigit(static_cast<unsigned char>(c))
+                              ? c - '0'
+                              : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10;
         id = static_cast<uint16_t>(id << 4 | digit);
     }
     return id;
@@ -275,8 +276,8 @@ std::optional<uint16_t> ChipIdOfProcessorType(std::string_view processorType)
 
 std::optional<PartMemory> GroupMemory(uint16_t chipId)
 {
-    const auto group = std::find_if(std::begin(Groups), std::end(Groups),
-                                    [&](const ChipIdGroup& g) { return g.chipId == chipId; });
+    const auto group =
+        std::find_if(std::begin(Groups), std::end(Groups), [&](const ChipIdGroup& g) { return g.chipId == chipId; });
     if (group == std::end(Groups))
         return std::nullopt;
     PartMemory all{group->name, chipId, 0, None, None, 0, None, 0, true};

@@ -42,7 +42,8 @@ std::vector<Run> Outside(const std::vector<Run>& runs, std::vector<AddressSpan> 
             if (uint64_t{span.last} + 1 <= from)
                 continue;
             if (span.first > from)
-                parts.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(std::min<uint64_t>(span.first, end) - from)});
+                parts.push_back(
+                    {static_cast<uint32_t>(from), static_cast<uint32_t>(std::min<uint64_t>(span.first, end) - from)});
             from = std::max<uint64_t>(from, uint64_t{span.last} + 1);
         }
         if (from < end)

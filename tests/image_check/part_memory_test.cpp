@@ -53,8 +53,8 @@ TEST_P(EveryPart, IsAMapOfDisjointAreas)
     // The interrupt vectors, and so the password, are at the top of the 64 KiB every part has.
     EXPECT_TRUE(Within({0xFFE0, 0xFFFF}, part.main));
     EXPECT_EQ(part.main.first % 0x100, 0u);
-    for (const AddressSpan other : {part.ram, part.ramMirror, vantor::BootRomSpan, vantor::InfoSpan,
-                                    vantor::PeripheralSpan})
+    for (const AddressSpan other :
+         {part.ram, part.ramMirror, vantor::BootRomSpan, vantor::InfoSpan, vantor::PeripheralSpan})
         EXPECT_FALSE(Overlap(part.main, other)) << std::hex << other.first;
     EXPECT_FALSE(Overlap(part.ram, vantor::InfoSpan));
     EXPECT_EQ(part.mainSegment, 512u);
@@ -134,15 +134,14 @@ INSTANTIATE_TEST_SUITE_P(DataSheets, SoldSizes,
                          ::testing::Values(Sold{"F1101", 1, 128}, Sold{"F1232", 8, 256}, Sold{"F133", 8, 256},
                                            Sold{"F135", 16, 512}, Sold{"F147", 32, 1024}, Sold{"F148", 48, 2048},
                                            Sold{"F149", 60, 2048}, Sold{"F156", 24, 1024}, Sold{"F169", 60, 2048},
-                                           Sold{"F1610", 32, 5120}, Sold{"F1611", 48, 10240},
-                                           Sold{"F1612", 55, 5120}, Sold{"F2131", 8, 256}, Sold{"F2132", 8, 512},
-                                           Sold{"F2274", 32, 1024}, Sold{"F2252", 16, 512}, Sold{"F2370", 32, 2048},
-                                           Sold{"F247", 32, 4096}, Sold{"F2410", 56, 4096}, Sold{"F249", 60, 2048},
-                                           Sold{"F2416", 92, 4096}, Sold{"F2617", 92, 8192},
-                                           Sold{"F2618", 116, 8192}, Sold{"F2619", 120, 4096}, Sold{"F412", 4, 256},
-                                           Sold{"F413", 8, 256}, Sold{"F417", 32, 1024}, Sold{"F427", 32, 1024},
-                                           Sold{"F436", 24, 1024}, Sold{"F449", 60, 2048}, Sold{"FG439", 60, 2048},
-                                           Sold{"FG4616", 92, 4096}, Sold{"FG4618", 116, 8192},
+                                           Sold{"F1610", 32, 5120}, Sold{"F1611", 48, 10240}, Sold{"F1612", 55, 5120},
+                                           Sold{"F2131", 8, 256}, Sold{"F2132", 8, 512}, Sold{"F2274", 32, 1024},
+                                           Sold{"F2252", 16, 512}, Sold{"F2370", 32, 2048}, Sold{"F247", 32, 4096},
+                                           Sold{"F2410", 56, 4096}, Sold{"F249", 60, 2048}, Sold{"F2416", 92, 4096},
+                                           Sold{"F2617", 92, 8192}, Sold{"F2618", 116, 8192}, Sold{"F2619", 120, 4096},
+                                           Sold{"F412", 4, 256}, Sold{"F413", 8, 256}, Sold{"F417", 32, 1024},
+                                           Sold{"F427", 32, 1024}, Sold{"F436", 24, 1024}, Sold{"F449", 60, 2048},
+                                           Sold{"FG439", 60, 2048}, Sold{"FG4616", 92, 4096}, Sold{"FG4618", 116, 8192},
                                            Sold{"FG4619", 120, 4096}),
                          [](const auto& row) { return std::string(row.param.part); });
 
@@ -159,7 +158,9 @@ TEST(PartTable, AgreesWithEverySimulatedPart)
         for (const vantor::sim::MemoryRegion& region : profile.regions) {
             const AddressSpan span{region.first, region.last};
             switch (region.kind) {
-            case vantor::sim::MemoryKind::Ram: EXPECT_TRUE(span.first == part->ram.first && span.last == part->ram.last); break;
+            case vantor::sim::MemoryKind::Ram:
+                EXPECT_TRUE(span.first == part->ram.first && span.last == part->ram.last);
+                break;
             case vantor::sim::MemoryKind::InfoFlash:
                 EXPECT_TRUE(span.first == vantor::InfoSpan.first && span.last == vantor::InfoSpan.last);
                 EXPECT_EQ(region.segmentSize, part->infoSegment);

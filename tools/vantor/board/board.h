@@ -40,7 +40,7 @@ struct RunOptions {
     // named it ("--part F2274"); none: the board's chip ID decides.
     const vantor::PartMemory* part = nullptr;
     std::string partSetting;
-    std::string logFile;     // production record, one line per board
+    std::string logFile;  // production record, one line per board
     std::chrono::milliseconds logWait{DefaultLogWait};
     // When the command line was taken up: a run that ends before any board reports the time since.
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();

@@ -341,8 +341,7 @@ int RunProgramKeepingInfo(Board& board, const ProgramArguments& arguments, const
         return board.Finish();
     }
     EraseKeepingInfo(board, arguments, info, copy);
-    if (report.exitCode == ExitSuccess && WriteImage(board, image.memory, name, transfer) &&
-        LeaveProgrammed(board)) {
+    if (report.exitCode == ExitSuccess && WriteImage(board, image.memory, name, transfer) && LeaveProgrammed(board)) {
         board.KeepTargetPowered();  // already powered down (or running): nothing to do on closing
         board.Result("Board programmed, information memory kept");
     }
@@ -422,7 +421,8 @@ int RunRamProgram(const RunOptions& options, const RamProgramArguments& argument
     const TransferOptions transfer{arguments.frameSize, Verification::Auto, false};
     const std::string start = Hex4(arguments.start);
     const std::string name = DisplayName(image.path);
-    if (OpenIntoBootloader(board, &arguments.password) && FitsTheBoardsPart(board, image.memory, name, PartUse::Write) &&
+    if (OpenIntoBootloader(board, &arguments.password) &&
+        FitsTheBoardsPart(board, image.memory, name, PartUse::Write) &&
         LeavesThePatchAlone(board, image.memory, arguments.patch) && WriteImage(board, image.memory, name, transfer)) {
         board.Window().Line("Starting the program at " + start + " (" + arguments.startOrigin + ")");
         if (board.Check(LoadPC_VANTOR(arguments.start), Step::Run, "load PC")) {

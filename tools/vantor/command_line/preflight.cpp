@@ -184,7 +184,8 @@ std::optional<int> CheckPartUse(const Command& command, const Arguments& argumen
 {
     if (arguments.partText && !arguments.partText->empty() && !command.Needs(ReadsImage))
         return end.Usage("--part is for the commands that write or compare an image (program, write, run, verify), "
-                         "not " + arguments.command);
+                         "not " +
+                         arguments.command);
     return std::nullopt;
 }
 
