@@ -24,7 +24,7 @@ constexpr const char* Description =
     "vantor programs the flash of MSP430 microcontrollers through their ROM bootstrap loader and a\n"
     "bootloader adapter on a serial port.\n\n"
     "Port, baud rate, patch file, wiring and part come from the options, else from VANTOR_PORT,\n"
-    "VANTOR_BAUD, VANTOR_PATCH, VANTOR_WIRING and VANTOR_PART, else from " VANTOR_CONFIG_TEXT ".\n"
+    "VANTOR_BAUD, VANTOR_PATCH, VANTOR_WIRING and VANTOR_PART, else from\n" VANTOR_CONFIG_TEXT ".\n"
     "Addresses are hexadecimal (1000 or 0x1000); sizes are decimal unless written 0x....\n"
     "Image files (or - for standard input, with --format) are read once and checked strictly before\n"
     "the port is opened; a damaged image never reaches the board.\n"
