@@ -53,6 +53,8 @@ int Run(int argc, char** argv)
     Arguments& arguments = commandLine.Parsed();
     const Command& command = FindCommand(arguments.command);
     Prepared prepared;
+    if (command.Needs(NoBoard))
+        return command.run(arguments.run, arguments, prepared);
     if (const std::optional<int> ended = CheckBeforeThePort(command, arguments, prepared))
         return *ended;
     // From here on a board may be touched: an interrupt ends the job between two frames, with

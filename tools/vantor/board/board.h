@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/exit_codes.h"
+#include "bootload/part_memory.h"
 #include "command_line/wiring_choice.h"
 #include "output/board_report.h"
 #include "output/console_window.h"
@@ -35,7 +36,11 @@ struct RunOptions {
     bool quiet = false;      // no status, progress or result lines; data, JSON and errors stay
     bool json = false;       // machine-readable result on stdout, human output on stderr
     WiringChoice wiring;     // the adapter, or DTR and RTS wired to the target
-    std::string logFile;     // production record, one line per board
+    // The part the images are for (--part, VANTOR_PART or the config file), and how the user
+    // named it ("--part F2274"); none: the board's chip ID decides.
+    const vantor::PartMemory* part = nullptr;
+    std::string partSetting;
+    std::string logFile;  // production record, one line per board
     std::chrono::milliseconds logWait{DefaultLogWait};
     // When the command line was taken up: a run that ends before any board reports the time since.
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -73,6 +78,8 @@ public:
     bool MassErase(EraseCheck check = EraseCheck::ByTheNextUnlock);
     // The rate the line runs at now.
     int LineRate() const { return lineRate_; }
+    // This run's mass erase was acknowledged.
+    bool Erased() const { return erased_; }
     // What the unlocked loader can (VantorLoader... flags); 0 before an unlock.
     int32_t LoaderAbilities() const { return abilities_; }
     // Checks the result of any other library call; what names the step for the message.

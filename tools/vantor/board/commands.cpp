@@ -6,6 +6,7 @@
 
 #include "board/image_transfer.h"
 #include "board/info_copy.h"
+#include "board/part_fit.h"
 #include "image_check/memory_areas.h"
 #include "output/hex_text.h"
 #include "output/standard_output.h"
@@ -18,6 +19,8 @@
 namespace vantor::cli {
 
 namespace {
+
+using imagecheck::PartUse;
 
 constexpr uint32_t InfoMemoryStart = 0x1000;
 constexpr uint32_t InfoMemorySize = 0x100;
@@ -186,7 +189,9 @@ int RunWriteFile(const RunOptions& options, const Password& password, const Load
     // what is written), so every frame is sent.
     const TransferOptions transfer{frameSize, verify, false};
     const bool verified = verify != Verification::None;
-    if (OpenIntoBootloader(board, &password) && WriteImage(board, image.memory, DisplayName(image.path), transfer))
+    const std::string name = DisplayName(image.path);
+    if (OpenIntoBootloader(board, &password) && FitsTheBoardsPart(board, image.memory, name, PartUse::Write) &&
+        WriteImage(board, image.memory, name, transfer))
         board.Result(verified ? "Image written and verified" : "Image written");
     return board.Finish();
 }
@@ -313,7 +318,11 @@ int RunProgramKeepingInfo(Board& board, const ProgramArguments& arguments, const
     BoardReport& report = board.Report();
     report.infoState = "untouched";
     std::vector<uint8_t> info;
+    const LoadedImage& image = *arguments.image;
+    const std::string name = DisplayName(image.path);
+    // The unlock tells the part: an image it cannot hold is refused before anything is copied or erased.
     if (!board.Open() || !board.Identify() || !board.StartBootloader() || !board.Unlock(arguments.currentPassword) ||
+        !FitsTheBoardsPart(board, image.memory, name, PartUse::Write) ||
         !ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))
         return board.Finish();
     // On the disk before the erase frame leaves: should the board be lost after it, the copy is
@@ -332,9 +341,7 @@ int RunProgramKeepingInfo(Board& board, const ProgramArguments& arguments, const
         return board.Finish();
     }
     EraseKeepingInfo(board, arguments, info, copy);
-    const LoadedImage& image = *arguments.image;
-    if (report.exitCode == ExitSuccess && WriteImage(board, image.memory, DisplayName(image.path), transfer) &&
-        LeaveProgrammed(board)) {
+    if (report.exitCode == ExitSuccess && WriteImage(board, image.memory, name, transfer) && LeaveProgrammed(board)) {
         board.KeepTargetPowered();  // already powered down (or running): nothing to do on closing
         board.Result("Board programmed, information memory kept");
     }
@@ -353,9 +360,17 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments)
     // Calibration data lives in the information memory, which the mass erase clears too.
     if (arguments.keepInfo)
         return RunProgramKeepingInfo(board, arguments, transfer);
-    const bool done = board.Open() && board.Identify() && board.StartBootloader() && board.MassErase() &&
-                      board.Unlock(ErasedPassword()) &&
-                      WriteImage(board, image.memory, DisplayName(image.path), transfer) && LeaveProgrammed(board);
+    const std::string name = DisplayName(image.path);
+    const auto fits = [&] { return FitsTheBoardsPart(board, image.memory, name, PartUse::Write); };
+    // The part is told by an unlock. With the current password that comes before the erase, so
+    // that an image the part cannot hold leaves the board as it was; without it the erase (which
+    // needs no password) comes first, and the image is held against the part before the first write.
+    const bool identifiedFirst = arguments.passwordGiven;
+    bool done = board.Open() && board.Identify() && board.StartBootloader();
+    if (identifiedFirst)
+        done = done && board.Unlock(arguments.currentPassword) && fits();
+    done = done && board.MassErase() && board.Unlock(ErasedPassword()) && (identifiedFirst || fits()) &&
+           WriteImage(board, image.memory, name, transfer) && LeaveProgrammed(board);
     if (done) {
         board.KeepTargetPowered();  // already powered down (or running): nothing to do on closing
         board.Result("Board programmed");
@@ -405,8 +420,10 @@ int RunRamProgram(const RunOptions& options, const RamProgramArguments& argument
     // each frame read back.
     const TransferOptions transfer{arguments.frameSize, Verification::Auto, false};
     const std::string start = Hex4(arguments.start);
-    if (OpenIntoBootloader(board, &arguments.password) && LeavesThePatchAlone(board, image.memory, arguments.patch) &&
-        WriteImage(board, image.memory, DisplayName(image.path), transfer)) {
+    const std::string name = DisplayName(image.path);
+    if (OpenIntoBootloader(board, &arguments.password) &&
+        FitsTheBoardsPart(board, image.memory, name, PartUse::Write) &&
+        LeavesThePatchAlone(board, image.memory, arguments.patch) && WriteImage(board, image.memory, name, transfer)) {
         board.Window().Line("Starting the program at " + start + " (" + arguments.startOrigin + ")");
         if (board.Check(LoadPC_VANTOR(arguments.start), Step::Run, "load PC")) {
             // Closing the port would power the target down and take the program with it.
@@ -426,7 +443,9 @@ int RunVerify(const RunOptions& options, const LoadedImage& image, const Passwor
 {
     Board board(options, "verify");
     NoteImage(board, image);
-    if (OpenIntoBootloader(board, &password) && VerifyImage(board, image.memory, DisplayName(image.path), frameSize))
+    const std::string name = DisplayName(image.path);
+    if (OpenIntoBootloader(board, &password) && FitsTheBoardsPart(board, image.memory, name, PartUse::Compare) &&
+        VerifyImage(board, image.memory, name, frameSize))
         board.Result("Target matches the image");
     return board.Finish();
 }

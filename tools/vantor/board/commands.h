@@ -45,9 +45,12 @@ struct ProgramArguments {
     uint32_t frameSize = DefaultFrameSize;
     bool keepInfo = false;
     Password currentPassword = ErasedPassword();  // unlocks the old contents for --keep-info
+    // The current password was given: the part is identified before the erase.
+    bool passwordGiven = false;
 };
 // The production sequence: power cycle into the bootloader, mass erase, unlock with 32 x 0xFF,
-// write (with verify), power off. The image was read and checked before.
+// write (with verify), power off. The image was read and checked before; it is held against the
+// part the board reports before the first write (before the erase where the password was given).
 int RunProgram(const RunOptions& options, const ProgramArguments& arguments);
 // Unlocks with the password given (by default the image's own vectors) and compares the target with the image.
 int RunVerify(const RunOptions& options, const LoadedImage& image, const Password& password, uint32_t frameSize);

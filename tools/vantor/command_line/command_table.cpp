@@ -4,6 +4,7 @@
 #include <array>
 
 #include "board/commands.h"
+#include "output/part_table.h"
 
 namespace vantor::cli {
 
@@ -152,8 +153,10 @@ void ProgramOptions(CLI::App& command, Arguments& arguments)
     command.add_flag("--keep-info", arguments.keepInfo,
                      "keep the information memory (1000-10FF, calibration data) across the erase");
     AddPasswordOptions(command, arguments);
-    command.footer("With --keep-info the old contents are read with the current password (--password or "
-                   "--password-file; default 32 x FF) before the erase and written back, verified, after it; "
+    command.footer("With the current password (--password or --password-file) the part is unlocked and identified "
+                   "before the erase, and an image it cannot hold is refused with nothing erased; without it, "
+                   "after the erase, before anything is written. With --keep-info the old contents are read with "
+                   "the current password (default 32 x FF) before the erase and written back, verified, after it; "
                    "until then a copy is kept on disk (beside the --log file, else in "
                    "$XDG_STATE_HOME/vantor), and named with the command to restore it where the board "
                    "no longer answers.");
@@ -167,6 +170,7 @@ int Program(const RunOptions& options, const Arguments& arguments, const Prepare
     program.frameSize = arguments.frameSize;
     program.keepInfo = arguments.keepInfo;
     program.currentPassword = prepared.unlock;
+    program.passwordGiven = prepared.givenPassword.has_value();
     return RunProgram(options, program);
 }
 
@@ -204,7 +208,17 @@ int Verify(const RunOptions& options, const Arguments& arguments, const Prepared
     return RunVerify(options, *prepared.image, own, arguments.frameSize);
 }
 
-const std::array<Command, 16> Table{{
+void PartsOptions(CLI::App& command, Arguments& arguments)
+{
+    command.add_option("name", arguments.partFilter, "only the parts whose name starts with this (F14, FG46)");
+}
+
+int Parts(const RunOptions& options, const Arguments& arguments, const Prepared& /*prepared*/)
+{
+    return RunParts(options, arguments.partFilter);
+}
+
+const std::array<Command, 17> Table{{
     {"identify", "Reset the adapter and show its version and serial number.", AdapterOnly, NoOptions, Identify},
     {"power", "Switch the target's supply on or off.", AdapterOnly, PowerOptions, Power},
     {"start-bootloader", "Power-cycle the target and start its bootstrap loader.", 0, StartBootloaderOptions,
@@ -231,9 +245,18 @@ const std::array<Command, 16> Table{{
      ReadsImage | RamProgram, RunOptionsOf, RunInRam},
     {"verify", "Compare the target with an image file, unlocked with its own password.", SeveralBoards | ReadsImage,
      VerifyOptions, Verify},
+    {"parts",
+     "List the parts whose memory maps images are checked against: chip ID, RAM, information memory, main flash.",
+     NoBoard, PartsOptions, Parts},
 }};
 
 }  // namespace
+
+imagecheck::PartUse ImageUse(const Command& command)
+{
+    return command.Needs(KeptImage) || command.Needs(RamProgram) ? imagecheck::PartUse::Write
+                                                                 : imagecheck::PartUse::Compare;
+}
 
 std::span<const Command> Commands()
 {

@@ -16,6 +16,7 @@
 #include "board/image_transfer.h"
 #include "command_line/options.h"
 #include "image_check/memory_areas.h"
+#include "image_check/part_fit.h"
 #include "images/image_input.h"
 
 namespace vantor::cli {
@@ -41,6 +42,7 @@ enum Need : unsigned {
     CreatesFile = 1U << 5,    // a new image file, refused now rather than after the read
     AddressRange = 1U << 6,   // ADDRESS and SIZE within the 64 KiB address space
     HexBytes = 1U << 7,       // bytes given on the command line
+    NoBoard = 1U << 8,        // runs on no board: no port, no checks before one
 };
 
 struct Command {
@@ -54,6 +56,9 @@ struct Command {
 
     bool Needs(Need need) const { return (needs & need) != 0; }
 };
+
+// What a command does with its image: writes it into the part, or only compares the part with it.
+imagecheck::PartUse ImageUse(const Command& command);
 
 // Every command, in the order --help lists them.
 std::span<const Command> Commands();

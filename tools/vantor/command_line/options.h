@@ -30,6 +30,7 @@ struct Arguments {
     std::optional<std::string> baudText;
     std::optional<std::string> patch;
     std::optional<std::string> wiringText;
+    std::optional<std::string> partText;
     std::string format;
     std::optional<uint32_t> base;  // --base: where a raw binary starts
     RunOptions run;
@@ -49,6 +50,7 @@ struct Arguments {
     bool keepInfo = false;  // program
     uint32_t startAddress = 0;
     bool startGiven = false;  // run --start
+    std::string partFilter;   // parts: the names listed start with this
 };
 
 // For info and verify: what a wrong password does on some loaders.

@@ -23,8 +23,8 @@ namespace {
 constexpr const char* Description =
     "vantor programs the flash of MSP430 microcontrollers through their ROM bootstrap loader and a\n"
     "bootloader adapter on a serial port.\n\n"
-    "Port, baud rate, patch file and wiring come from the options, else from VANTOR_PORT, VANTOR_BAUD,\n"
-    "VANTOR_PATCH and VANTOR_WIRING, else from " VANTOR_CONFIG_TEXT ".\n"
+    "Port, baud rate, patch file, wiring and part come from the options, else from VANTOR_PORT,\n"
+    "VANTOR_BAUD, VANTOR_PATCH, VANTOR_WIRING and VANTOR_PART, else from\n" VANTOR_CONFIG_TEXT ".\n"
     "Addresses are hexadecimal (1000 or 0x1000); sizes are decimal unless written 0x....\n"
     "Image files (or - for standard input, with --format) are read once and checked strictly before\n"
     "the port is opened; a damaged image never reaches the board.\n"
@@ -32,7 +32,8 @@ constexpr const char* Description =
     "Exit codes: 0 success, 1 other failure, 2 usage, 3 port cannot be opened, 4 no (usable) answer\n"
     "from adapter or target, 5 refused by the target (e.g. wrong password), 6 verify mismatch, 7 bad\n"
     "image or patch file, or one the command cannot use (RAM bytes for program and write, bytes\n"
-    "outside RAM for run), 8 done but not recorded (--log line or standard output lost), " VANTOR_INTERRUPT_TEXT
+    "outside RAM for run, bytes where the part has no memory, a board that is not the --part),\n"
+    "8 done but not recorded (--log line or standard output lost), " VANTOR_INTERRUPT_TEXT
     " (stopped between frames, target powered off).";
 
 // Whether --json is among the arguments, for a command line that CLI11 could not parse.
@@ -82,6 +83,10 @@ void CommandLine::AddSharedOptions()
                     "adapter (default), or direct: DTR drives RST/NMI and RTS drives TEST, as on TI's reference "
                     "interface; add ,ttl for a USB-to-TTL cable wired straight, and ,invert-reset ,invert-test "
                     ",swap-lines ,tck for other cables");
+    app_.add_option("--part", a.partText,
+                    "the part the image is for (F149, F2274, FG4619; `vantor parts` lists them): the image is "
+                    "checked against its memory before the port is opened, and the board must report its chip ID "
+                    "(\"\": none, whatever VANTOR_PART or the config file say)");
     app_.add_option("-f,--format", a.format,
                     "image format: txt (TI-TXT), hex (Intel HEX), srec (S-record), elf, or bin (raw, with --base); "
                     "default: told by the file's content, checked against its extension (read: txt or hex, by "

@@ -4,6 +4,7 @@
 
 #include "command_line/argument_values.h"
 #include "image_check/display_text.h"
+#include "image_check/part_fit.h"
 #include "images/image_input.h"
 #include "production_record/production_log.h"
 
@@ -110,6 +111,18 @@ public:
             exitCode_ = end_.RefusedFile(path, "image file " + DisplayName(path) + ": " + error);
     }
 
+    // An image for another part fails only once the board is erased, at the first address the
+    // part lacks: the part named is held against the image now.
+    void FitsTheNamedPart(const LoadedImage& image, const RunOptions& run, imagecheck::PartUse use)
+    {
+        if (run.part == nullptr)
+            return;
+        const std::string refusal = imagecheck::PartRefusal(image.memory, *run.part, run.part->name, use);
+        if (!refusal.empty())
+            exitCode_ = end_.RefusedFile(image.path, "image file " + DisplayName(image.path) + ": " + refusal + " (" +
+                                                         run.partSetting + ")");
+    }
+
     int ExitCode() const { return exitCode_; }
 
 private:
@@ -165,6 +178,17 @@ std::optional<int> CheckStandardInput(const Command& command, const Arguments& a
     return std::nullopt;
 }
 
+// A part named on the command line is for the commands that hold an image against the board;
+// one from the environment or the config file stays unused by the others.
+std::optional<int> CheckPartUse(const Command& command, const Arguments& arguments, EarlyEnd& end)
+{
+    if (arguments.partText && !arguments.partText->empty() && !command.Needs(ReadsImage))
+        return end.Usage("--part is for the commands that write or compare an image (program, write, run, verify), "
+                         "not " +
+                         arguments.command);
+    return std::nullopt;
+}
+
 // The files are read and checked in the order their refusals are told; the first refusal ends it.
 void ReadEachFile(const Command& command, const Arguments& arguments, Preparer& prepare, Prepared& prepared)
 {
@@ -182,6 +206,8 @@ void ReadEachFile(const Command& command, const Arguments& arguments, Preparer& 
     // describe what the board no longer holds. run loads and starts them in one session.
     if (image != nullptr && command.Needs(KeptImage))
         prepare.KeptByTheBoard(*image);
+    if (image != nullptr && going())
+        prepare.FitsTheNamedPart(*image, arguments.run, ImageUse(command));
     if (image != nullptr && command.Needs(RamProgram) && going())
         prepared.ramStart =
             prepare.RamProgram(*image, arguments.startGiven ? std::optional(arguments.startAddress) : std::nullopt);
@@ -194,6 +220,8 @@ void ReadEachFile(const Command& command, const Arguments& arguments, Preparer& 
 std::optional<int> CheckArguments(const Command& command, Arguments& arguments, EarlyEnd& end, Prepared& prepared)
 {
     if (const auto ended = CheckWiring(command, arguments, end))
+        return ended;
+    if (const auto ended = CheckPartUse(command, arguments, end))
         return ended;
     ImageArguments& image = arguments.image;
     if (!image.path.empty() && command.Needs(CreatesFile)) {

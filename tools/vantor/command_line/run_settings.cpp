@@ -7,6 +7,7 @@
 
 #include "command_line/argument_values.h"
 #include "command_line/settings.h"
+#include "bootload/part_memory.h"
 #include "command_line/wiring_choice.h"
 
 namespace vantor::cli {
@@ -56,6 +57,34 @@ std::optional<int> ResolveWiring(Arguments& arguments, const Config& config, Ear
     return std::nullopt;
 }
 
+// How the user named the part, for the texts that hold the board or the image against it.
+std::string PartSetting(const Arguments& arguments, const std::string& name)
+{
+    if (arguments.partText)
+        return "--part " + name;
+    if (const char* environment = std::getenv("VANTOR_PART"); environment != nullptr && *environment != '\0')
+        return "VANTOR_PART=" + name;
+    return "part = " + name + " in " + ConfigFilePath();
+}
+
+// The part the images are for: a name of the table, refused with the names close to it.
+std::optional<int> ResolvePart(Arguments& arguments, const Config& config, EarlyEnd& end)
+{
+    RunOptions& run = arguments.run;
+    const auto name = ResolveSetting(arguments.partText, "VANTOR_PART", config, "part");
+    if (!name || name->empty())
+        return std::nullopt;
+    run.partSetting = PartSetting(arguments, *name);
+    run.part = FindPartMemory(*name);
+    if (run.part != nullptr)
+        return std::nullopt;
+    std::string close;
+    for (const std::string& candidate : ClosePartNames(*name))
+        close += (close.empty() ? "" : ", ") + candidate;
+    return end.Usage(run.partSetting + ": no such part" + (close.empty() ? "" : " (close: " + close + ")") +
+                     "; `vantor parts` lists the parts known");
+}
+
 // The rates each wiring carries the loader at.
 std::optional<int> CheckRate(const Arguments& arguments, EarlyEnd& end)
 {
@@ -86,6 +115,8 @@ std::optional<int> ResolveRunSettings(Arguments& arguments, EarlyEnd& end)
         return ended;
     arguments.run.patch = ResolveSetting(arguments.patch, "VANTOR_PATCH", config, "patch").value_or("");
     if (const auto ended = ResolveWiring(arguments, config, end))
+        return ended;
+    if (const auto ended = ResolvePart(arguments, config, end))
         return ended;
     return CheckRate(arguments, end);
 }

@@ -1,5 +1,5 @@
-// The port, rate, patch file and wiring of a run, from the options, else the environment, else the
-// config file, and the rules that bind them (rates the wiring carries). Settled before anything is
+// The port, rate, patch file, wiring and part of a run, from the options, else the environment, else
+// the config file, and the rules that bind them (rates the wiring carries). Settled before anything is
 // read or any port is opened.
 #pragma once
 
