@@ -95,7 +95,7 @@ TEST(MemoryOffset, ShiftsTheCommandsThatTakeAnAddress)
              EXPECT_EQ(b.target.Dump(0x12100, 16), Pattern(16, 1));
              EXPECT_EQ(b.target.Dump(0x2100, 16), low);
          }},
-        {"ReadComesFromAbove64K", "FG4619",
+        {"ReadComesFromAbove64K", "F2619",
          [](Unlocked& b) {
              b.target.Load(0x1FF00, Pattern(32, 7));
              b.target.Load(0xFF00, Pattern(32, 9));
@@ -248,6 +248,22 @@ TEST(MemoryOffset, LowRamMirrorsTheRamAt1100)
     // 0x1900-0x20FF is RAM of its own; 0x0A00-0x0BFF is vacant.
     EXPECT_EQ(board.host.Write(0x1900, Pattern(2, 17)), Ack);
     EXPECT_EQ(board.host.Read(0x0A00, 2), (Bytes{0xFF, 0x3F}));
+}
+
+// The trace tells where a shifted block went, so that a host's author can see it.
+TEST(MemoryOffset, TraceTellsWhereTheOffsetSentABlock)
+{
+    Unlocked board;
+    std::string trace;
+    board.adapter.SetTrace([&](const std::string& line) { trace += line + "\n"; });
+    ASSERT_EQ(SetOffset(board.host, 1), Ack);
+    ASSERT_EQ(board.host.Write(0xFFFE, Bytes(4, 0x00)), Ack);
+    EXPECT_NE(trace.find("set memory offset address 0000, length 0001: acknowledged; addresses now reach 10000-1FFFF"),
+              std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("memory offset 1, from 1FFFE; runs past the end of its 64 KB page and wraps to 10000"),
+              std::string::npos)
+        << trace;
 }
 
 // An oracle written apart from the model: the F2619's address space as one flat array, its map from
