@@ -1,6 +1,7 @@
 #include "vantor_sim/msp430_memory.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vantor::sim {
 
@@ -113,12 +114,21 @@ bool Msp430Memory::EraseSegment(uint32_t address)
 
 void Msp430Memory::EraseAll(MemoryKind kind)
 {
+    const auto erase = [this](uint32_t first, uint32_t end) {
+        if (first < end)
+            std::fill(bytes_.begin() + first, bytes_.begin() + end, 0xFF);
+    };
     for (const MemoryRegion& region : profile_->regions) {
         if (region.kind != kind)
             continue;
-        for (uint32_t a = region.first; a <= region.last; ++a)
-            if (!Locked(a))
-                bytes_[a] = 0xFF;
+        // Around the locked segment, where the region holds one.
+        const std::optional<uint32_t> locked = profile_->lockedSegment;
+        if (locked && region.Contains(*locked)) {
+            erase(region.first, *locked);
+            erase(std::min(*locked + region.segmentSize, region.last + 1), region.last + 1);
+        } else {
+            erase(region.first, region.last + 1);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,7 +95,7 @@ TEST(MemoryOffset, ShiftsTheCommandsThatTakeAnAddress)
              EXPECT_EQ(b.target.Dump(0x12100, 16), Pattern(16, 1));
              EXPECT_EQ(b.target.Dump(0x2100, 16), low);
          }},
-        {"ReadComesFromAbove64K", "FG4619",
+        {"ReadComesFromAbove64K", "F2619",
          [](Unlocked& b) {
              b.target.Load(0x1FF00, Pattern(32, 7));
              b.target.Load(0xFF00, Pattern(32, 9));
@@ -246,6 +248,136 @@ TEST(MemoryOffset, LowRamMirrorsTheRamAt1100)
     // 0x1900-0x20FF is RAM of its own; 0x0A00-0x0BFF is vacant.
     EXPECT_EQ(board.host.Write(0x1900, Pattern(2, 17)), Ack);
     EXPECT_EQ(board.host.Read(0x0A00, 2), (Bytes{0xFF, 0x3F}));
+}
+
+// The trace tells where a shifted block went, so that a host's author can see it.
+TEST(MemoryOffset, TraceTellsWhereTheOffsetSentABlock)
+{
+    Unlocked board;
+    std::string trace;
+    board.adapter.SetTrace([&](const std::string& line) { trace += line + "\n"; });
+    ASSERT_EQ(SetOffset(board.host, 1), Ack);
+    ASSERT_EQ(board.host.Write(0xFFFE, Bytes(4, 0x00)), Ack);
+    EXPECT_NE(trace.find("set memory offset address 0000, length 0001: acknowledged; addresses now reach 10000-1FFFF"),
+              std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("memory offset 1, from 1FFFE; runs past the end of its 64 KB page and wraps to 10000"),
+              std::string::npos)
+        << trace;
+}
+
+// An oracle written apart from the model: the F2619's address space as one flat array, its map from
+// the data sheet, and the loader's rules as SLAU319 states them. A fixed run of random offsets,
+// writes, reads and erases must give the same answers and leave the same memory.
+class FlatF2619 {
+public:
+    explicit FlatF2619(std::vector<uint8_t> start) : bytes_(std::move(start)) {}
+
+    static uint32_t Address(uint16_t offset, uint16_t actual) { return (uint32_t{offset} << 16 | actual) & 0xFFFFF; }
+
+    uint8_t Read(uint32_t a) const { return Cell(a) ? bytes_[*Cell(a)] : (a % 2 == 0 ? 0xFF : 0x3F); }
+    bool Write(uint32_t a, uint8_t value)
+    {
+        const std::optional<uint32_t> cell = Cell(a);
+        if (cell && (IsRam(a) || a < 0x0200))
+            bytes_[*cell] = value;
+        else if (cell && IsFlash(a) && !InSegmentA(a))
+            bytes_[*cell] &= value;
+        return Read(a) == value;
+    }
+    void EraseSegment(uint32_t a)
+    {
+        if (!IsFlash(a) || InSegmentA(a))
+            return;
+        const uint32_t size = a < 0x1100 ? 64 : 512;
+        for (uint32_t x = a & ~(size - 1); x < (a & ~(size - 1)) + size; ++x)
+            if (IsFlash(x) && (x < 0x1100) == (a < 0x1100))
+                bytes_[x] = 0xFF;
+    }
+    void MassErase()
+    {
+        for (uint32_t x = 0; x < bytes_.size(); ++x)
+            if (IsFlash(x) && !InSegmentA(x))
+                bytes_[x] = 0xFF;
+    }
+    std::vector<uint8_t> Everything() const
+    {
+        std::vector<uint8_t> all(0x20000);
+        for (uint32_t a = 0; a < all.size(); ++a)
+            all[a] = Read(a);
+        return all;
+    }
+
+private:
+    static bool IsRam(uint32_t a) { return (a >= 0x0200 && a <= 0x09FF) || (a >= 0x1100 && a <= 0x20FF); }
+    static bool IsFlash(uint32_t a) { return (a >= 0x1000 && a <= 0x10FF) || (a >= 0x2100 && a <= 0x1FFFF); }
+    static bool InSegmentA(uint32_t a) { return a >= 0x10C0 && a <= 0x10FF; }
+    static std::optional<uint32_t> Cell(uint32_t a)
+    {
+        if (a >= 0x0200 && a <= 0x09FF)
+            return a - 0x0200 + 0x1100;
+        if ((a >= 0x0A00 && a <= 0x0BFF) || a > 0x1FFFF)
+            return std::nullopt;
+        return a;
+    }
+
+    std::vector<uint8_t> bytes_;
+};
+
+TEST(MemoryOffset, AgreesWithAFlatModelOfTheAddressSpace)
+{
+    Unlocked board;
+    FlatF2619 oracle(board.target.Dump(0, 0x20000));
+    std::mt19937 random(2619);
+    auto pick = [&](uint32_t below) { return static_cast<uint32_t>(random() % below); };
+    uint16_t offset = 0;
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const auto actual = static_cast<uint16_t>(pick(0x10000) & ~1U);
+        switch (pick(10)) {
+        case 0: {
+            const uint16_t offsets[] = {0, 1, 1, 2, 0x10};
+            offset = offsets[pick(5)];
+            ASSERT_EQ(SetOffset(board.host, offset), Ack);
+            break;
+        }
+        case 1:
+        case 2:
+        case 3: {
+            Bytes data(2 + 2 * pick(16));
+            for (uint8_t& b : data)
+                b = static_cast<uint8_t>(pick(2) == 0 ? 0xFF : pick(256));
+            bool holds = true;
+            for (std::size_t i = 0; i < data.size(); ++i)
+                holds = oracle.Write(FlatF2619::Address(offset, static_cast<uint16_t>(actual + i)), data[i]) && holds;
+            EXPECT_EQ(board.host.Write(actual, data), holds ? Ack : Nak);
+            break;
+        }
+        case 4:
+        case 5:
+        case 6: {
+            const auto count = static_cast<uint16_t>(2 + 2 * pick(32));
+            Bytes expected(count);
+            for (uint16_t i = 0; i < count; ++i)
+                expected[i] = oracle.Read(FlatF2619::Address(offset, static_cast<uint16_t>(actual + i)));
+            EXPECT_EQ(board.host.Read(actual, count), expected);
+            break;
+        }
+        case 7:
+        case 8:
+            oracle.EraseSegment(FlatF2619::Address(offset, actual));
+            EXPECT_EQ(board.host.Command(BslCommand::SegmentErase, actual, bsl::SegmentEraseKey), Ack);
+            break;
+        default:
+            if (pick(8) == 0) {
+                oracle.MassErase();
+                EXPECT_EQ(board.host.Command(BslCommand::MassErase, 0xFF00, bsl::MassEraseKey), Ack);
+                ASSERT_EQ(board.host.Password(board.target.Password()), Ack);
+            }
+            break;
+        }
+    }
+    EXPECT_EQ(board.target.Dump(0, 0x20000), oracle.Everything());
 }
 
 }  // namespace
