@@ -228,18 +228,20 @@ std::vector<Msp430Profile> MakeProfiles()
     f2619.memoryOffset = true;
     profiles.push_back(f2619);
 
-    // MSP430FG4619 (SLAS508): the same map, but the 4xx flash: two 128-byte information segments,
-    // none locked and no calibration there ("Flash Memory"); word program 35 cycles, segment erase
+    // MSP430FG4619 (SLAS508): the same map; its own flash ("Flash Memory (FG461x Devices Only)")
+    // has four 64-byte information segments, as the later 4xx parts (F47x, SLAS629 "Flash Memory"),
+    // where the older 4xx parts have two of 128. None is modelled as locked: whether segment A
+    // holds calibration data there could not be read. Word program 35 cycles, segment erase
     // 4819, mass erase 5297 (MSP430x4xx Family User's Guide, "Flash Memory Controller"). The data
     // sheet's flash table could not be read here, so no cumulative mass erase time is held to.
     Msp430Profile fg4619;
     fg4619.name = "FG4619";
-    fg4619.description = "F4xx (MSP430X), 120 KB flash up to 0x1FFFF, 4 KB RAM, 128-byte info segments, loader "
+    fg4619.description = "F4xx (MSP430X), 120 KB flash up to 0x1FFFF, 4 KB RAM, 64-byte info segments, loader "
                          "2.12: set memory offset, a wrong password erases, baud rate command";
     fg4619.typeBytes = {0xF4, 0x6F, 0x00};
     fg4619.versionMajor = 0x02;
     fg4619.versionMinor = 0x12;
-    fg4619.regions = MapBeyond64K(128);
+    fg4619.regions = MapBeyond64K(64);
     fg4619.verifiesWrites = true;
     fg4619.wordAccess = true;
     fg4619.loaderKeyAddress = 0xFFDE;

@@ -158,17 +158,19 @@ TEST(PartTable, AgreesWithEverySimulatedPart)
         for (const vantor::sim::MemoryRegion& region : profile.regions) {
             const AddressSpan span{region.first, region.last};
             switch (region.kind) {
-            case vantor::sim::MemoryKind::Ram:
-                EXPECT_TRUE(span.first == part->ram.first && span.last == part->ram.last);
+            case vantor::sim::MemoryKind::Ram: {
+                // The MSP430X parts show part of their RAM a second time at 0200.
+                const AddressSpan& ram = region.mirrorOf.has_value() ? part->ramMirror : part->ram;
+                EXPECT_TRUE(span.first == ram.first && span.last == ram.last);
                 break;
+            }
             case vantor::sim::MemoryKind::InfoFlash:
                 EXPECT_TRUE(span.first == vantor::InfoSpan.first && span.last == vantor::InfoSpan.last);
                 EXPECT_EQ(region.segmentSize, part->infoSegment);
                 break;
             case vantor::sim::MemoryKind::MainFlash:
-                // The simulator's addresses stop at FFFF.
                 EXPECT_EQ(span.first, part->main.first);
-                EXPECT_EQ(span.last, std::min<uint32_t>(part->main.last, 0xFFFF));
+                EXPECT_EQ(span.last, part->main.last);
                 EXPECT_EQ(region.segmentSize, part->mainSegment);
                 break;
             case vantor::sim::MemoryKind::BootRom:

@@ -198,8 +198,8 @@ TEST(Msp430Memory, SegmentsAbove64KAndTheInformationSegmentsOfTheNewParts)
         {"F2619", 0xFFFF, 0xFE00, 0xFFFF},     // the vectors' segment stops at the page end
         {"F2619", 0x10000, 0x10000, 0x101FF},  // the first segment above it
         {"F2619", 0x1FFFE, 0x1FE00, 0x1FFFF}, {"F2619", 0x1040, 0x1040, 0x107F},  // four 64-byte information segments
-        {"FG4619", 0x1040, 0x1000, 0x107F},                                       // two of 128 bytes
-        {"FG4619", 0x10C0, 0x1080, 0x10FF},                                       // segment A, not locked on a 4xx
+        {"FG4619", 0x1040, 0x1040, 0x107F},                                       // four of 64 bytes too
+        {"FG4619", 0x10C0, 0x10C0, 0x10FF},                                       // segment A, not modelled locked
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + " " + std::to_string(c.address));
