@@ -14,6 +14,7 @@
 #include "system/interrupts.h"
 #include "vantor.h"
 #include "vantor_additions.h"
+#include "vantor_loader.h"
 
 namespace vantor::cli {
 
@@ -31,6 +32,30 @@ void NoteImage(Board& board, const LoadedImage& image)
     report.image = image.path;
     report.imageSha256 = image.sha256;
     report.imageBytes = image.memory.ByteCount();
+}
+
+// Bytes above FFFF come only with --high-memory, before anything can tell whether the board's
+// loader reaches them; the unlock has told it now. Refused before the first write: a loader without
+// the reach would put each such byte 64 KB (or a multiple) lower. erased: the job's mass erase
+// has already run, and the refusal says so.
+bool WithinReach(Board& board, const LoadedImage& image, bool erased = false)
+{
+    uint32_t reach = 0;
+    if (GetLoaderReach_VANTOR(&reach) == 0)
+        reach = 0x10000;
+    for (const MemoryImage::Run& run : image.memory.Runs()) {
+        if (uint64_t{run.address} + run.length <= reach)
+            continue;
+        const BoardReport& report = board.Report();
+        const uint32_t first = std::max(run.address, reach);
+        return board.Refuse(ExitBadImage, "image file " + DisplayName(image.path) + ": data at " + Hex4(first) +
+                                              " lies above " + Hex4(reach - 1) + ", beyond the reach of bootloader " +
+                                              std::to_string(report.bootloaderMajor) + "." +
+                                              Hex2(static_cast<uint32_t>(report.bootloaderMinor)) + " on the " + report.processor +
+                                              (erased ? "; the mass erase before this check has left the board erased"
+                                                      : "; nothing was written"));
+    }
+    return true;
 }
 
 bool OpenIntoBootloader(Board& board, const Password* password)
@@ -186,7 +211,8 @@ int RunWriteFile(const RunOptions& options, const Password& password, const Load
     // what is written), so every frame is sent.
     const TransferOptions transfer{frameSize, verify, false};
     const bool verified = verify != Verification::None;
-    if (OpenIntoBootloader(board, &password) && WriteImage(board, image.memory, DisplayName(image.path), transfer))
+    if (OpenIntoBootloader(board, &password) && WithinReach(board, image) &&
+        WriteImage(board, image.memory, DisplayName(image.path), transfer))
         board.Result(verified ? "Image written and verified" : "Image written");
     return board.Finish();
 }
@@ -314,7 +340,7 @@ int RunProgramKeepingInfo(Board& board, const ProgramArguments& arguments, const
     report.infoState = "untouched";
     std::vector<uint8_t> info;
     if (!board.Open() || !board.Identify() || !board.StartBootloader() || !board.Unlock(arguments.currentPassword) ||
-        !ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))
+        !WithinReach(board, *arguments.image) || !ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))
         return board.Finish();
     // On the disk before the erase frame leaves: should the board be lost after it, the copy is
     // all that is left of the calibration data.
@@ -353,8 +379,10 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments)
     // Calibration data lives in the information memory, which the mass erase clears too.
     if (arguments.keepInfo)
         return RunProgramKeepingInfo(board, arguments, transfer);
+    // The erase comes before the unlock that tells the loader: a loader's password is the image it
+    // holds, unknown here, and a 2.x loader erases its flash on a wrong one.
     const bool done = board.Open() && board.Identify() && board.StartBootloader() && board.MassErase() &&
-                      board.Unlock(ErasedPassword()) &&
+                      board.Unlock(ErasedPassword()) && WithinReach(board, image, true) &&
                       WriteImage(board, image.memory, DisplayName(image.path), transfer) && LeaveProgrammed(board);
     if (done) {
         board.KeepTargetPowered();  // already powered down (or running): nothing to do on closing
@@ -375,7 +403,9 @@ bool LeavesThePatchAlone(Board& board, const MemoryImage& image, const std::vect
         return true;
     std::vector<MemoryImage::Run> overlap;
     for (const MemoryImage::Run& run : patch) {
-        for (uint32_t address = run.address; address < run.address + run.length; ++address) {
+        // 64-bit, so that a run that ends at 2^32 does not end at 0.
+        for (uint64_t at = run.address; at < uint64_t{run.address} + run.length; ++at) {
+            const auto address = static_cast<uint32_t>(at);
             if (!image.Has(address))
                 continue;
             if (!overlap.empty() && overlap.back().address + overlap.back().length == address)
@@ -426,7 +456,8 @@ int RunVerify(const RunOptions& options, const LoadedImage& image, const Passwor
 {
     Board board(options, "verify");
     NoteImage(board, image);
-    if (OpenIntoBootloader(board, &password) && VerifyImage(board, image.memory, DisplayName(image.path), frameSize))
+    if (OpenIntoBootloader(board, &password) && WithinReach(board, image) &&
+        VerifyImage(board, image.memory, DisplayName(image.path), frameSize))
         board.Result("Target matches the image");
     return board.Finish();
 }
