@@ -41,8 +41,8 @@ int CBootloadPort::CheckAddressRange(const char* action, uint32_t address, std::
     if (!size.has_value()) {
         if (address < limit)
             return 1;
-        return Fail(VantorFailureUsage, Format("Unable to %s at %04lX: the address lies past %04lX", action,
-                                               Hex(address), Hex(limit - 1)));
+        return Fail(VantorFailureUsage,
+                    Format("Unable to %s at %04lX: the address lies past %04lX", action, Hex(address), Hex(limit - 1)));
     }
     if (address < limit && uint64_t{address} + *size <= uint64_t{limit})
         return 1;

@@ -40,13 +40,13 @@ constexpr uint32_t Memory64K = 0x10000;
 
 // The chip ID's first byte names the family, the second the part; first match wins.
 constexpr PartGroup RomLoaderParts[] = {
-    {"F26F", &F2xxRates, 1, Msp430xMemoryEnd},
-    {"F46F", &F4xxRates, 1, Msp430xMemoryEnd},
-    {"F47F", &F4xxRates, 1, Msp430xMemoryEnd},
-    {"F41", &F4xxRates, F41xMassErases, Memory64K},
-    {"F4", &F4xxRates, 1, Memory64K},
-    {"F2", &F2xxRates, 1, Memory64K},
-    {"F1", &F1xxRates, 1, Memory64K},
+    {"F26F", &F2xxRates, 1, Msp430xMemoryEnd},       // F2616 to F2619
+    {"F46F", &F4xxRates, 1, Msp430xMemoryEnd},       // FG4616 to FG4619
+    {"F47F", &F4xxRates, 1, Msp430xMemoryEnd},       // F47xx
+    {"F41", &F4xxRates, F41xMassErases, Memory64K},  // F41x
+    {"F4", &F4xxRates, 1, Memory64K},                // the other F4xx
+    {"F2", &F2xxRates, 1, Memory64K},                // the other F2xx
+    {"F1", &F1xxRates, 1, Memory64K},                // F1xx
 };
 
 constexpr uint16_t AllVersions = 0xFFFF;

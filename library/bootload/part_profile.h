@@ -64,7 +64,7 @@ struct LoaderFamily {
     VersionSpan onlineVerification;
     VersionSpan eraseCheck;
     VersionSpan changeBaudRate;
-    VersionSpan setMemoryOffset;  // the command that reaches memory above 64 KB
+    VersionSpan setMemoryOffset;       // the command that reaches memory above 64 KB
     std::span<const PartGroup> parts;  // matched in order, first match wins
 };
 

@@ -71,7 +71,8 @@ std::optional<LoaderAnswer> CBootloadPort::ReachPageOf(const LoaderRequest& requ
         return std::nullopt;
     // Not known again until the loader has acknowledged the new one.
     memoryPage_.reset();
-    const LoaderAnswer answer = protocol_->Exchange({.command = LoaderCommand::SetMemoryOffset, .address = page << 16}, {});
+    const LoaderAnswer answer =
+        protocol_->Exchange({.command = LoaderCommand::SetMemoryOffset, .address = page << 16}, {});
     if (answer != LoaderAnswer::Acknowledged)
         return answer;
     memoryPage_ = page;

@@ -40,8 +40,8 @@ TEST_P(HighMemoryBeforeThePort, IsRefusedWithoutTouchingTheBoard)
 {
     const BeforeThePort& row = GetParam();
     std::string arguments = row.arguments;
-    for (const auto& [word, content] : {std::pair<std::string, const char*>{"FW", HighImage},
-                                        {"TOP", "@1FFFE\n01 02 03 04\nq\n"}}) {
+    for (const auto& [word, content] :
+         {std::pair<std::string, const char*>{"FW", HighImage}, {"TOP", "@1FFFE\n01 02 03 04\nq\n"}}) {
         const size_t at = arguments.find(word);
         if (at != std::string::npos)
             arguments.replace(at, word.size(), File(word == "FW" ? "fw.txt" : "top.txt", content));
@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Unreached{"WriteOnTheF2274", "F2274", "write",
                                 "data at 10000 lies above FFFF, beyond the reach of bootloader 2.02 on the F2274"},
                       // The erased board's password: the image's own vectors would be refused.
-                      Unreached{"VerifyOnTheF149", "F149", ErasedVerify, "beyond the reach of bootloader 1.30 on the F149"},
+                      Unreached{"VerifyOnTheF149", "F149", ErasedVerify,
+                                "beyond the reach of bootloader 1.30 on the F149"},
                       // The old contents unlock the board before its erase: nothing is erased either.
                       Unreached{"KeepInfoOnTheF149", "F149", "program --keep-info",
                                 "beyond the reach of bootloader 1.30 on the F149; nothing was written"}),

@@ -48,12 +48,12 @@ bool WithinReach(Board& board, const LoadedImage& image, bool erased = false)
             continue;
         const BoardReport& report = board.Report();
         const uint32_t first = std::max(run.address, reach);
-        return board.Refuse(ExitBadImage, "image file " + DisplayName(image.path) + ": data at " + Hex4(first) +
-                                              " lies above " + Hex4(reach - 1) + ", beyond the reach of bootloader " +
-                                              std::to_string(report.bootloaderMajor) + "." +
-                                              Hex2(static_cast<uint32_t>(report.bootloaderMinor)) + " on the " + report.processor +
-                                              (erased ? "; the mass erase before this check has left the board erased"
-                                                      : "; nothing was written"));
+        return board.Refuse(
+            ExitBadImage,
+            "image file " + DisplayName(image.path) + ": data at " + Hex4(first) + " lies above " + Hex4(reach - 1) +
+                ", beyond the reach of bootloader " + std::to_string(report.bootloaderMajor) + "." +
+                Hex2(static_cast<uint32_t>(report.bootloaderMinor)) + " on the " + report.processor +
+                (erased ? "; the mass erase before this check has left the board erased" : "; nothing was written"));
     }
     return true;
 }
