@@ -13,6 +13,7 @@
 
 #include "image/image_loader.h"
 #include "platform/platform.h"
+#include "vantor_additions.h"
 
 namespace vantor::fuzz {
 
@@ -89,7 +90,10 @@ int CheckImageReader(const uint8_t* data, size_t size, int32_t fileType)
     std::string error;
     auto image = OpenImageFile(input.Path(), fileType, 0, 1, error);
     if (image == nullptr) {
-        if (error.rfind("Error parsing line ", 0) != 0)
+        // The specified readers name the line; the strict S-record reader names the file first.
+        const std::string expected =
+            fileType == VantorFileSRecord ? "S-record file " + input.Path() + ": " : "Error parsing line ";
+        if (error.rfind(expected, 0) != 0)
             Die("unexpected failure text: " + error);
         return 0;
     }
@@ -97,7 +101,12 @@ int CheckImageReader(const uint8_t* data, size_t size, int32_t fileType)
     if (original.size() != image->GetByteCount())
         Die("byte count differs from the bytes held");
 
-    for (const int32_t format : {1, 2}) {
+    // What the strict S-record reader accepts holds one value per address and at least one byte,
+    // so it takes back its own format too; the specified readers' images may hold neither.
+    std::vector<int32_t> formats = {VantorFileTiTxt, VantorFileIntelHex};
+    if (fileType == VantorFileSRecord)
+        formats.push_back(VantorFileSRecord);
+    for (const int32_t format : formats) {
         auto written = OpenImageFile(output.Path(), format, 0, 0, error);
         if (written == nullptr)
             Die("cannot open the output: " + error);

@@ -24,7 +24,7 @@ Duration FlashTiming::Cycles(uint64_t cycles) const
     return std::chrono::duration_cast<Duration>(time);
 }
 
-const MemoryRegion* Msp430Profile::RegionAt(uint16_t address) const
+const MemoryRegion* Msp430Profile::RegionAt(uint32_t address) const
 {
     for (const MemoryRegion& region : regions)
         if (region.Contains(address))
@@ -32,10 +32,18 @@ const MemoryRegion* Msp430Profile::RegionAt(uint16_t address) const
     return nullptr;
 }
 
-MemoryKind Msp430Profile::KindAt(uint16_t address) const
+MemoryKind Msp430Profile::KindAt(uint32_t address) const
 {
     const MemoryRegion* region = RegionAt(address);
     return region ? region->kind : MemoryKind::Absent;
+}
+
+uint32_t Msp430Profile::AddressEnd() const
+{
+    uint32_t end = 0x10000;
+    for (const MemoryRegion& region : regions)
+        end = std::max(end, region.last + 1);
+    return end;
 }
 
 bool Msp430Profile::NeedsPatchByVersion() const
@@ -51,12 +59,29 @@ bool Msp430Profile::AccessesWords() const
 namespace {
 
 // Every part of these families has its peripherals, boot ROM and information flash in the same place.
-std::vector<MemoryRegion> Map(uint16_t ramLast, uint16_t infoSegment, uint16_t mainFirst)
+std::vector<MemoryRegion> Map(uint32_t ramLast, uint32_t infoSegment, uint32_t mainFirst)
 {
     return {
-        {MemoryKind::Peripherals, 0x0000, 0x01FF, 0},    {MemoryKind::Ram, 0x0200, ramLast, 0},
-        {MemoryKind::BootRom, 0x0C00, 0x0FFF, 0},        {MemoryKind::InfoFlash, 0x1000, 0x10FF, infoSegment},
-        {MemoryKind::MainFlash, mainFirst, 0xFFFF, 512},
+        {.kind = MemoryKind::Peripherals, .first = 0x0000, .last = 0x01FF},
+        {.kind = MemoryKind::Ram, .first = 0x0200, .last = ramLast},
+        {.kind = MemoryKind::BootRom, .first = 0x0C00, .last = 0x0FFF},
+        {.kind = MemoryKind::InfoFlash, .first = 0x1000, .last = 0x10FF, .segmentSize = infoSegment},
+        {.kind = MemoryKind::MainFlash, .first = mainFirst, .last = 0xFFFF, .segmentSize = 512},
+    };
+}
+
+// The MSP430X parts of 120 KB (F2619: SLAS541 Table 9-8; FG4619: SLAS508, memory organization):
+// 4 KB of RAM at 0x1100-0x20FF, whose lower 2 KB (0x1100-0x18FF) also show at 0x0200-0x09FF, and
+// main flash from 0x2100 through 0x1FFFF; 0x0A00-0x0BFF is vacant.
+std::vector<MemoryRegion> MapBeyond64K(uint32_t infoSegment)
+{
+    return {
+        {.kind = MemoryKind::Peripherals, .first = 0x0000, .last = 0x01FF},
+        {.kind = MemoryKind::Ram, .first = 0x0200, .last = 0x09FF, .mirrorOf = 0x1100},
+        {.kind = MemoryKind::BootRom, .first = 0x0C00, .last = 0x0FFF},
+        {.kind = MemoryKind::InfoFlash, .first = 0x1000, .last = 0x10FF, .segmentSize = infoSegment},
+        {.kind = MemoryKind::Ram, .first = 0x1100, .last = 0x20FF},
+        {.kind = MemoryKind::MainFlash, .first = 0x2100, .last = 0x1FFFF, .segmentSize = 512},
     };
 }
 
@@ -74,16 +99,26 @@ std::vector<uint8_t> CalibrationSegment()
 //
 // - Loader versions: the device tables of SLAU319 section 5 ("Differences Between Devices and
 //   Bootloader Versions") give each family its ROM loader: 1.10 on the first F13x/F14x, 1.40 on
-//   the F41x, 1.60 on the F15x/F16x, 2.02 on the F21x1, F22x2 and F22x4 (2.12 is a later 2.x loader,
-//   with the set memory offset command of the larger parts). The default F149 pairs that part's
+//   the F41x, 1.60 on the F15x/F16x, 2.02 on the F21x1, F22x2 and F22x4, a 2.1x loader on the
+//   MSP430X parts of 92 to 120 KB (F261x, FG461x, F471xx). The copy of the section 5 tables we could
+//   read breaks off after the first one, so the F2619 and FG4619 profiles take 2.12, the first
+//   version with the set memory offset command (2.4.4.9), and the chip IDs F26Fh and F46Fh with 00
+//   in the third byte: to be checked against the 2.1x table. The default F149 pairs that part's
 //   memory with a 1.30 loader on purpose, a loader between the patch and online verification; the
 //   F149's own loaders are 1.10 (F149-1.10) and later 1.61.
 // - Command set: password, write (RX data block), read (TX data block), segment and main/info
 //   erase, mass erase and load PC on every loader (SLAU319 2.2, Table 2-1). Erase check and TX BSL
 //   version from 1.50 on, the 2.x family excepted (Table 2-1, note 4: extendedCommands). Change baud
 //   rate from 1.60 on (Table 2-1, note 5; 2.4.4.8: changeBaudRate), the 2.x loaders included. Set
-//   memory offset is for parts beyond 64 KB, none of these. A frame whose command the loader lacks
-//   is answered DATA_NAK (A0), as are locked commands and bad frames (2.4.4.1).
+//   memory offset from 2.12 on (2.4.4.9: memoryOffset), on the parts beyond 64 KB. A frame whose
+//   command the loader lacks is answered DATA_NAK (A0), as are locked commands and bad frames
+//   (2.4.4.1).
+// - Set memory offset (0x21, frame 80 21 04 04 xx xx OL OH, Table 2-1): the offset rides in the
+//   length field, the address field is not used. "Memory Address = Offset Value << 16 + Actual
+//   Address" for every later command that takes an address: write, read, segment and main/info
+//   erase, load PC (2.4.4.9); the 2.x loaders have no erase check. The model answers it DATA_ACK
+//   and keeps it locked until the password, as every command that reaches memory (the copy of 2.2
+//   we could read does not list it either way). See Msp430Target for what TI leaves open there.
 // - Change baud rate: D1 and D2 (the address field) set the clock, D3 (the length's low byte)
 //   selects 9600, 19200 or 38400 baud; DATA_ACK goes out at the old rate and the loader listens at
 //   the new one after it (2.4.4.8). No password needed (2.4.4.8). The loader's UART runs 9600 8E1
@@ -178,6 +213,39 @@ std::vector<Msp430Profile> MakeProfiles()
     f2274.timing.writeCycles = 30;
     f2274.timing.massEraseCycles = 10593;
     profiles.push_back(f2274);
+
+    // MSP430F2619 (SLAS541): main flash 0x2100-0x1FFFF (Table 9-8), four 64-byte information
+    // segments with A holding the calibration data and locked after reset ("Flash Memory"), word
+    // program 30 cycles, segment erase 4819, mass erase 10593 (flash electrical characteristics;
+    // the cumulative 20 ms is met by one erase at the model's clock).
+    Msp430Profile f2619 = f2274;
+    f2619.name = "F2619";
+    f2619.description = "F2xx (MSP430X), 120 KB flash up to 0x1FFFF, 4 KB RAM, 64-byte info segments with A locked, "
+                        "loader 2.12: set memory offset, a wrong password erases, baud rate command";
+    f2619.typeBytes = {0xF2, 0x6F, 0x00};
+    f2619.versionMinor = 0x12;
+    f2619.regions = MapBeyond64K(64);
+    f2619.memoryOffset = true;
+    profiles.push_back(f2619);
+
+    // MSP430FG4619 (SLAS508): the same map, but the 4xx flash: two 128-byte information segments,
+    // none locked and no calibration there ("Flash Memory"); word program 35 cycles, segment erase
+    // 4819, mass erase 5297 (MSP430x4xx Family User's Guide, "Flash Memory Controller"). The data
+    // sheet's flash table could not be read here, so no cumulative mass erase time is held to.
+    Msp430Profile fg4619;
+    fg4619.name = "FG4619";
+    fg4619.description = "F4xx (MSP430X), 120 KB flash up to 0x1FFFF, 4 KB RAM, 128-byte info segments, loader "
+                         "2.12: set memory offset, a wrong password erases, baud rate command";
+    fg4619.typeBytes = {0xF4, 0x6F, 0x00};
+    fg4619.versionMajor = 0x02;
+    fg4619.versionMinor = 0x12;
+    fg4619.regions = MapBeyond64K(128);
+    fg4619.verifiesWrites = true;
+    fg4619.wordAccess = true;
+    fg4619.loaderKeyAddress = 0xFFDE;
+    fg4619.changeBaudRate = true;
+    fg4619.memoryOffset = true;
+    profiles.push_back(fg4619);
 
     return profiles;
 }

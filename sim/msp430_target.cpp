@@ -14,6 +14,12 @@ namespace {
 // The rates the change baud rate command's D3 selects.
 constexpr uint32_t LoaderRates[] = {9600, 19200, 38400};
 
+// An address as the trace shows it: four digits within the first 64 KB, five above.
+std::string Hex(uint32_t address)
+{
+    return address < 0x10000 ? Text("%04X", address) : Text("%05X", address);
+}
+
 }  // namespace
 
 std::string_view StateName(Msp430State state)
@@ -47,6 +53,7 @@ void Msp430Target::PowerOff(TimePoint)
     patchLoaded_ = false;
     uartBaud_ = 0;
     hearsOnlyAt_ = 0;
+    offset_ = 0;
 }
 
 void Msp430Target::EnterBootloader(TimePoint)
@@ -69,6 +76,9 @@ void Msp430Target::RunApplication(TimePoint)
     patchArmed_ = false;
     uartBaud_ = 0;
     hearsOnlyAt_ = 0;
+    // TI does not say what the memory offset is when the loader starts; the model starts it at 0,
+    // so that a host that never sends the command reaches the first 64 KB, as on every older loader.
+    offset_ = 0;
 }
 
 void Msp430Target::StartLoader()
@@ -80,6 +90,9 @@ void Msp430Target::StartLoader()
     patchArmed_ = false;
     uartBaud_ = 0;
     hearsOnlyAt_ = 0;
+    // TI does not say what the memory offset is when the loader starts; the model starts it at 0,
+    // so that a host that never sends the command reaches the first 64 KB, as on every older loader.
+    offset_ = 0;
 }
 
 void Msp430Target::Receive(uint8_t byte, TimePoint, TargetLink& link)
@@ -225,7 +238,7 @@ void Msp430Target::HandleFrame(TargetLink& link)
         case BslCommand::EraseCheck: detail = OnEraseCheck(frame, link); break;
         case BslCommand::Version: detail = OnVersion(frame, link); break;
         case BslCommand::ChangeBaudRate: detail = OnChangeBaudRate(frame, link); break;
-        default: break;
+        case BslCommand::SetMemoryOffset: detail = OnSetMemoryOffset(frame, link); break;
         }
     }
     link.Note(name, where + ": " + detail);
@@ -243,7 +256,7 @@ bool Msp430Target::Known(BslCommand command) const
     case BslCommand::EraseCheck:
     case BslCommand::Version: return profile_.extendedCommands;
     case BslCommand::ChangeBaudRate: return profile_.changeBaudRate;
-    case BslCommand::SetMemoryOffset: return false;
+    case BslCommand::SetMemoryOffset: return profile_.memoryOffset;
     }
     return false;
 }
@@ -296,9 +309,9 @@ std::string Msp430Target::OnWrite(const BslFrame& frame, bool patched, TargetLin
     const uint16_t start = BlockStart(frame.address);
     uint64_t flashBytes = 0;
     bool dropped = false;
-    std::optional<uint16_t> difference;
+    std::optional<uint32_t> difference;
     for (std::size_t i = 0; i < frame.data.size(); ++i) {
-        const auto address = static_cast<uint16_t>(start + i);
+        const uint32_t address = Reach(static_cast<uint16_t>(start + i));
         const bool flash = memory_.IsFlash(address);
         flashBytes += flash ? 1 : 0;
         bool holds = false;
@@ -315,19 +328,19 @@ std::string Msp430Target::OnWrite(const BslFrame& frame, bool patched, TargetLin
     const Duration programming = profile_.timing.Cycles(units * profile_.timing.writeCycles);
     statistics_.bytesProgrammed += flashBytes;
     statistics_.programTime += programming;
-    if (memory_.KindAt(SimPatchAddress) == MemoryKind::Ram && start <= SimPatchAddress &&
-        SimPatchAddress < start + frame.data.size())
+    if (memory_.KindAt(SimPatchAddress) == MemoryKind::Ram && Reach(start) <= SimPatchAddress &&
+        SimPatchAddress < Reach(start) + frame.data.size())
         patchLoaded_ = true;
 
-    const std::string access = BlockNote(frame.address, start);
+    const std::string access = BlockNote(frame.address, start, frame.data.size());
     if (difference && profile_.verifiesWrites)
-        return Refuse(link, Text("byte at %04X does not read back as written", *difference), programming) + access;
+        return Refuse(link, "byte at " + Hex(*difference) + " does not read back as written", programming) + access;
     Ack(link, programming);
     std::string detail = "acknowledged" + access;
     if (dropped)
         detail += "; flash left unprogrammed (loader without its patch)";
     else if (difference)
-        detail += Text("; byte at %04X does not hold what was written", *difference);
+        detail += "; byte at " + Hex(*difference) + " does not hold what was written";
     return detail;
 }
 
@@ -340,7 +353,7 @@ std::string Msp430Target::OnRead(const BslFrame& frame, bool patched, TargetLink
     std::vector<uint8_t> data(frame.length);
     bool garbled = false;
     for (std::size_t i = 0; i < data.size(); ++i) {
-        const auto address = static_cast<uint16_t>(start + i);
+        const uint32_t address = Reach(static_cast<uint16_t>(start + i));
         data[i] = memory_.Read(address);
         if (romBug && memory_.IsFlash(address)) {
             data[i] = static_cast<uint8_t>(~data[i]);
@@ -350,7 +363,7 @@ std::string Msp430Target::OnRead(const BslFrame& frame, bool patched, TargetLink
     // The length bytes of the answer have 8 bits: a count above 255 shows only its low byte.
     std::vector<uint8_t> answer = DataAnswer(data, static_cast<uint8_t>(frame.length & 0xFF));
     const uint64_t number = ++statistics_.reads;
-    std::string detail = Text("answered %u bytes", frame.length) + BlockNote(frame.address, start);
+    std::string detail = Text("answered %u bytes", frame.length) + BlockNote(frame.address, start, data.size());
     if (garbled)
         detail += "; flash bytes garbled (loader without its patch)";
     if (faults_.readFault != ReadFault::None && (faults_.readFaultAt == 0 || faults_.readFaultAt == number)) {
@@ -363,30 +376,33 @@ std::string Msp430Target::OnRead(const BslFrame& frame, bool patched, TargetLink
 
 std::string Msp430Target::OnSegmentErase(const BslFrame& frame, TargetLink& link)
 {
-    const MemoryKind kind = memory_.KindAt(frame.address);
+    const uint32_t address = Reach(frame.address);
+    const MemoryKind kind = memory_.KindAt(address);
+    const std::string at = offset_ != 0 ? " at " + Hex(address) : std::string();
     if (frame.length == bsl::SegmentEraseKey) {
-        if (!memory_.EraseSegment(frame.address)) {
+        if (!memory_.EraseSegment(address)) {
             // The flash controller starts nothing, and the loader does not check.
             Ack(link);
             return Text("acknowledged; nothing erased (%s%s)", std::string(KindName(kind)).c_str(),
-                        memory_.IsFlash(frame.address) ? ", locked segment" : "");
+                        memory_.IsFlash(address) ? ", locked segment" : "") +
+                   at;
         }
         const Duration erase = profile_.timing.Cycles(profile_.timing.segmentEraseCycles);
         ++statistics_.segmentErases;
         statistics_.eraseTime += erase;
         Ack(link, erase);
-        return "segment erased";
+        return "segment erased" + at;
     }
     if (frame.length == bsl::MainOrInfoEraseKey) {
         if (kind != MemoryKind::MainFlash && kind != MemoryKind::InfoFlash) {
             Ack(link);
-            return Text("acknowledged; nothing erased (%s)", std::string(KindName(kind)).c_str());
+            return Text("acknowledged; nothing erased (%s)", std::string(KindName(kind)).c_str()) + at;
         }
         memory_.EraseAll(kind);
         const Duration erase = profile_.timing.Cycles(profile_.timing.massEraseCycles);
         statistics_.eraseTime += erase;
         Ack(link, erase);
-        return "all " + std::string(KindName(kind)) + " erased";
+        return "all " + std::string(KindName(kind)) + " erased" + at;
     }
     // A real flash controller would take a key violation and reset the device.
     return Refuse(link, Text("erase key %04X is neither A502 nor A504", frame.length));
@@ -429,7 +445,7 @@ std::string Msp430Target::OnLoadPc(const BslFrame& frame, TargetLink& link)
 {
     // The loader acknowledges first and then jumps.
     Ack(link);
-    const uint16_t address = frame.address;
+    const uint32_t address = Reach(frame.address);
     if (memory_.KindAt(address) == MemoryKind::BootRom) {
         StartLoader();
         return "acknowledged; the loader starts over, locked";
@@ -440,17 +456,16 @@ std::string Msp430Target::OnLoadPc(const BslFrame& frame, TargetLink& link)
     }
     state_ = Msp430State::Program;
     programCounter_ = address;
-    return Text("acknowledged; the target runs code at %04X that the model does not execute and answers nothing "
-                "until reset or power",
-                address);
+    return "acknowledged; the target runs code at " + Hex(address) +
+           " that the model does not execute and answers nothing until reset or power";
 }
 
 std::string Msp430Target::OnEraseCheck(const BslFrame& frame, TargetLink& link)
 {
     for (uint32_t i = 0; i < frame.length; ++i) {
-        const auto address = static_cast<uint16_t>(frame.address + i);
+        const uint32_t address = Reach(static_cast<uint16_t>(frame.address + i));
         if (memory_.Read(address) != 0xFF)
-            return Refuse(link, Text("byte at %04X is not erased", address));
+            return Refuse(link, "byte at " + Hex(address) + " is not erased");
     }
     Ack(link);
     return "erased";
@@ -481,9 +496,26 @@ std::string Msp430Target::OnChangeBaudRate(const BslFrame& frame, TargetLink& li
                 frame.address >> 8);
 }
 
+std::string Msp430Target::OnSetMemoryOffset(const BslFrame& frame, TargetLink& link)
+{
+    // SLAU319 Table 2-1: 80 21 04 04 xx xx OL OH; the offset rides where other commands carry the
+    // length, the address field is not used. Any offset is taken: TI names no refusal.
+    offset_ = frame.length;
+    Ack(link);
+    return "acknowledged; addresses now reach " + Hex(Reach(0x0000)) + "-" + Hex(Reach(0xFFFF));
+}
+
+uint32_t Msp430Target::Reach(uint16_t address) const
+{
+    // "Memory Address = Offset Value << 16 + Actual Address" (SLAU319 2.4.4.9). The MSP430X's address
+    // bus has 20 bits, so an offset above 0xF loses its upper bits there (TI is silent on it). The
+    // loaders without the command keep the offset at 0.
+    return (uint32_t{offset_} << 16 | address) & 0xFFFFF;
+}
+
 bool Msp430Target::WordsOnly(uint16_t address) const
 {
-    return profile_.options.strictWordAccess && profile_.AccessesWords() && address >= 0x0100;
+    return profile_.options.strictWordAccess && profile_.AccessesWords() && Reach(address) >= 0x0100;
 }
 
 uint16_t Msp430Target::BlockStart(uint16_t address) const
@@ -493,12 +525,21 @@ uint16_t Msp430Target::BlockStart(uint16_t address) const
     return WordsOnly(address) ? static_cast<uint16_t>(address & ~1U) : address;
 }
 
-std::string Msp430Target::BlockNote(uint16_t address, uint16_t start)
+std::string Msp430Target::BlockNote(uint16_t address, uint16_t start, std::size_t count) const
 {
-    return start == address ? std::string() : Text("; odd start address, reached as the word at %04X", start);
+    std::string note =
+        start == address ? std::string() : Text("; odd start address, reached as the word at %04X", start);
+    if (offset_ != 0)
+        note += "; memory offset " + Text("%X", offset_) + ", from " + Hex(Reach(start));
+    // TI is silent on a block that runs past the end of a 64 KB page. The model steps the actual
+    // address in 16 bits and leaves the offset alone, so the block wraps to the start of the same
+    // page, as every address of the older loaders wraps at 0xFFFF; hosts split their blocks there.
+    if (profile_.memoryOffset && start + count > 0x10000)
+        note += "; runs past the end of its 64 KB page and wraps to " + Hex(Reach(0x0000));
+    return note;
 }
 
-bool Msp430Target::RunsAsPatch(uint16_t address) const
+bool Msp430Target::RunsAsPatch(uint32_t address) const
 {
     if (address != SimPatchAddress)
         return false;

@@ -91,7 +91,7 @@ std::string ParseNthByte(const std::string& text, uint64_t& n, uint8_t& byte)
 }
 
 struct BinaryLoad {
-    uint16_t address = 0;
+    uint32_t address = 0;
     std::vector<uint8_t> bytes;
     std::string path;
 };
@@ -102,17 +102,18 @@ std::string ReadBinaryLoad(const std::string& text, BinaryLoad& load)
     auto [address, path] = SplitAtColon(text);
     if (address.starts_with("0x") || address.starts_with("0X"))
         address.erase(0, 2);
-    if (address.empty() || address.size() > 4 ||
+    // Five digits: the MSP430X parts have memory up to 0x1FFFF.
+    if (address.empty() || address.size() > 5 ||
         address.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos || path.empty())
-        return "expected ADDR:FILE with a hexadecimal address up to FFFF, got '" + text + "'";
-    load.address = static_cast<uint16_t>(std::stoul(address, nullptr, 16));
+        return "expected ADDR:FILE with a hexadecimal address up to FFFFF, got '" + text + "'";
+    load.address = static_cast<uint32_t>(std::stoul(address, nullptr, 16));
     load.path = path;
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return "cannot open '" + path + "'";
     load.bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (load.address + load.bytes.size() > 0x10000)
-        return "'" + path + "' (" + std::to_string(load.bytes.size()) + " bytes) does not fit below 0x10000 from " +
+    if (load.address + load.bytes.size() > 0x100000)
+        return "'" + path + "' (" + std::to_string(load.bytes.size()) + " bytes) does not fit below 0x100000 from " +
                address;
     return {};
 }
@@ -301,7 +302,9 @@ void AddTargetOptions(CLI::App& app, Settings& settings)
     app.add_option("--load-bin", settings.loads,
                    "Put the bytes of FILE into the target's memory at hexadecimal ADDR first")
         ->type_name("ADDR:FILE");
-    app.add_option("--dump", settings.dumpPath, "Write the target's 64 KiB address space to FILE on exit")
+    app.add_option("--dump", settings.dumpPath,
+                   "Write the target's address space to FILE on exit (64 KiB; up to 0x1FFFF on the F2619 and\n"
+                   "FG4619)")
         ->type_name("FILE");
 }
 
@@ -416,7 +419,10 @@ std::string MakeDevice(const Settings& settings, std::unique_ptr<Msp430Target> t
 bool WriteTargetDump(SerialDevice& device, const std::string& path)
 {
     std::vector<uint8_t> memory;
-    device.WithTarget([&](Target& t) { memory = static_cast<Msp430Target&>(t).Dump(0, Msp430Memory::Size); });
+    device.WithTarget([&](Target& t) {
+        const auto& target = static_cast<Msp430Target&>(t);
+        memory = target.Dump(0, target.Memory().End());
+    });
     return WriteDump(path, memory);
 }
 

@@ -40,7 +40,7 @@ int CHexImageFile::Read()
         return 0;
     }
     BeginParse();
-    const int result = ParseFile(file);
+    const int result = ParseOpenFile(file);
     file.Close();
     return result;
 }

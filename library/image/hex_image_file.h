@@ -67,6 +67,9 @@ public:
 protected:
     // Called at the start of every Read, so that state from an earlier file never leaks in.
     virtual void BeginParse() {}
+    // Parses the file, open for reading, into the image; 0 with the reason in errorText_. The text
+    // formats read it line by line (ParseLine); a format read whole replaces this.
+    virtual int ParseOpenFile(CTextFile& file) { return ParseFile(file); }
     // One line without its line end; 0 with the format's message in errorText_.
     virtual int ParseLine(const std::string& line) = 0;
     // The writer's steps, all appending to out: BeginWrite once before the first block, AppendBlock

@@ -2,8 +2,9 @@
 
 #include "image/intel_hex_file.h"
 #include "image/text_hex_file.h"
+#include "image/whole_image_file.h"
 #include "platform/format.h"
-#include "vantor.h"
+#include "vantor_additions.h"
 
 namespace vantor {
 
@@ -14,6 +15,16 @@ std::unique_ptr<CHexImageFile> OpenImageFile(const std::string& path, int32_t fi
     switch (fileType) {
     case VantorFileTiTxt: image = std::make_unique<CTextHexFile>(); break;
     case VantorFileIntelHex: image = std::make_unique<CIntelHexFile>(); break;
+    case VantorFileSRecord: image = std::make_unique<CSRecordFile>(); break;
+    case VantorFileElf:
+        // Refused before the target is read, not after: a read of minutes must not end unsaved.
+        if (readFlag != 1) {
+            errorText = Format("ELF files are only read: %s cannot be written; choose TI-TXT, Intel HEX or S-record",
+                               path.c_str());
+            return nullptr;
+        }
+        image = std::make_unique<CElfImageFile>();
+        break;
     default: errorText = Format("Unrecognized file type %d", fileType); return nullptr;
     }
     if (image->Open(path, readFlag) == 0) {

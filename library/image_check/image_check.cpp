@@ -4,7 +4,7 @@
 #include "image_check/elf_reader.h"
 #include "image_check/image_parser.h"
 #include "image_check/srecord_parser.h"
-#include "vantor.h"
+#include "vantor_additions.h"
 
 namespace vantor::imagecheck {
 
@@ -17,7 +17,9 @@ ImageParse Refusal(std::string text)
     return parse;
 }
 
-ImageParse Parse(const std::string& text, ImageFormat format, const CheckOptions& options, MemoryImage& memory)
+}  // namespace
+
+ImageParse ParseImage(std::string_view text, ImageFormat format, const CheckOptions& options, MemoryImage& memory)
 {
     switch (format) {
     case ImageFormat::TiTxt:
@@ -33,8 +35,6 @@ ImageParse Parse(const std::string& text, ImageFormat format, const CheckOptions
     }
     return Refusal("unknown image format");
 }
-
-}  // namespace
 
 std::string ReadImage(const std::string& path, std::optional<ImageFormat> format, const CheckOptions& options,
                       CheckedImage& image)
@@ -52,7 +52,7 @@ std::string ReadImage(const std::string& path, std::optional<ImageFormat> format
         format = chosen;
     }
     image.format = *format;
-    const ImageParse parse = Parse(image.text, *format, options, image.memory);
+    const ImageParse parse = ParseImage(image.text, *format, options, image.memory);
     if (!parse.ok())
         return name + parse.error;
     image.startAddress = parse.startAddress;
@@ -61,13 +61,26 @@ std::string ReadImage(const std::string& path, std::optional<ImageFormat> format
     return {};
 }
 
+std::optional<ImageFormat> FormatOfFileType(int fileType)
+{
+    switch (fileType) {
+    case VantorFileTiTxt: return ImageFormat::TiTxt;
+    case VantorFileIntelHex: return ImageFormat::IntelHex;
+    case VantorFileSRecord: return ImageFormat::SRecord;
+    case VantorFileElf: return ImageFormat::Elf;
+    default: return std::nullopt;
+    }
+}
+
 std::string ReadImageFile(const std::string& path, int fileType, const CheckOptions& options, CheckedImage& image)
 {
     // The library refuses any other type; guessing one here would check a file it will not read.
-    if (fileType != VantorFileTiTxt && fileType != VantorFileIntelHex)
+    const std::optional<ImageFormat> format = FormatOfFileType(fileType);
+    if (!format)
         return "image file " + DisplayName(path, options.dash) + ": unknown file type " + std::to_string(fileType) +
-               " (1 is TI-TXT, 2 Intel HEX)";
-    return ReadImage(path, fileType == VantorFileTiTxt ? ImageFormat::TiTxt : ImageFormat::IntelHex, options, image);
+               " (1 is TI-TXT, 2 Intel HEX, " + std::to_string(VantorFileSRecord) + " S-record, " +
+               std::to_string(VantorFileElf) + " ELF)";
+    return ReadImage(path, format, options, image);
 }
 
 std::string CheckImageFile(const std::string& path, int fileType, std::vector<std::string>& warnings)

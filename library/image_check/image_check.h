@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image_check/image_format.h"
@@ -45,13 +46,21 @@ struct CheckedImage {
 std::string ReadImage(const std::string& path, std::optional<ImageFormat> format, const CheckOptions& options,
                       CheckedImage& image);
 
-// Reads the file at path and parses it strictly as fileType (VantorFileTiTxt or VantorFileIntelHex).
-// Returns the refusal, such as "image file fw.txt: line 3: ...", or the empty text when image holds
-// an image that can be used.
+// Parses the bytes of an image file strictly as format into memory, with the reader of that format:
+// the one piece of code that reads it, for the library's file operations as for this check.
+ImageParse ParseImage(std::string_view text, ImageFormat format, const CheckOptions& options, MemoryImage& memory);
+
+// The format of one of the library's file types (vantor.h, vantor_additions.h); nothing for a type
+// the library refuses.
+std::optional<ImageFormat> FormatOfFileType(int fileType);
+
+// Reads the file at path and parses it strictly as fileType (VantorFileTiTxt, VantorFileIntelHex,
+// VantorFileSRecord or VantorFileElf). Returns the refusal, such as "image file fw.txt: line 3: ...",
+// or the empty text when image holds an image that can be used.
 std::string ReadImageFile(const std::string& path, int fileType, const CheckOptions& options, CheckedImage& image);
 
 // For the dialog programs, before a port is touched: the refusal of the image file at path read as
-// fileType (1 TI-TXT, 2 Intel HEX), naming the file and the line; empty when the file can be used.
+// fileType (as ReadImageFile), naming the file and the line; empty when the file can be used.
 // A file cut short is refused. warnings receives what the programs may log (each naming the file).
 std::string CheckImageFile(const std::string& path, int fileType);
 std::string CheckImageFile(const std::string& path, int fileType, std::vector<std::string>& warnings);

@@ -73,6 +73,35 @@ VANTOR_API void ClearStop_VANTOR(void);
  * Stoppable like MassErase_VANTOR. */
 VANTOR_API int MassEraseCompletely_VANTOR(void);
 
+/* ---- Further image file types ----
+ *
+ * WriteFile_VANTOR, VerifyFile_VANTOR, SetPasswordFile_VANTOR and ReadFile_VANTOR take, beside
+ * VantorFileTiTxt (1) and VantorFileIntelHex (2) of vantor.h, the types below; 3 to 9, like every
+ * other number, stay refused with "Unrecognized file type %d". As with the first two, the library
+ * reads a file as the type it is given and never guesses from the name or the content.
+ *
+ * These types are read strictly, by the readers that vantor and the dialog programs check image
+ * files with: a file whose meaning is in any doubt (a wrong checksum or record count, two values
+ * for one address, text after the end record, a segment beyond the file's end) is refused whole,
+ * with "<format> file <path>: " and the reader's text, which names the line or the part of the
+ * file at fault. Addresses are 32 bits wide; data above the loader's reach is refused when the
+ * image is to be written or verified, as for the first two types. The "\nRead %04lX bytes from
+ * %s" log notification and the file-error texts ("%1 was not found." ...) are the same for all.
+ */
+enum {
+    /* Motorola S-record (.s19, .s28, .s37, .srec, .mot): S1, S2 and S3 data records, an S0 header,
+     * S5 or S6 record counts and one S7, S8 or S9 end record, each checked. ReadFile_VANTOR writes
+     * an S0 header without text, one data record per 16 bytes or fewer (S1 while every address
+     * fits 16 bits, else S2 for 24 bits, else S3), the S5 count of data records (S6 above FFFF of
+     * them) and the end record that matches the data records (S9, S8, S7) with address 0. */
+    VantorFileSRecord = 10,
+    /* A linked 32-bit little-endian MSP430 ELF executable (.elf, .out): the file bytes of each
+     * loadable (PT_LOAD) segment at its load address; what a segment holds beyond them (.bss) is
+     * zeroed by the program at run time and not written. Only read: ReadFile_VANTOR refuses it
+     * before it reads the target ("ELF files are only read: ..."). */
+    VantorFileElf = 11
+};
+
 /* ---- The kind of the last failure ----
  *
  * GetLastError_VANTOR gives the text of the last failure, for a person to read. A program that

@@ -230,6 +230,25 @@ CTextFile::ReadStatus CTextFile::ReadLine(std::string& line)
     }
 }
 
+bool CTextFile::ReadRest(std::string& bytes, size_t limit)
+{
+    bytes.clear();
+    if (fd_ < 0 || mode_ != Mode::Read || failed_)
+        return !failed_;
+    for (;;) {
+        bytes.append(buffer_.data() + readPos_, buffer_.size() - readPos_);
+        buffer_.clear();
+        readPos_ = 0;
+        if (bytes.size() > limit || ended_)
+            break;
+        if (!FillBuffer())
+            return false;
+    }
+    if (bytes.size() > limit)
+        bytes.resize(limit + 1);
+    return true;
+}
+
 bool CTextFile::WriteOut(const char* data, size_t size)
 {
     while (size > 0) {

@@ -63,6 +63,11 @@ public:
 
     ReadStatus ReadLine(std::string& line);
 
+    // The rest of the file as it is, for formats that are not lines of text: line ends and Ctrl-Z
+    // are kept. Stops after limit + 1 bytes, so that a caller can tell a file longer than limit
+    // without reading all of it. false on a read fault; ErrorText() says which.
+    bool ReadRest(std::string& bytes, size_t limit);
+
     // Buffers the text. After the first write fault every later write fails at once and the
     // fault's text stays in ErrorText().
     bool WriteString(std::string_view text);

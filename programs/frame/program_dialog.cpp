@@ -13,6 +13,7 @@
 
 #include <array>
 
+#include "frame/image_filters.h"
 #include "frame/port_list.h"
 #include "frame/port_list_box.h"
 #include "frame/user_dialogs.h"
@@ -69,12 +70,17 @@ void ProgramDialog::EnableCommands(int enable)
 
 std::optional<ProgramDialog::ImageChoice> ProgramDialog::PromptForImage(bool newFile, const QString& folder)
 {
-    const QString filters = QStringLiteral("TI Text Files (*.txt);;Intel Hex Files (*.hex)");
-    const FileChoice choice =
-        newFile ? dialogs_.SaveFile(this, filters, folder) : dialogs_.OpenFile(this, filters, folder);
+    const FileChoice choice = newFile ? dialogs_.SaveFile(this, SaveImageFilters(), folder)
+                                      : dialogs_.OpenFile(this, OpenImageFilters(), folder);
     if (!choice.chosen)
         return std::nullopt;
-    const int32_t type = choice.filterIndex == 1 || choice.filterIndex == 2 ? choice.filterIndex : 0;
+    if (newFile)
+        return ImageChoice{choice.path, choice.filterIndex == 1 || choice.filterIndex == 2 ? choice.filterIndex : 0};
+    int32_t type = FileTypeOfFilter(choice.filterIndex);
+    if (choice.filterIndex == AllImagesFilter) {
+        if (const QString refusal = FileTypeOfContent(choice.path, type); !refusal.isEmpty())
+            ShowProblem(dialogs_, this, refusal);
+    }
     return ImageChoice{choice.path, type};
 }
 

@@ -160,8 +160,10 @@ protected:
     void AddAboutEntry(const QString& text, std::function<void()> show);
     void SetCommandControls(std::vector<QWidget*> controls) { commands_ = std::move(controls); }
 
-    // The file dialog for an image: newFile allows a name that does not exist yet. Nothing when
-    // cancelled; a file type of 0 when the selected filter names none.
+    // The file dialog for an image: newFile allows a name that does not exist yet (and offers the
+    // two types a file read from the target is saved as). Nothing when cancelled; a file type of
+    // 0 when the selected filter names none, or when the all-images filter was selected and the
+    // file's content does not tell its type (the user is told why).
     struct ImageChoice {
         QString path;
         int32_t fileType = 0;

@@ -81,6 +81,38 @@ private slots:
         QCOMPARE(drovelin_->Enabled(Commands).size(), Commands.size());
     }
 
+    // The further filters: each names its type whatever the file's name, all images lets the
+    // content tell it, and a file the type's reader refuses never reaches the board.
+    void furtherFiltersWriteTheirType_data() { test::FurtherFilterRows(); }
+    void furtherFiltersWriteTheirType()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, filter);
+        QFETCH(QString, refusal);
+        QFETCH(bool, written);
+        const QString image = home_.WriteFile(name, bytes);
+        Start();
+        board_->ClearRecords();
+        drovelin_->dialogs.fileAnswers << test::Choose(image, filter);
+        drovelin_->Click(IdWriteFile);
+        QCOMPARE(drovelin_->dialogs.fileDialogs, QStringList{QStringLiteral("open|%1|").arg(test::OpenImageFilters)});
+        if (refusal.isEmpty()) {
+            QCOMPARE(test::Lines(drovelin_->dialogs.boxes), QString());
+        } else {
+            QCOMPARE(drovelin_->dialogs.boxes.size(), 1);
+            const QString text = drovelin_->dialogs.boxes[0].section(QLatin1Char('|'), 1, 1);
+            QVERIFY2(text.contains(image) && text.contains(refusal), qPrintable(text));
+        }
+        if (written) {
+            QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 8),
+                     (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}));
+        } else {
+            QCOMPARE(test::Calls(*board_), QStringList{});
+        }
+        QCOMPARE(drovelin_->Enabled(Commands).size(), Commands.size());
+    }
+
     void storedVerifyWritesZeroWritesWithoutReadingBack()
     {
         {

@@ -1,24 +1,32 @@
 // The dialog frame's pieces on their own: data exchange and its messages, the edit styles, the
 // port list, dialog units, the command guard and the accessible captions.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "frame/command_guard.h"
 #include "frame/data_exchange.h"
 #include "frame/dialog_units.h"
 #include "frame/edit_style.h"
+#include "frame/image_filters.h"
 #include "frame/port_choice.h"
 #include "frame/port_failure.h"
 #include "frame/port_list.h"
 #include "frame/port_list_box.h"
 #include "frame/program_dialog.h"
+#include "frame/user_dialogs.h"
 #include "programs_support/scripted_dialogs.h"
+#include "vantor_additions.h"
 
 namespace vantor {
 namespace {
@@ -398,6 +406,79 @@ private slots:
         test::ScriptedDialogs dialogs;
         frame::ShowProblem(dialogs, nullptr, text);
         QCOMPARE(dialogs.boxes, QStringList{Problem(text + added)});
+    }
+
+    // The real file dialog, as QtUserDialogs shows it: the open dialog lists the two original
+    // types first, then the further ones and all images, and the filter the user selects comes
+    // back as its 1-based index; the save dialog keeps the two. Under Xvfb (ctest
+    // frame_file_dialog_window) the open dialog's list of types is grabbed from the screen:
+    // build/screenshots/file-dialog-types.png.
+    void realFileDialogListsTheImageTypes()
+    {
+        QTemporaryDir folder;
+        QFile(folder.filePath(QStringLiteral("fw.s19"))).open(QIODevice::WriteOnly);
+        const QString shots = qEnvironmentVariable("VANTOR_SCREENSHOT_DIR");
+        QStringList offered;
+        QStringList saveOffered;
+        QWidget owner;
+        owner.show();
+        frame::QtUserDialogs dialogs;
+        QTimer::singleShot(0, &owner, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            offered = dialog->nameFilters();
+            dialog->selectNameFilter(offered.value(2));
+            dialog->selectFile(folder.filePath(QStringLiteral("fw.s19")));
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            if (types != nullptr && !shots.isEmpty()) {
+                types->showPopup();
+                QTest::qWait(200);
+                QWidget* popup = QApplication::activePopupWidget();
+                QPixmap shot = dialog->screen()->grabWindow(0);
+                shot.save(shots + QStringLiteral("/file-dialog-types.png"));
+                if (popup != nullptr)
+                    popup->close();
+            }
+            static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as its Open button runs it
+        });
+        const frame::FileChoice choice = dialogs.OpenFile(&owner, frame::OpenImageFilters(), folder.path());
+        QCOMPARE(offered, frame::OpenImageFilters().split(QStringLiteral(";;")));
+        QCOMPARE(offered.mid(0, 2),
+                 (QStringList{QStringLiteral("TI Text Files (*.txt)"), QStringLiteral("Intel Hex Files (*.hex)")}));
+        QVERIFY(choice.chosen);
+        QCOMPARE(choice.filterIndex, 3);
+        QCOMPARE(frame::FileTypeOfFilter(choice.filterIndex), VantorFileSRecord);
+
+        QTimer::singleShot(0, &owner, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                saveOffered = dialog->nameFilters();
+                dialog->reject();
+            }
+        });
+        QVERIFY(!dialogs.SaveFile(&owner, frame::SaveImageFilters(), folder.path()).chosen);
+        QCOMPARE(saveOffered,
+                 (QStringList{QStringLiteral("TI Text Files (*.txt)"), QStringLiteral("Intel Hex Files (*.hex)")}));
+    }
+
+    // Each filter's type; the original two keep 1 and 2, and no index beyond the list names one.
+    void filtersGiveTheLibrarysFileTypes_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("type");
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("TI-TXT") << 1 << 1;
+        QTest::newRow("Intel HEX") << 2 << 2;
+        QTest::newRow("S-record") << 3 << int{VantorFileSRecord};
+        QTest::newRow("ELF") << 4 << int{VantorFileElf};
+        QTest::newRow("all images: the content tells") << frame::AllImagesFilter << 0;
+        QTest::newRow("beyond the list") << 6 << 0;
+    }
+    void filtersGiveTheLibrarysFileTypes()
+    {
+        QFETCH(int, index);
+        QFETCH(int, type);
+        QCOMPARE(frame::FileTypeOfFilter(index), type);
     }
 };
 

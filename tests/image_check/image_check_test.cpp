@@ -13,6 +13,7 @@
 #include "image_check/image_check.h"
 #include "support/scratch_folder.h"
 #include "vantor.h"
+#include "vantor_additions.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ using vantor::test::ScratchFolder;
 
 const std::string GoodTiTxt = "@1100\n31 40 00 0A\n@FFFE\n00 11\nq\n";
 const std::string GoodIntelHex = ":041100003140000A70\n:02FFFE000011F0\n:00000001FF\n";
+const std::string GoodSRecord = "S10711003140000A6C\nS105FFFE0011EC\nS9030000FC\n";
 
 enum class Kind { Text, Missing, Directory, Fifo, Device };
 
@@ -95,6 +97,8 @@ const Refused RefusedFiles[] = {
     {"LineOfOnlyATab", "@1100\n31 40\n\t\nq\n", VantorFileTiTxt, "a tab at the start of the line", 3},
     {"CarriageReturnEndsTheFile", "@1100\n31 40\nq\n\r", VantorFileTiTxt, "a carriage return without a line feed", 4},
     {"UnknownFileType", GoodTiTxt, 3, "unknown file type 3", 0},
+    {"SRecordReadAsElf", GoodSRecord, VantorFileElf, "not an ELF file", 0},
+    {"SRecordAboveTheLoadersReach", "S2060100101234A2\nS804000000FB\n", VantorFileSRecord, "lies above FFFF", 1},
     {"Missing", "", VantorFileTiTxt, "No such file or directory", 0, Kind::Missing},
     {"Directory", "", VantorFileTiTxt, "a directory, not an image file", 0, Kind::Directory},
     {"FifoWithoutWriter", "", VantorFileIntelHex, "a pipe, not an image file", 0, Kind::Fifo},
@@ -131,7 +135,8 @@ TEST_P(Acceptance, PassesWithoutWarnings)
 
 INSTANTIATE_TEST_SUITE_P(Files, Acceptance,
                          ::testing::Values(Accepted{"TiTxt", GoodTiTxt, VantorFileTiTxt},
-                                           Accepted{"IntelHex", GoodIntelHex, VantorFileIntelHex}),
+                                           Accepted{"IntelHex", GoodIntelHex, VantorFileIntelHex},
+                                           Accepted{"SRecord", GoodSRecord, VantorFileSRecord}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A program's path comes from a dialog or its settings, never from a pipe: "-" is a file name

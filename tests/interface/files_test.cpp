@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
+#include "image_check/image_check.h"
 #include "support/bsl_board.h"
+#include "support/elf_writer.h"
 #include "support/last_error.h"
 #include "support/scratch_folder.h"
 #include "support/wire_frames.h"
 #include "vantor.h"
+#include "vantor_additions.h"
 
 namespace {
 
@@ -80,6 +85,40 @@ std::string IntelHex(const Image& image)
     return text;
 }
 
+// S1 records of up to 16 bytes, the S5 count and the S9 end record.
+std::string SRecord(const Image& image)
+{
+    std::string text = "S00600004844521B\n";
+    auto record = [&](char type, uint32_t address, const uint8_t* data, size_t count) {
+        char buf[16];
+        uint8_t sum = static_cast<uint8_t>(count + 3 + (address >> 8) + (address & 0xFF));
+        std::snprintf(buf, sizeof buf, "S%c%02X%04X", type, static_cast<unsigned>(count + 3), address & 0xFFFF);
+        text += buf;
+        for (size_t i = 0; i < count; ++i) {
+            std::snprintf(buf, sizeof buf, "%02X", data[i]);
+            text += buf;
+            sum = static_cast<uint8_t>(sum + data[i]);
+        }
+        std::snprintf(buf, sizeof buf, "%02X\n", static_cast<uint8_t>(~sum));
+        text += buf;
+    };
+    uint32_t records = 0;
+    for (const auto& [address, bytes] : image)
+        for (size_t i = 0; i < bytes.size(); i += 16, ++records)
+            record('1', address + static_cast<uint32_t>(i), bytes.data() + i, std::min<size_t>(16, bytes.size() - i));
+    record('5', records, nullptr, 0);
+    record('9', 0, nullptr, 0);
+    return text;
+}
+
+std::string Elf(const Image& image)
+{
+    vantor::test::ElfFile file;
+    for (const auto& [address, bytes] : image)
+        file.segments.emplace_back(address, bytes);
+    return vantor::test::WriteElf(file);
+}
+
 class ImageFiles : public ::testing::Test {
 protected:
     explicit ImageFiles(const std::string& profile = "F149") : board({}, vantor::test::MakeMsp430(profile)) {}
@@ -105,7 +144,7 @@ protected:
     std::string Write(const std::string& name, const std::string& text)
     {
         const std::string path = dir / name;
-        std::ofstream(path) << text;
+        std::ofstream(path, std::ios::binary) << text;
         return path;
     }
 
@@ -400,6 +439,95 @@ TEST_F(ImageFiles, LoadersFromVersionOneThirtyNeverGetThePatch)
     uint32_t received = 0;
     ASSERT_EQ(RxData_VANTOR(0x1000, buffer, 2, &received), 1);
     EXPECT_EQ(Frames(1), std::vector<std::string>{"14@1000+2"});
+}
+
+// The further file types reach the target as the first two do: the same frames for the same
+// image, the password from the file's vectors, and a read saved as S-record that reads back.
+TEST_F(ImageFiles, FurtherTypesSendTheFramesOfTheSameImageInTiTxt)
+{
+    const Image image = {{0x1100, Pattern(0x1100, 40)},
+                         {0x1201, Pattern(0x1201, 5)},
+                         {0x2000, Pattern(0x2000, 15)},
+                         {0xFFE0, Pattern(0xFFE0, 32)}};
+    StartUnlocked();
+    const std::string titxt = Write("image.txt", TiTxt(image));
+    ASSERT_EQ(WriteFile_VANTOR(titxt.c_str(), VantorFileTiTxt, 1), 1) << LastError();
+    const std::vector<std::string> expected = Frames(8);
+    ASSERT_EQ(expected.size(), 8u);  // four frames, each read back
+    const struct {
+        const char* name;
+        int32_t type;
+        std::string text;
+    } rows[] = {{"S-record", VantorFileSRecord, SRecord(image)}, {"ELF", VantorFileElf, Elf(image)}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartUnlocked();
+        const std::string path = Write(std::string("image.") + row.name, row.text);
+        ASSERT_EQ(WriteFile_VANTOR(path.c_str(), row.type, 1), 1) << LastError();
+        EXPECT_EQ(Frames(expected.size()), expected);
+        EXPECT_EQ(window.Only("log:0:").front(), Log(NotifyLogUnspecified, "\nRead 005C bytes from " + path));
+        for (const auto& [address, bytes] : image)
+            EXPECT_EQ(Target(static_cast<uint16_t>(address), bytes.size()), bytes) << std::hex << address;
+        ASSERT_EQ(VerifyFile_VANTOR(path.c_str(), row.type), 1) << LastError();
+        ASSERT_EQ(PowerOff_VANTOR(), 1);
+        ASSERT_EQ(InitializeTarget_VANTOR(1), 1);
+        ASSERT_EQ(SetPasswordFile_VANTOR(path.c_str(), row.type), 1) << LastError();
+        EXPECT_EQ(VerifyFile_VANTOR(path.c_str(), row.type), 1) << LastError();
+    }
+
+    const std::string copy = dir / "copy.s19";
+    ASSERT_EQ(ReadFile_VANTOR(copy.c_str(), VantorFileSRecord, 0x1100, 0x40), 1) << LastError();
+    EXPECT_EQ(VerifyFile_VANTOR(copy.c_str(), VantorFileSRecord), 1) << LastError();
+    vantor::imagecheck::CheckedImage checked;
+    ASSERT_EQ(vantor::imagecheck::ReadImageFile(copy, VantorFileSRecord, {}, checked), "");
+    std::vector<uint8_t> read;
+    for (uint32_t address = 0x1100; address < 0x1140; ++address)
+        read.push_back(checked.memory.At(address));
+    EXPECT_EQ(read, Target(0x1100, 0x40));
+    EXPECT_EQ(checked.memory.ByteCount(), 0x40u);
+}
+
+// What the strict readers refuse, and an ELF file to be written, never reach the wire; types that
+// name no format stay refused as before.
+TEST_F(ImageFiles, FurtherTypesAreRefusedBeforeTheWire)
+{
+    StartUnlocked();
+    const std::string badSum = Write("bad.s19", "S1051100AABB00\nS9030000FC\n");
+    const std::string cut = Write("cut.s19", "S1051100AABB84\n");
+    const std::string truncatedElf = Write("cut.elf", Elf({{0xF000, Pattern(0xF000, 64)}}).substr(0, 100));
+    const std::string high = Write("high.s19", "S2060100101234A2\nS804000000FB\n");
+    const std::string elfOut = dir / "out.elf";
+    const struct {
+        const char* name;
+        std::function<int()> call;
+        std::string error;
+        int32_t kind;
+    } rows[] = {
+        {"write, wrong checksum", [&] { return WriteFile_VANTOR(badSum.c_str(), VantorFileSRecord, 1); },
+         "S-record file " + badSum + ": line 1: checksum 00 is wrong, expected 84", VantorFailureImage},
+        {"verify, no end record", [&] { return VerifyFile_VANTOR(cut.c_str(), VantorFileSRecord); },
+         "S-record file " + cut + ": ", VantorFailureImage},
+        {"password, ELF cut short", [&] { return SetPasswordFile_VANTOR(truncatedElf.c_str(), VantorFileElf); },
+         "ELF file " + truncatedElf + ": ", VantorFailureImage},
+        {"write, data above FFFF", [&] { return WriteFile_VANTOR(high.c_str(), VantorFileSRecord, 0); },
+         "Image data at 10010 lies above FFFF, beyond the bootloader's reach", VantorFailureImage},
+        {"read into ELF", [&] { return ReadFile_VANTOR(elfOut.c_str(), VantorFileElf, 0x1100, 0x40); },
+         "ELF files are only read: " + elfOut + " cannot be written; choose TI-TXT, Intel HEX or S-record",
+         VantorFailureImage},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Clear();
+        EXPECT_EQ(row.call(), 0);
+        EXPECT_EQ(LastError().substr(0, row.error.size()), row.error) << LastError();
+        EXPECT_EQ(GetLastErrorKind_VANTOR(), row.kind);
+        EXPECT_TRUE(Frames().empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(elfOut));
+    for (const int type : {4, 5, 6, 7, 8, 9, 12, 255}) {
+        EXPECT_EQ(WriteFile_VANTOR(badSum.c_str(), type, 1), 0);
+        EXPECT_EQ(LastError(), "Unrecognized file type " + std::to_string(type));
+    }
 }
 
 }  // namespace

@@ -404,6 +404,37 @@ private slots:
         QVERIFY(FileBytes(kept).startsWith("@0200\r\n"));
     }
 
+    // The further filters of Write File...: each names its type whatever the file's name, all
+    // images lets the content tell it, and a file the type's reader refuses never reaches the board.
+    void furtherFiltersWriteTheirType_data() { test::FurtherFilterRows(); }
+    void furtherFiltersWriteTheirType()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, filter);
+        QFETCH(QString, refusal);
+        QFETCH(bool, written);
+        const QString image = WriteFile(name, bytes);
+        Unlocked();
+        Click(IdMassErase);
+        board_->ClearRecords();
+        marlquin_->dialogs.fileAnswers << Choose(image, filter);
+        Click(IdWriteFile);
+        QCOMPARE(marlquin_->dialogs.fileDialogs, QStringList{QStringLiteral("open|%1|").arg(test::OpenImageFilters)});
+        if (refusal.isEmpty()) {
+            QCOMPARE(Lines(marlquin_->dialogs.boxes), QString());
+        } else {
+            QCOMPARE(marlquin_->dialogs.boxes.size(), 1);
+            const QString text = marlquin_->dialogs.boxes[0].section(QLatin1Char('|'), 1, 1);
+            QVERIFY2(text.contains(image) && text.contains(refusal), qPrintable(text));
+        }
+        if (written) {
+            QCOMPARE(Target().Dump(0xF000, 8), (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}));
+        } else {
+            QCOMPARE(board_->adapter.Recorded().Counts().bytes, 0u);
+        }
+    }
+
     void aCancelledOrUnknownFilterStopsTheCommand()
     {
         const QString image = WriteFile(QStringLiteral("image.txt"), Image);

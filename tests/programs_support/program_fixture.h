@@ -15,9 +15,12 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "programs_support/scripted_dialogs.h"
 #include "settings/settings_store.h"
+#include "support/elf_writer.h"
 #include "support/simulated_board.h"
 #include "vantor.h"
 #include "vantor_sim/msp430_target.h"
@@ -181,5 +184,56 @@ inline const QByteArray SmallImageHex = ":08F000003140000A3F403412C8\n"
                                         ":10FFE00000F000F000F000F000F000F000F000F091\n"
                                         ":10FFF00000F000F000F000F000F000F000F000F081\n"
                                         ":00000001FF\n";
+
+// The same bytes in S-record, and as an ELF file's loadable segments.
+inline const QByteArray SmallImageSRecord = "S0030000FC\n"
+                                            "S10BF0003140000A3F403412C4\n"
+                                            "S113FFE000F000F000F000F000F000F000F000F08D\n"
+                                            "S113FFF000F000F000F000F000F000F000F000F07D\n"
+                                            "S5030003F9\n"
+                                            "S9030000FC\n";
+inline QByteArray SmallImageElf()
+{
+    std::vector<uint8_t> vectors;
+    for (int i = 0; i < 16; ++i)
+        vectors.insert(vectors.end(), {0x00, 0xF0});
+    const std::string bytes =
+        WriteElf(ElfFile{{{0xF000, {0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}}, {0xFFE0, vectors}}, 0xF000});
+    return {bytes.data(), static_cast<qsizetype>(bytes.size())};
+}
+
+// The open dialog's filters, as every program offers them: the two of the original programs at
+// their indexes, the further types, and all images last.
+inline const QString OpenImageFilters =
+    QStringLiteral("TI Text Files (*.txt);;Intel Hex Files (*.hex);;"
+                   "Motorola S-Record Files (*.s19 *.s28 *.s37 *.srec *.mot);;ELF Files (*.elf *.out);;"
+                   "All Images (*.txt *.hex *.ihex *.a43 *.s19 *.s28 *.s37 *.srec *.mot *.elf *.out)");
+
+// The rows of the programs' tests of the further filters: a file, the filter chosen for it, and
+// either nothing in the box (the image reaches the board) or what the one box must say (nothing
+// reaches the board). An empty box for an index no filter has: the command just stops.
+inline void FurtherFilterRows()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("S-record filter, any name") << "fw.img" << SmallImageSRecord << 3 << "" << true;
+    QTest::newRow("ELF filter, any name") << "fw.img" << SmallImageElf() << 4 << "" << true;
+    QTest::newRow("all images: S-record") << "fw.s19" << SmallImageSRecord << 5 << "" << true;
+    QTest::newRow("all images: ELF named .out") << "fw.out" << SmallImageElf() << 5 << "" << true;
+    QTest::newRow("all images: Intel HEX") << "fw.hex" << SmallImageHex << 5 << "" << true;
+    QTest::newRow("all images: TI-TXT without a name's help") << "fw" << SmallImage << 5 << "" << true;
+    QTest::newRow("all images: content untold")
+        << "fw.img" << QByteArray("firmware\n") << 5 << "cannot tell the format: choose its format in the file dialog's"
+        << false;
+    QTest::newRow("all images: the name contradicts the content")
+        << "fw.hex" << SmallImageSRecord << 5 << "reads as S-record but the extension .hex stands for Intel HEX"
+        << false;
+    QTest::newRow("S-record filter, TI-TXT content") << "fw.s19" << SmallImage << 3 << "line 1" << false;
+    QTest::newRow("ELF filter, S-record content") << "fw.elf" << SmallImageSRecord << 4 << "not an ELF file" << false;
+    QTest::newRow("no sixth filter") << "fw.s19" << SmallImageSRecord << 6 << "" << false;
+}
 
 }  // namespace vantor::test

@@ -133,7 +133,7 @@ TEST(LoaderCommands, AnswersAsDocumentedWhenAskedTo)
         SCOPED_TRACE(c.name);
         Board board(c.profile);
         board.target.SetOptions(c.options);
-        const uint16_t flash = board.target.Profile().regions.back().first;
+        const uint32_t flash = board.target.Profile().regions.back().first;
         board.target.Load(flash, Bytes{0x12, 0x34});
         board.target.Load(0xFFE0, Bytes(32, 0x55));
         EXPECT_EQ(board.host.Password(), c.wrongPassword);

@@ -160,5 +160,93 @@ TEST(Msp430Memory, FactoryLoadReachesRomButNotAbsentMemory)
     EXPECT_EQ(memory.Dump(0x09FE, 4), (Bytes{1, 2, 0xFF, 0x3F}));
 }
 
+// The F2619 and FG4619: flash through 0x1FFFF, RAM at 0x1100-0x20FF, nothing past 0x1FFFF.
+TEST(Msp430Memory, MapsOfThePartsBeyond64K)
+{
+    const struct {
+        std::string_view profile;
+        uint32_t address;
+        MemoryKind kind;
+    } cases[] = {
+        {"F2619", 0x0200, MemoryKind::Ram},         {"F2619", 0x09FF, MemoryKind::Ram},
+        {"F2619", 0x0A00, MemoryKind::Absent},      {"F2619", 0x0BFF, MemoryKind::Absent},
+        {"F2619", 0x10FF, MemoryKind::InfoFlash},   {"F2619", 0x1100, MemoryKind::Ram},
+        {"F2619", 0x20FF, MemoryKind::Ram},         {"F2619", 0x2100, MemoryKind::MainFlash},
+        {"F2619", 0xFFFF, MemoryKind::MainFlash},   {"F2619", 0x10000, MemoryKind::MainFlash},
+        {"F2619", 0x1FFFF, MemoryKind::MainFlash},  {"F2619", 0x20000, MemoryKind::Absent},
+        {"FG4619", 0x1FFFF, MemoryKind::MainFlash}, {"FG4619", 0x20000, MemoryKind::Absent},
+        {"F149", 0x10000, MemoryKind::Absent},
+    };
+    for (const auto& c : cases) {
+        const Msp430Memory memory(Profile(c.profile));
+        EXPECT_EQ(memory.KindAt(c.address), c.kind) << c.profile << " " << std::hex << c.address;
+        EXPECT_EQ(memory.KindAt(c.address), Profile(c.profile).KindAt(c.address)) << "the profile's own look-up";
+    }
+    for (const Msp430Profile& profile : Msp430Profiles())
+        EXPECT_EQ(Msp430Memory(profile).End(), profile.memoryOffset ? 0x20000u : 0x10000u) << profile.name;
+}
+
+TEST(Msp430Memory, SegmentsAbove64KAndTheInformationSegmentsOfTheNewParts)
+{
+    const struct {
+        std::string_view profile;
+        uint32_t address;
+        uint32_t first;
+        uint32_t last;
+    } cases[] = {
+        {"F2619", 0x2100, 0x2100, 0x21FF},     // cut short by the RAM below
+        {"F2619", 0xFFFF, 0xFE00, 0xFFFF},     // the vectors' segment stops at the page end
+        {"F2619", 0x10000, 0x10000, 0x101FF},  // the first segment above it
+        {"F2619", 0x1FFFE, 0x1FE00, 0x1FFFF}, {"F2619", 0x1040, 0x1040, 0x107F},  // four 64-byte information segments
+        {"FG4619", 0x1040, 0x1000, 0x107F},                                       // two of 128 bytes
+        {"FG4619", 0x10C0, 0x1080, 0x10FF},                                       // segment A, not locked on a 4xx
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " " + std::to_string(c.address));
+        Msp430Memory memory(Profile(c.profile));
+        memory.Load(0x1000, Bytes(0x100, 0x00));
+        memory.Load(0x2100, Bytes(0x20000 - 0x2100, 0x00));
+        EXPECT_TRUE(memory.EraseSegment(c.address));
+        EXPECT_TRUE(AllAre(memory.Dump(c.first, c.last - c.first + 1), 0xFF));
+        if (memory.IsFlash(c.first - 1)) {
+            EXPECT_EQ(memory.Read(c.first - 1), 0x00);
+        }
+        if (memory.IsFlash(c.last + 1)) {
+            EXPECT_EQ(memory.Read(c.last + 1), 0x00);
+        }
+    }
+}
+
+// 0x0200-0x09FF is no RAM of its own there: it shows 0x1100-0x18FF, written from either side, and
+// comes up with the same junk after a power loss.
+TEST(Msp430Memory, RamMirrorIsOneRamAtTwoAddresses)
+{
+    for (const std::string_view name : {"F2619", "FG4619"}) {
+        SCOPED_TRACE(std::string(name));
+        Msp430Memory memory(Profile(name));
+        EXPECT_EQ(memory.Dump(0x0200, 0x800), memory.Dump(0x1100, 0x800));
+        EXPECT_TRUE(memory.Write(0x0200, 0x5A));
+        EXPECT_EQ(memory.Read(0x1100), 0x5A);
+        EXPECT_TRUE(memory.Write(0x18FF, 0xA5));
+        EXPECT_EQ(memory.Read(0x09FF), 0xA5);
+        EXPECT_TRUE(memory.Load(0x0300, Bytes{1, 2, 3}));
+        EXPECT_EQ(memory.Dump(0x1200, 3), (Bytes{1, 2, 3}));
+        const Bytes beyond = memory.Dump(0x1900, 16);
+        memory.Load(0x0A00, Bytes(16, 0x00));
+        EXPECT_EQ(memory.Dump(0x1900, 16), beyond) << "0x1900 up has no mirror";
+        memory.PowerLoss();
+        EXPECT_EQ(memory.Dump(0x0200, 0x800), memory.Dump(0x1100, 0x800));
+        EXPECT_NE(memory.Read(0x1100), 0x5A);
+    }
+}
+
+TEST(Msp430Memory, FactoryLoadPastTheLastAddressIsDropped)
+{
+    Msp430Memory memory(Profile("F2619"));
+    EXPECT_FALSE(memory.Load(0x1FFFE, Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(memory.Dump(0x1FFFE, 4), (Bytes{1, 2, 0xFF, 0x3F}));
+    EXPECT_EQ(memory.Read(0x0000), Msp430Memory(Profile("F2619")).Read(0x0000)) << "no wrap to 0";
+}
+
 }  // namespace
 }  // namespace vantor::sim

@@ -100,7 +100,7 @@ TEST_P(MassEraseCycles, ErasesOnceTheCyclesAddUp)
     const EraseCase& c = GetParam();
     Board board(c.profile);
     board.target.SetOptions({.strictMassErase = c.strict});
-    const uint16_t flash = board.target.Profile().regions.back().first;
+    const uint32_t flash = board.target.Profile().regions.back().first;
     board.target.Load(flash, Bytes{0x12, 0x34});
     board.target.Load(0xFFE0, Bytes(32, 0x55));
     for (int cycle = 1; cycle <= c.cyclesNeeded; ++cycle) {

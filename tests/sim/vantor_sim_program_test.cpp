@@ -191,6 +191,56 @@ TEST(VantorSimProgram, ServesTheChosenTargetWithItsFaultsLoadsAndDumps)
               (std::vector<uint8_t>{0xFF, 0xFF, 0x00, 0x00}));
 }
 
+// The parts with flash above 0xFFFF: listed, loaded and dumped whole (128 KiB), and reached through
+// the set memory offset command over the pseudo-terminal.
+TEST(VantorSimProgram, ServesAPartWithFlashAbove64K)
+{
+    {
+        SimProcess list({"--list-devices"});
+        std::string lines;
+        for (std::string line = list.FirstLine(); !line.empty(); line = list.FirstLine())
+            lines += line + "\n";
+        EXPECT_EQ(list.Wait(), 0);
+        EXPECT_NE(lines.find("F2619      type F2 6F 00, loader 2.12"), std::string::npos) << lines;
+        EXPECT_NE(lines.find("FG4619     type F4 6F 00, loader 2.12"), std::string::npos) << lines;
+    }
+    const test::ScratchFolder dir{"vantor-sim-program"};
+    const std::filesystem::path image = dir / "image.bin";
+    const std::filesystem::path dump = dir / "memory.dump";
+    const std::vector<uint8_t> loaded{0xDE, 0xAD, 0xBE, 0xEF};
+    std::ofstream(image, std::ios::binary) << Text(loaded);
+
+    SimProcess sim({"--device", "F2619", "--load-bin", "1FF00:" + image.string(), "--dump", dump.string()});
+    const std::string path = sim.FirstLine();
+    ASSERT_FALSE(path.empty());
+    {
+        SerialHost host(path);
+        ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+        ASSERT_TRUE(host.Write("BBBBBABEHPABEHHDEDEDCEU"));
+        const std::vector<uint8_t> ack{bsl::Ack};
+        uint8_t sequence = 0;
+        auto command = [&](uint8_t code, uint16_t address, uint16_t length, const std::vector<uint8_t>& data,
+                           std::size_t answerSize) {
+            return SyncedCommand(host, sequence, code, address, length, data, answerSize);
+        };
+        EXPECT_EQ(command(0x10, 0xFFE0, 32, std::vector<uint8_t>(32, 0xFF), 1), ack);
+        EXPECT_EQ(command(0x21, 0x0000, 0x0001, {}, 1), ack);
+        const std::vector<uint8_t> read = command(0x14, 0xFF00, 4, {}, 10);
+        ASSERT_EQ(read.size(), 10u);
+        EXPECT_EQ(std::vector<uint8_t>(read.begin() + 4, read.begin() + 8), loaded);
+        EXPECT_EQ(command(0x12, 0xFF10, 2, {0x12, 0x34}, 1), ack);
+    }
+    EXPECT_EQ(sim.Stop(SIGTERM), 0);
+    std::ifstream file(dump, std::ios::binary);
+    const std::vector<uint8_t> memory{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(memory.size(), 0x20000u);
+    EXPECT_EQ(std::vector<uint8_t>(memory.begin() + 0x1FF00, memory.begin() + 0x1FF04), loaded);
+    EXPECT_EQ(std::vector<uint8_t>(memory.begin() + 0x1FF10, memory.begin() + 0x1FF12),
+              (std::vector<uint8_t>{0x12, 0x34}));
+    EXPECT_EQ(std::vector<uint8_t>(memory.begin() + 0xFF10, memory.begin() + 0xFF12),
+              (std::vector<uint8_t>{0xFF, 0xFF}));
+}
+
 // No adapter on the line: the loader answers at once, as TI documents it unless --lenient asks for
 // the kinder model, and the options named after that reach it.
 TEST(VantorSimProgram, ServesADirectlyWiredTargetInItsLoader)
@@ -277,6 +327,8 @@ TEST(VantorSimProgram, RefusesBadOptions)
         {"--load-bin", "1100:/nonexistent/image.bin"},
         {"--load-bin", "1100"},
         {"--load-bin", "0A00:/dev/null", "--load-bin", "0A00:" VANTOR_SIM_PATCH_FILE},
+        {"--load-bin", "10000:" VANTOR_SIM_PATCH_FILE},  // the F149 has nothing above 0xFFFF
+        {"--load-bin", "100000:" VANTOR_SIM_PATCH_FILE},
         {"--direct"},  // a pseudo-terminal cannot start the loader
         {"--start-in-loader"},
         {"--direct", "--start-in-loader", "--fault", "no-answer"},

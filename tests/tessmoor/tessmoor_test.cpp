@@ -129,6 +129,38 @@ private slots:
         QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 2), (std::vector<uint8_t>{0x31, 0x40}));
     }
 
+    // The further filters: each names its type whatever the file's name, all images lets the
+    // content tell it, and a file the type's reader refuses never reaches the board.
+    void furtherFiltersWriteTheirType_data() { test::FurtherFilterRows(); }
+    void furtherFiltersWriteTheirType()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, filter);
+        QFETCH(QString, refusal);
+        QFETCH(bool, written);
+        const QString image = home_.WriteFile(name, bytes);
+        Start();
+        board_->ClearRecords();
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, filter);
+        tessmoor_->Click(IdWriteFile);
+        QCOMPARE(tessmoor_->dialogs.fileDialogs, QStringList{QStringLiteral("open|%1|").arg(test::OpenImageFilters)});
+        if (refusal.isEmpty()) {
+            QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
+        } else {
+            QCOMPARE(tessmoor_->dialogs.boxes.size(), 1);
+            const QString text = tessmoor_->dialogs.boxes[0].section(QLatin1Char('|'), 1, 1);
+            QVERIFY2(text.contains(image) && text.contains(refusal), qPrintable(text));
+        }
+        if (written) {
+            QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 8),
+                     (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}));
+        } else {
+            QCOMPARE(test::Calls(*board_), QStringList{});
+        }
+        QCOMPARE(tessmoor_->Enabled(Commands).size(), Commands.size());
+    }
+
     void withoutAPortWriteFileShowsNothing()
     {
         Start();

@@ -1,6 +1,7 @@
 // What sets one simulated MSP430 apart from another: its memory map, the processor information in
 // its boot ROM, the version and quirks of its bootstrap loader, and its flash timing. The built-in
-// profiles are listed (with their sources) in sim/README.md.
+// profiles are listed (with their sources) in sim/README.md. Addresses have 32 bits: the MSP430X
+// parts (F2619, FG4619) have flash up to 0x1FFFF.
 #pragma once
 
 #include <array>
@@ -30,13 +31,16 @@ std::string_view KindName(MemoryKind kind);
 
 struct MemoryRegion {
     MemoryKind kind = MemoryKind::Absent;
-    uint16_t first = 0;
-    uint16_t last = 0;
+    uint32_t first = 0;
+    uint32_t last = 0;
     // Flash only: erase segments are aligned to their size and clipped to the region, so a main
     // flash starting at 0x1100 has a first segment of 0x1100-0x11FF.
-    uint16_t segmentSize = 0;
+    uint32_t segmentSize = 0;
+    // RAM only: the region shows the RAM from this address on rather than its own, as 0x0200-0x09FF
+    // shows 0x1100-0x18FF on the F261x and FG461x.
+    std::optional<uint32_t> mirrorOf{};
 
-    bool Contains(uint16_t address) const { return address >= first && address <= last; }
+    bool Contains(uint32_t address) const { return address >= first && address <= last; }
 };
 
 // Flash programming and erase in cycles of the flash timing generator, as the data sheets give them.
@@ -60,9 +64,9 @@ struct Msp430Profile {
     std::vector<MemoryRegion> regions;  // disjoint; every address not in one is absent
     // An information segment that the flash controller keeps locked (segment A of the 2xx parts,
     // which holds the calibration constants): neither written nor erased, not even by a mass erase.
-    std::optional<uint16_t> lockedSegment;
+    std::optional<uint32_t> lockedSegment;
     // Factory contents of that segment (or of anything else), loaded when the device is made.
-    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> factoryContents;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> factoryContents;
 
     // The loader of version 1.10 cannot read or write flash correctly without the patch.
     bool needsPatch = false;
@@ -75,6 +79,8 @@ struct Msp430Profile {
     bool extendedCommands = false;
     // Change baud rate (0x20): loaders from 1.60 on, the 2.x family included.
     bool changeBaudRate = false;
+    // Set memory offset (0x21): loaders from 2.12 on, on the parts with memory above 0xFFFF.
+    bool memoryOffset = false;
     // The cumulative mass erase time the part's data sheet asks for; zero when one erase cycle is
     // enough. Only LoaderOptions::strictMassErase makes the model hold the flash to it.
     Duration cumulativeMassErase{};
@@ -87,8 +93,10 @@ struct Msp430Profile {
     // user asks for the kinder model (LoaderOptions::Lenient).
     LoaderOptions options = LoaderOptions::AsDocumented();
 
-    const MemoryRegion* RegionAt(uint16_t address) const;
-    MemoryKind KindAt(uint16_t address) const;
+    const MemoryRegion* RegionAt(uint32_t address) const;
+    MemoryKind KindAt(uint32_t address) const;
+    // One past the highest address of any region: 0x10000 on the 64 KB parts.
+    uint32_t AddressEnd() const;
     bool NeedsPatchByVersion() const;  // the host's rule: major <= 1 and minor <= 0x10
     // Loaders from 1.30 on reach 0x0100 and up in 16-bit words, below in bytes.
     bool AccessesWords() const;

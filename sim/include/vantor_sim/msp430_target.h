@@ -69,8 +69,12 @@ public:
     bool Unlocked() const { return unlocked_; }
     // Whether the patch ran and covers the next command (loaders that need it).
     bool PatchArmed() const { return patchArmed_; }
-    // Where load PC last sent the target when that was neither the loader nor the patch.
-    uint16_t ProgramCounter() const { return programCounter_; }
+    // Where load PC last sent the target when that was neither the loader nor the patch (20 bits on
+    // the loaders with the memory offset).
+    uint32_t ProgramCounter() const { return programCounter_; }
+    // What the set memory offset command last set (0 since the loader started): the upper word of
+    // every address the loader's commands reach.
+    uint16_t MemoryOffset() const { return offset_; }
     const Msp430Statistics& Statistics() const { return statistics_; }
 
     const BslFaults& Faults() const { return faults_; }
@@ -81,9 +85,9 @@ public:
 
     // Test access, as a programmer at the factory would have it: bypasses the loader and the flash
     // rules (ROM included). Load returns false when some bytes fell into absent memory.
-    bool Load(uint16_t address, std::span<const uint8_t> bytes) { return memory_.Load(address, bytes); }
+    bool Load(uint32_t address, std::span<const uint8_t> bytes) { return memory_.Load(address, bytes); }
     bool LoadImage(const MemoryImage& image);
-    std::vector<uint8_t> Dump(uint16_t address, std::size_t count) const { return memory_.Dump(address, count); }
+    std::vector<uint8_t> Dump(uint32_t address, std::size_t count) const { return memory_.Dump(address, count); }
     // The 32 bytes at 0xFFE0: the password the loader expects.
     std::array<uint8_t, 32> Password() const;
     const Msp430Memory& Memory() const { return memory_; }
@@ -122,16 +126,21 @@ private:
     std::string OnEraseCheck(const BslFrame& frame, TargetLink& link);
     std::string OnVersion(const BslFrame& frame, TargetLink& link);
     std::string OnChangeBaudRate(const BslFrame& frame, TargetLink& link);
+    std::string OnSetMemoryOffset(const BslFrame& frame, TargetLink& link);
 
+    // The address the loader reaches for a command's 16-bit address: the memory offset is its upper
+    // word, on the MSP430X's 20-bit address bus.
+    uint32_t Reach(uint16_t address) const;
     // Where a write or read sent to address really starts: loaders that reach 0x0100 and up in words,
     // held to it, ignore the address's lowest bit; otherwise every byte goes where it was sent.
     uint16_t BlockStart(uint16_t address) const;
     // Whether a block sent to address is held to whole words: strict word access, a loader from
     // 1.30 on, and an address from 0x0100 up (the loader decides by the start address).
     bool WordsOnly(uint16_t address) const;
-    static std::string BlockNote(uint16_t address, uint16_t start);
+    // The note on where a block went when that is not simply where it was sent.
+    std::string BlockNote(uint16_t address, uint16_t start, std::size_t count) const;
     EraseCycle EraseEverything();
-    bool RunsAsPatch(uint16_t address) const;
+    bool RunsAsPatch(uint32_t address) const;
     bool HoldsSimPatch() const;
     bool LoaderDisabled() const;
     uint16_t KeyWord() const;
@@ -146,7 +155,8 @@ private:
     bool patchArmed_ = false;
     // The host wrote the patch entry (SimPatchAddress) through the loader since power-up.
     bool patchLoaded_ = false;
-    uint16_t programCounter_ = 0;
+    uint32_t programCounter_ = 0;
+    uint16_t offset_ = 0;
     uint32_t uartBaud_ = 0;
     uint32_t hearsOnlyAt_ = 0;
     Duration massEraseSoFar_{};  // erase cycles short of the cumulative time (strict mass erase)
