@@ -3,11 +3,15 @@
 // the board's own loader reaches, before anything is written; frames that end at 2^32 do not wrap.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "image_check/image_check.h"
 #include "images/image_frames.h"
+#include "support/wire_frames.h"
 #include "tools/cli_support.h"
 
 namespace {
@@ -164,5 +168,85 @@ INSTANTIATE_TEST_SUITE_P(
         FramesCase{"EndingAt2To32", {{0xFFFFFF00, 0x100}}, 248, {{0xFFFFFF00, 248}, {0xFFFFFFF8, 8}}},
         FramesCase{"TouchingStretchesAt2To32", {{0xFFFFFFF0, 7}, {0xFFFFFFF7, 9}}, 248, {{0xFFFFFFF0, 16}}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A board whose part has flash up to 1FFFF and a loader that reaches it.
+class HighMemoryOnTheF2619 : public ProgrammingCli {
+protected:
+    HighMemoryOnTheF2619() : ProgrammingCli("F2619") {}
+
+    // The set memory offset frames the target received since the records were cleared.
+    std::vector<std::string> OffsetFrames()
+    {
+        std::vector<std::string> offsets;
+        for (const auto& frame : vantor::test::ParseWireFrames(board.TargetBytes()))
+            if (frame.command == 0x21)
+                offsets.push_back(frame.Summary());
+        return offsets;
+    }
+    std::vector<uint8_t> High(uint32_t address, size_t count)
+    {
+        std::vector<uint8_t> bytes;
+        OnTarget([&](vantor::sim::Msp430Target& t) { bytes = t.Dump(address, count); });
+        return bytes;
+    }
+};
+
+constexpr uint32_t SpanStart = 0x8000;
+constexpr uint32_t SpanSize = 0x20000 - SpanStart;
+
+uint8_t SpanByte(uint32_t address)
+{
+    return static_cast<uint8_t>((address * 7 + address / 251) & 0x7F);
+}
+
+std::string SpanImage()
+{
+    std::string text = "@8000\n";
+    char field[8];
+    for (uint32_t i = 0; i < SpanSize; ++i) {
+        std::snprintf(field, sizeof field, "%02X%c", SpanByte(SpanStart + i), i % 16 == 15 ? '\n' : ' ');
+        text += field;
+    }
+    return text + "q\n";
+}
+
+// 8000 to 1FFFF in one run: the frame that crosses 10000 is cut there, and the page changes once.
+TEST_F(HighMemoryOnTheF2619, ProgramsVerifiesAndReadsBackAnImageAcrossThe64KEdge)
+{
+    const std::string image = File("span.txt", SpanImage());
+    const SplitRun program = VantorSplit(Port() + "--high-memory program " + image);
+    ASSERT_EQ(program.exitCode, 0) << program.err;
+    EXPECT_EQ(OffsetFrames(), std::vector<std::string>{"21@0000+1"});
+    std::vector<uint8_t> expected(SpanSize);
+    for (uint32_t i = 0; i < SpanSize; ++i)
+        expected[i] = SpanByte(SpanStart + i);
+    EXPECT_EQ(High(SpanStart, SpanSize), expected);
+
+    board.ClearRecords();
+    const SplitRun verify = VantorSplit(Port() + "--high-memory verify --password-file " + image + " " + image);
+    ASSERT_EQ(verify.exitCode, 0) << verify.err;
+    EXPECT_EQ(OffsetFrames(), std::vector<std::string>{"21@0000+1"});
+
+    // The library's file read pauses after each 128 bytes: 8 KB across the edge, not all of it.
+    constexpr uint32_t CopyStart = 0xF000;
+    constexpr uint32_t CopySize = 0x2000;
+    const std::string copy = (dir / "copy.hex").string();
+    const SplitRun read = VantorSplit(Port() + "--high-memory read --password-file " + image + " " + copy + " F000 " +
+                                      std::to_string(CopySize));
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    vantor::imagecheck::CheckOptions options;
+    options.addressLimit = 0x20000;
+    vantor::imagecheck::CheckedImage back;
+    ASSERT_EQ(vantor::imagecheck::ReadImage(copy, std::nullopt, options, back), "");
+    ASSERT_EQ(back.memory.ByteCount(), CopySize);
+    bool same = true;
+    for (uint32_t i = 0; i < CopySize; ++i)
+        same = same && back.memory.At(CopyStart + i) == expected[CopyStart - SpanStart + i];
+    EXPECT_TRUE(same) << "the file's bytes are not the target's at their addresses";
+
+    const SplitRun dump = VantorSplit(Port() + "--high-memory read-memory --password-file " + image + " 1FFF0 16");
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(dump.out.substr(0, 6), "1FFF0:") << dump.out;
+}
 
 }  // namespace
