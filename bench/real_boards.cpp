@@ -8,6 +8,9 @@
 //   bench_real_boards f413        F413 through the adapter, its whole flash (8 KB at E000): the
 //                                 loader's verification against --verify readback
 //   bench_real_boards parallel [N]  N boards (default 8) as in `direct`, at once, against one
+//   bench_real_boards f2619       F2619 (loader 2.1x, flash 2100-1FFFF): its whole flash,
+//                                 122 624 bytes, half of it above FFFF, `vantor --high-memory
+//                                 program` through the adapter at 9600 and direct at 38400
 //
 // The floor of a direct job is counted as what no host can go below on that loader: each image
 // byte sent once at the rate the line reaches (the loader verifies, so nothing need come back),
@@ -149,6 +152,64 @@ int F413()
     return 0;
 }
 
+// The whole flash of the F2619, through the adapter and through direct wiring. The adapter's floor
+// is the programming_speed one: every byte exchanged at 9600, the flash time and the adapter's
+// pauses; the direct one as Direct's above. Beside each, the floor of the image bytes alone
+// (sent once, since the loader verifies its writes).
+int F2619()
+{
+    constexpr uint32_t Start = 0x2100;
+    constexpr uint32_t Size = 0x20000 - Start;
+    if (sim::FindMsp430Profile("F2619") == nullptr) {
+        std::fprintf(stderr, "the simulator has no F2619 profile\n");
+        return 1;
+    }
+    const std::string image = Image(Start, Size);
+    sim::AdapterOptions options;
+    options.timing = sim::WireTiming::RealTime(9600);
+    auto adapterTarget = Target("F2619");
+    sim::Msp430Target* target = adapterTarget.get();  // owned by the adapter
+    sim::Adapter adapter(options, std::move(adapterTarget));
+    sim::PtyServer server(adapter);
+    server.Start();
+    const VantorRun viaAdapter = RunVantor({"-q", "--port", server.DevicePath(), "--high-memory", "program", image});
+    server.Stop();
+    double adapterFlash = 0;
+    adapter.WithTarget(
+        [&](sim::Target&) { adapterFlash = std::chrono::duration<double>(target->Statistics().FlashTime()).count(); });
+    const double adapterWire =
+        static_cast<double>(adapter.Recorded().Counts().bytes + adapter.BytesSent()) * 11.0 / 9600;
+
+    DirectBoard board("F2619");
+    const VantorRun direct =
+        RunVantor({"-q", "--port", board.Port(), "--wiring", "direct", "--high-memory", "program", image});
+    std::filesystem::remove(image);
+    if (!viaAdapter.ok || !direct.ok) {
+        std::fprintf(stderr, "vantor program failed\n");
+        return 1;
+    }
+    const double adapterFloor = adapterWire + adapterFlash + vantor::bench::ProgramPauseSeconds;
+    const double adapterImageFloor = Size * 11.0 / 9600 + adapterFlash + vantor::bench::ProgramPauseSeconds;
+    const double directFlash = board.FlashSeconds();
+    const double directFloor = Size * 11.0 / FastestBaud + directFlash + DirectPauseSeconds;
+    std::printf("F2619, whole flash 2100-1FFFF (%u bytes), vantor --high-memory program\n", Size);
+    std::printf("  adapter, 9600 baud\n");
+    std::printf("    bytes exchanged at 9600   %7.3f s\n", adapterWire);
+    std::printf("    simulated flash time      %7.3f s\n", adapterFlash);
+    std::printf("    frame floor               %7.3f s (every byte exchanged, flash, pauses)\n", adapterFloor);
+    std::printf("    image floor               %7.3f s (each image byte once, flash, pauses)\n", adapterImageFloor);
+    std::printf("    measured                  %7.3f s\n", viaAdapter.seconds);
+    std::printf("    measured/frame floor      %7.4f\n", viaAdapter.seconds / adapterFloor);
+    std::printf("    measured/image floor      %7.4f\n", viaAdapter.seconds / adapterImageFloor);
+    std::printf("  direct wiring, 38400 baud after the unlock\n");
+    std::printf("    image bytes once at 38400 %7.3f s\n", Size * 11.0 / FastestBaud);
+    std::printf("    simulated flash time      %7.3f s\n", directFlash);
+    std::printf("    floor                     %7.3f s\n", directFloor);
+    std::printf("    measured                  %7.3f s\n", direct.seconds);
+    std::printf("    measured/floor            %7.4f\n", direct.seconds / directFloor);
+    return 0;
+}
+
 int Parallel(unsigned long count)
 {
     const std::string image = Image(0x1100, 60000);
@@ -185,6 +246,8 @@ int main(int argc, char** argv)
         return Direct();
     if (mode == "f413")
         return F413();
+    if (mode == "f2619")
+        return F2619();
     if (mode == "parallel") {
         const unsigned long count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 8;
         if (count < 2 || count > 64) {
@@ -193,6 +256,6 @@ int main(int argc, char** argv)
         }
         return Parallel(count);
     }
-    std::fprintf(stderr, "usage: bench_real_boards [direct | f413 | parallel [N]]\n");
+    std::fprintf(stderr, "usage: bench_real_boards [direct | f413 | f2619 | parallel [N]]\n");
     return 2;
 }

@@ -170,7 +170,8 @@ private:
         uint32_t end;
     };
     WordRange CoveringWords(uint32_t address, uint32_t size) const;
-    // One read or write request, the patch started first.
+    // One read or write, the patch started first: one request, or one for each 64 KB page the
+    // range touches (a loader's 16-bit address field counts within one page only).
     int ReadFrame(uint32_t address, uint8_t* buffer, uint32_t size);
     int WriteFrame(uint32_t address, const uint8_t* data, uint32_t size);
     // The byte a word frame carries at address beside the caller's bytes.
@@ -179,7 +180,12 @@ private:
     int WriteData(uint32_t address, const uint8_t* data, uint32_t size, int verify);
 
     // One request to the loader; whether the loader refused it is kept for the steps after.
+    // Where the loader reaches memory above 64 KB through a page (the set memory offset
+    // command), the request's page is set first when the loader holds another.
     LoaderAnswer Ask(const LoaderRequest& request, std::span<uint8_t> readInto = {});
+    // The set memory offset request that puts the loader on the request's page; none when no
+    // request is needed or it was acknowledged, else its answer.
+    std::optional<LoaderAnswer> ReachPageOf(const LoaderRequest& request);
     // 1 when the loader acknowledged the request; 0 with the failure's text.
     int AskDone(const LoaderRequest& request);
     // The profile anew from the processor type and loader version known now.
@@ -267,12 +273,13 @@ private:
     int TransferImage(CHexImageFile* image, int verify, StageUse use);
     // The failure of a transfer step: when a stop ended it, the text says how far it came.
     int FailTransfer(const CHexImageFile& image, StageUse use);
-    // The loader reaches addresses below its family's limit only; image bytes above would land in
-    // low memory.
+    // The loader reaches addresses below its reach only; image bytes above would land in low
+    // memory.
     int RefuseUnreachableImage(const CHexImageFile& image);
     // Refuses an address (size none) or a range of size bytes from address that does not lie
-    // below the family's address limit, naming the action ("read", "load PC"): the target would
-    // get the low bits and act on memory nobody asked for.
+    // below the reach of the loader (the family's address limit, or the top of the part's memory
+    // where the loader has the set memory offset command), naming the action ("read", "load
+    // PC"): the target would get the low bits and act on memory nobody asked for.
     int CheckAddressRange(const char* action, uint32_t address, std::optional<uint32_t> size);
     // No read larger than one answer of the protocol can carry is answered.
     // request names the operation in the text ("Read", "Verify").
@@ -335,6 +342,9 @@ private:
     Link link_{*this};
     std::unique_ptr<LoaderProtocol> protocol_;
     PartProfile profile_;
+    // The 64 KB page (the upper 16 bits of an address) the loader reaches now: 0 when it starts,
+    // none while a set memory offset request is unanswered.
+    std::optional<uint32_t> memoryPage_ = 0;
 
     // ---- What the loader can beyond the original commands (loader_commands.cpp) ----
 public:
@@ -344,6 +354,8 @@ public:
         bool eraseCheck = false;      // has the erase check command
         bool changeBaudRate = false;  // has the change baud rate command
         uint32_t fastestBaud = 9600;  // the fastest rate the part's table lists
+        bool memoryOffset = false;    // has the set memory offset command
+        uint32_t reachEnd = 0x10000;  // one past the highest address reached on this part
     };
     // 0 with a text before a password was accepted (no version known).
     int GetLoaderAbilities(LoaderAbilities& abilities);

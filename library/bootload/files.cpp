@@ -22,14 +22,15 @@ void CBootloadPort::ResetStage()
 
 int CBootloadPort::RefuseUnreachableImage(const CHexImageFile& image)
 {
-    const uint32_t limit = Family().addressLimit;
+    const uint32_t limit = profile_.reachEnd;
     for (int32_t i = 0; i < image.GetBlockCount(); ++i) {
         const CHexBlock* block = image.GetBlock(i);
         if (block != nullptr && block->GetLength() > 0 &&
             static_cast<uint64_t>(block->GetAddress()) + block->GetLength() > limit) {
             const uint32_t first = std::max(block->GetAddress(), limit);
             return Fail(VantorFailureImage,
-                        Format("Image data at %04lX lies above FFFF, beyond the bootloader's reach", Hex(first)));
+                        Format("Image data at %04lX lies above %04lX, beyond the bootloader's reach", Hex(first),
+                               Hex(limit - 1)));
         }
     }
     return 1;

@@ -51,6 +51,8 @@ int CBootloadPort::GetLoaderAbilities(LoaderAbilities& abilities)
     abilities.changeBaudRate = profile_.hasChangeBaudRate;
     if (abilities.changeBaudRate && profile_.rates != nullptr)
         abilities.fastestBaud = profile_.rates->back().baud;
+    abilities.memoryOffset = profile_.hasMemoryOffset;
+    abilities.reachEnd = profile_.reachEnd;
     return 1;
 }
 

@@ -58,6 +58,9 @@ enum class LoaderCommand {
     LoadPC,        // run from address
     EraseCheck,    // whether the length bytes from address all hold 0xFF
     ChangeRate,    // data: the loader's clock and rate settings for a new rate (from the part's profile)
+    // The 64 KB page the addresses of the requests that follow lie in: address's upper 16 bits,
+    // where a loader reaches memory above 0xFFFF through such a page (its low 16 bits are 0).
+    SetMemoryOffset,
 };
 
 struct LoaderRequest {

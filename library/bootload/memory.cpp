@@ -35,18 +35,19 @@ CBootloadPort::WordRange CBootloadPort::CoveringWords(uint32_t address, uint32_t
 
 int CBootloadPort::CheckAddressRange(const char* action, uint32_t address, std::optional<uint32_t> size)
 {
-    // The texts name FFFF, the limit of every family these exports reach today.
-    const uint32_t limit = Family().addressLimit;
+    // The texts name the last address reached: FFFF on every loader but those that reach memory
+    // above 64 KB on a part that has some.
+    const uint32_t limit = profile_.reachEnd;
     if (!size.has_value()) {
         if (address < limit)
             return 1;
         return Fail(VantorFailureUsage,
-                    Format("Unable to %s at %04lX: the address lies past FFFF", action, Hex(address)));
+                    Format("Unable to %s at %04lX: the address lies past %04lX", action, Hex(address), Hex(limit - 1)));
     }
     if (address < limit && uint64_t{address} + *size <= uint64_t{limit})
         return 1;
-    return Fail(VantorFailureUsage, Format("Unable to %s %04lX bytes at %04lX: the range runs past FFFF", action,
-                                           Hex(*size), Hex(address)));
+    return Fail(VantorFailureUsage, Format("Unable to %s %04lX bytes at %04lX: the range runs past %04lX", action,
+                                           Hex(*size), Hex(address), Hex(limit - 1)));
 }
 
 int CBootloadPort::CheckReadSize(const char* request, uint32_t size)
@@ -59,14 +60,30 @@ int CBootloadPort::CheckReadSize(const char* request, uint32_t size)
                        request, Hex(size), Hex(largest)));
 }
 
+namespace {
+constexpr uint32_t PageSize = 0x10000;
+
+// The bytes from address up to size that lie in address's 64 KB page.
+uint32_t WithinPage(uint32_t address, uint32_t size)
+{
+    return std::min(size, PageSize - address % PageSize);
+}
+}  // namespace
+
 int CBootloadPort::ReadFrame(uint32_t address, uint8_t* buffer, uint32_t size)
 {
     if (!StartPatch())
         return 0;
-    return Ask({.command = LoaderCommand::Read, .address = address, .length = size}, std::span(buffer, size)) ==
-                   LoaderAnswer::Data
-               ? 1
-               : 0;
+    // A read of no bytes is still one request, as it always was.
+    uint32_t done = 0;
+    do {
+        const uint32_t length = WithinPage(address + done, size - done);
+        if (Ask({.command = LoaderCommand::Read, .address = address + done, .length = length},
+                std::span(buffer + done, length)) != LoaderAnswer::Data)
+            return 0;
+        done += length;
+    } while (done < size);
+    return 1;
 }
 
 int CBootloadPort::RxData(uint32_t address, uint8_t* buffer, uint32_t size, uint32_t& received)
@@ -118,7 +135,15 @@ int CBootloadPort::WriteFrame(uint32_t address, const uint8_t* data, uint32_t si
 {
     if (!StartPatch())
         return 0;
-    return AskDone({.command = LoaderCommand::Write, .address = address, .data = std::span(data, size)});
+    uint32_t done = 0;
+    do {
+        const uint32_t length = WithinPage(address + done, size - done);
+        if (!AskDone(
+                {.command = LoaderCommand::Write, .address = address + done, .data = std::span(data + done, length)}))
+            return 0;
+        done += length;
+    } while (done < size);
+    return 1;
 }
 
 int CBootloadPort::WriteData(uint32_t address, const uint8_t* data, uint32_t size, int verify)

@@ -31,12 +31,22 @@ constexpr RateTable F4xxRates = {{{9600, 0x00, 0x98, 0}, {19200, 0x00, 0xB0, 1},
 // parts' single cycle need one erase.
 constexpr uint32_t F41xMassErases = 19;
 
+// The MSP430X parts of the ROM loader 2.1x (SLAU319 section 5, the device table of the F2616 to
+// F2619, F47xx and FG4616 to FG4619: chip ID F26Fh, F47Fh and F46Fh) have flash up to 1FFFFh
+// (the data sheets' memory organisation tables: MSP430F261x SLAS541, MSP430FG461x SLAS508,
+// the MSP430F471xx data sheet); each chip ID names a group whose largest member ends there.
+constexpr uint32_t Msp430xMemoryEnd = 0x20000;
+constexpr uint32_t Memory64K = 0x10000;
+
 // The chip ID's first byte names the family, the second the part; first match wins.
 constexpr PartGroup RomLoaderParts[] = {
-    {"F41", &F4xxRates, F41xMassErases},
-    {"F4", &F4xxRates, 1},
-    {"F2", &F2xxRates, 1},
-    {"F1", &F1xxRates, 1},
+    {"F26F", &F2xxRates, 1, Msp430xMemoryEnd},       // F2616 to F2619
+    {"F46F", &F4xxRates, 1, Msp430xMemoryEnd},       // FG4616 to FG4619
+    {"F47F", &F4xxRates, 1, Msp430xMemoryEnd},       // F47xx
+    {"F41", &F4xxRates, F41xMassErases, Memory64K},  // F41x
+    {"F4", &F4xxRates, 1, Memory64K},                // the other F4xx
+    {"F2", &F2xxRates, 1, Memory64K},                // the other F2xx
+    {"F1", &F1xxRates, 1, Memory64K},                // F1xx
 };
 
 constexpr uint16_t AllVersions = 0xFFFF;
@@ -98,6 +108,9 @@ const LoaderFamily RomLoaderFamily = {
     .eraseCheck = {0x0160, 0x0200},
     // SLAU319 2.4.4.8 and the command table's notes: from 1.60 on, the 2.x loaders included.
     .changeBaudRate = {0x0160, AllVersions},
+    // SLAU319 2.4.4.9 Set Memory Offset: "implemented from BSL V2.12" on; the loaders before it
+    // reach 0000h to FFFFh only.
+    .setMemoryOffset = {0x0212, AllVersions},
     .parts = RomLoaderParts,
 };
 
@@ -105,6 +118,7 @@ PartProfile ProfileFor(const LoaderFamily& family, const std::string& processorT
 {
     PartProfile profile;
     profile.family = &family;
+    profile.reachEnd = family.addressLimit;
     profile.versionKnown = major != 0 || minor != 0;
     profile.version = static_cast<uint16_t>(major << 8 | minor);
     // Loaders up to 1.10 need the patch; so does a loader whose version is not known yet.
@@ -118,9 +132,12 @@ PartProfile ProfileFor(const LoaderFamily& family, const std::string& processorT
     profile.verifiesWrites = family.onlineVerification.Holds(profile.version);
     profile.hasEraseCheck = family.eraseCheck.Holds(profile.version);
     profile.hasChangeBaudRate = family.changeBaudRate.Holds(profile.version);
+    profile.hasMemoryOffset = family.setMemoryOffset.Holds(profile.version);
     if (profile.part != nullptr) {
         profile.massErases = profile.part->massErases;
         profile.rates = profile.part->rates;
+        if (profile.hasMemoryOffset)
+            profile.reachEnd = std::max(family.addressLimit, profile.part->memoryEnd);
     }
     return profile;
 }

@@ -31,6 +31,7 @@ struct PartGroup {
     const char* typePrefix;
     const RateTable* rates;  // none where the rates are not known
     uint32_t massErases;     // mass erase frames its cumulative mass erase time needs
+    uint32_t memoryEnd;      // one past its highest address (0x10000: nothing above 64 KB)
 };
 
 // The part and loader a family's processor information names.
@@ -63,6 +64,7 @@ struct LoaderFamily {
     VersionSpan onlineVerification;
     VersionSpan eraseCheck;
     VersionSpan changeBaudRate;
+    VersionSpan setMemoryOffset;       // the command that reaches memory above 64 KB
     std::span<const PartGroup> parts;  // matched in order, first match wins
 };
 
@@ -79,6 +81,10 @@ struct PartProfile {
     bool hasChangeBaudRate = false;
     uint32_t massErases = 1;  // mass erase frames the part needs
     const RateTable* rates = nullptr;
+    bool hasMemoryOffset = false;  // the loader has the set memory offset command
+    // One past the highest address reached: the family's limit, unless the loader has the
+    // set memory offset command and the part's memory goes on above it.
+    uint32_t reachEnd = 0x10000;
 };
 
 // The ROM bootstrap loader of the F1xx, F2xx and F4xx families.

@@ -170,6 +170,8 @@ int CBootloadPort::Open(const std::string& portName, int32_t baudRate)
     commPort_ = std::move(port);
     SendLog(NotifyLogHost, Format("Opened port %s at %ld baud\n", portName.c_str(), static_cast<long>(baudRate)));
     protocol_->StartSession(false);
+    // A loader already running may hold any page from an earlier session.
+    memoryPage_.reset();
     ClearRTS();
     return 1;
 }

@@ -65,6 +65,8 @@ int CBootloadPort::RestartSession(const std::optional<SessionRestart>& restart)
     if (!restart)
         return 0;
     protocol_->StartSession(restart->loaderUnheard);
+    // A loader that starts again reaches the first 64 KB page (SLAU319 2.4.4.9).
+    memoryPage_ = 0;
     return 1;
 }
 

@@ -2,6 +2,8 @@
 // the requests the operations make.
 #include "bootload/bootload_port.h"
 
+#include <optional>
+
 namespace vantor {
 
 int CBootloadPort::Link::Send(const uint8_t* data, uint32_t count)
@@ -52,9 +54,29 @@ std::string CBootloadPort::Link::NothingHeardHint() const
 
 LoaderAnswer CBootloadPort::Ask(const LoaderRequest& request, std::span<uint8_t> readInto)
 {
-    const LoaderAnswer answer = protocol_->Exchange(request, readInto);
+    const std::optional<LoaderAnswer> unreached = ReachPageOf(request);
+    const LoaderAnswer answer = unreached ? *unreached : protocol_->Exchange(request, readInto);
     refused_ = answer == LoaderAnswer::Refused;
     return answer;
+}
+
+std::optional<LoaderAnswer> CBootloadPort::ReachPageOf(const LoaderRequest& request)
+{
+    // Every request but these carries a memory address (the password and the mass erase the
+    // loader's own, in the first page); the rate settings ride in the address field instead.
+    const bool carriesAddress =
+        request.command != LoaderCommand::ChangeRate && request.command != LoaderCommand::SetMemoryOffset;
+    const uint32_t page = request.address >> 16;
+    if (!profile_.hasMemoryOffset || !carriesAddress || memoryPage_ == page)
+        return std::nullopt;
+    // Not known again until the loader has acknowledged the new one.
+    memoryPage_.reset();
+    const LoaderAnswer answer =
+        protocol_->Exchange({.command = LoaderCommand::SetMemoryOffset, .address = page << 16}, {});
+    if (answer != LoaderAnswer::Acknowledged)
+        return answer;
+    memoryPage_ = page;
+    return std::nullopt;
 }
 
 int CBootloadPort::AskDone(const LoaderRequest& request)

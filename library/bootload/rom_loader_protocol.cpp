@@ -32,6 +32,7 @@ constexpr uint8_t CommandMassErase = 0x18;
 constexpr uint8_t CommandLoadPC = 0x1A;
 constexpr uint8_t CommandEraseCheck = 0x1C;
 constexpr uint8_t CommandChangeBaudRate = 0x20;
+constexpr uint8_t CommandSetMemoryOffset = 0x21;
 constexpr uint16_t MassEraseAddress = 0xFF00;
 constexpr uint16_t MassEraseKey = 0xA506;
 constexpr uint16_t SegmentEraseKey = 0xA502;
@@ -121,6 +122,11 @@ LoaderAnswer RomLoaderProtocol::Exchange(const LoaderRequest& request, std::span
         const std::span<const uint8_t> d = request.data;
         return acknowledged(CommandChangeBaudRate, static_cast<uint16_t>(d[0] | d[1] << 8), d[2], {}, 0);
     }
+    case LoaderCommand::SetMemoryOffset:
+        // SLAU319 2.2 Table 2-1 and 2.4.4.9: the offset rides in the length field (LL, LH), the
+        // address field carries nothing and goes as 0; the loader then reaches offset << 16 plus
+        // the 16-bit address of each later frame.
+        return acknowledged(CommandSetMemoryOffset, 0, static_cast<uint16_t>(request.address >> 16), {}, 0);
     }
     return LoaderAnswer::NotSent;
 }

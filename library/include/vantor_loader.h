@@ -11,7 +11,7 @@
  * functions are additions: they are declared here rather than in vantor.h, which keeps its 31
  * functions and their meaning; a program that never calls them behaves as before.
  *
- * All three need an open port and a loader whose password was accepted (SetPasswordData_VANTOR or
+ * All four need an open port and a loader whose password was accepted (SetPasswordData_VANTOR or
  * SetPasswordFile_VANTOR): only then are the processor type and the loader's version known. They
  * return 1 for success and 0 for failure, with the reason for GetLastError_VANTOR, as the other
  * functions do; a call from a second thread while one runs is refused as vantor.h describes.
@@ -37,7 +37,10 @@ enum {
     VantorLoaderEraseCheck = 0x02,
     /* The loader has the change baud rate command (ChangeLoaderBaudRate_VANTOR). From 1.60 on,
      * the 2.x loaders included. */
-    VantorLoaderChangeBaudRate = 0x04
+    VantorLoaderChangeBaudRate = 0x04,
+    /* The loader has the set memory offset command, which reaches memory above FFFF. From 2.12
+     * on (the F261x, FG461x and F47xx parts). */
+    VantorLoaderMemoryOffset = 0x08
 };
 
 /* What the unlocked loader can: the flags above in *abilities, and in *fastestBaud the fastest
@@ -46,6 +49,15 @@ enum {
  * to 0 first. Fails before a password was accepted since the last target start, with "Bootloader
  * version not known: set the password first". */
 VANTOR_API int GetLoaderAbilities_VANTOR(int32_t* abilities, uint32_t* fastestBaud);
+
+/* One past the highest address the unlocked loader reaches on this part, in *end: 0x20000 on the
+ * parts with flash up to 1FFFF whose loader has the set memory offset command, 0x10000 on every
+ * other. RxData_VANTOR, TxData_VANTOR, VerifyData_VANTOR, SectorErase_VANTOR, LoadPC_VANTOR and the
+ * file functions take addresses below it; above FFFF the library sends the set memory offset
+ * command before the first frame of each 64 KB page, and splits a frame that would cross into the
+ * next page. Sends nothing. The pointer is required; *end is set to 0 first. Fails as
+ * GetLoaderAbilities_VANTOR before a password was accepted. */
+VANTOR_API int GetLoaderReach_VANTOR(uint32_t* end);
 
 /* Moves loader and serial port to baud: sends the change baud rate command with the values of the
  * part's family for that rate, waits for its acknowledge (which still comes at the old rate),

@@ -21,10 +21,24 @@ VANTOR_API int GetLoaderAbilities_VANTOR(int32_t* abilities, uint32_t* fastestBa
                            return 0;
                        *abilities = (found.verifiesWrites ? VantorLoaderVerifiesWrites : 0) |
                                     (found.eraseCheck ? VantorLoaderEraseCheck : 0) |
-                                    (found.changeBaudRate ? VantorLoaderChangeBaudRate : 0);
+                                    (found.changeBaudRate ? VantorLoaderChangeBaudRate : 0) |
+                                    (found.memoryOffset ? VantorLoaderMemoryOffset : 0);
                        *fastestBaud = found.fastestBaud;
                        return 1;
                    });
+}
+
+VANTOR_API int GetLoaderReach_VANTOR(uint32_t* end)
+{
+    if (end != nullptr)
+        *end = 0;
+    return Guarded("GetLoaderReach_VANTOR", {{end, "reach"}}, [&](CBootloadPort& port) {
+        CBootloadPort::LoaderAbilities found;
+        if (!port.GetLoaderAbilities(found))
+            return 0;
+        *end = found.reachEnd;
+        return 1;
+    });
 }
 
 VANTOR_API int ChangeLoaderBaudRate_VANTOR(uint32_t baud)

@@ -530,4 +530,43 @@ TEST_F(ImageFiles, FurtherTypesAreRefusedBeforeTheWire)
     }
 }
 
+class ImageFilesOnTheF2619 : public ImageFiles {
+protected:
+    ImageFilesOnTheF2619() : ImageFiles("F2619") {}
+
+    std::vector<uint8_t> High(uint32_t address, size_t count)
+    {
+        std::vector<uint8_t> bytes;
+        board.adapter.WithTarget(
+            [&](vantor::sim::Target& t) { bytes = static_cast<vantor::sim::Msp430Target&>(t).Dump(address, count); });
+        return bytes;
+    }
+    size_t OffsetFrames()
+    {
+        const std::vector<std::string> frames = Frames();
+        return static_cast<size_t>(
+            std::count_if(frames.begin(), frames.end(), [](const std::string& f) { return f.rfind("21@", 0) == 0; }));
+    }
+};
+
+// The file functions on a loader that reaches 8000-1FFFF: the image written, compared and read
+// back into a file that, read again, compares with the target too.
+TEST_F(ImageFilesOnTheF2619, WriteVerifyAndReadBackAnImageAcrossThe64KEdge)
+{
+    StartUnlocked();
+    const std::vector<uint8_t> bytes = Pattern(0x8000, 0x18000);
+    const std::string path = Write("span.hex", IntelHex({{0x8000, bytes}}));
+    ASSERT_EQ(WriteFile_VANTOR(path.c_str(), VantorFileIntelHex, 0), 1) << LastError();
+    EXPECT_EQ(High(0x8000, bytes.size()), bytes);
+    EXPECT_EQ(OffsetFrames(), 1u) << "the page changes once, at 10000";
+    Clear();
+    ASSERT_EQ(VerifyFile_VANTOR(path.c_str(), VantorFileIntelHex), 1) << LastError();
+    EXPECT_EQ(OffsetFrames(), 2u) << "back to the first page, then the second";
+    const std::string out = dir / "back.hex";
+    ASSERT_EQ(ReadFile_VANTOR(out.c_str(), VantorFileIntelHex, 0x8000, 0x18000), 1) << LastError();
+    ASSERT_EQ(VerifyFile_VANTOR(out.c_str(), VantorFileIntelHex), 1) << LastError();
+    EXPECT_EQ(ReadFile_VANTOR(out.c_str(), VantorFileIntelHex, 0x1FF80, 0x100), 0);
+    EXPECT_EQ(LastError(), "Unable to read 0100 bytes at 1FF80: the range runs past 1FFFF");
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "system/interrupts.h"
 #include "vantor.h"
 #include "vantor_additions.h"
+#include "vantor_loader.h"
 
 namespace vantor::cli {
 
@@ -34,6 +35,30 @@ void NoteImage(Board& board, const LoadedImage& image)
     report.image = image.path;
     report.imageSha256 = image.sha256;
     report.imageBytes = image.memory.ByteCount();
+}
+
+// Bytes above FFFF come only with --high-memory, before anything can tell whether the board's
+// loader reaches them; the unlock has told it now. Refused before the first write: a loader without
+// the reach would put each such byte 64 KB (or a multiple) lower. erased: the job's mass erase
+// has already run, and the refusal says so.
+bool WithinReach(Board& board, const LoadedImage& image, bool erased = false)
+{
+    uint32_t reach = 0;
+    if (GetLoaderReach_VANTOR(&reach) == 0)
+        reach = 0x10000;
+    for (const MemoryImage::Run& run : image.memory.Runs()) {
+        if (uint64_t{run.address} + run.length <= reach)
+            continue;
+        const BoardReport& report = board.Report();
+        const uint32_t first = std::max(run.address, reach);
+        return board.Refuse(
+            ExitBadImage,
+            "image file " + DisplayName(image.path) + ": data at " + Hex4(first) + " lies above " + Hex4(reach - 1) +
+                ", beyond the reach of bootloader " + std::to_string(report.bootloaderMajor) + "." +
+                Hex2(static_cast<uint32_t>(report.bootloaderMinor)) + " on the " + report.processor +
+                (erased ? "; the mass erase before this check has left the board erased" : "; nothing was written"));
+    }
+    return true;
 }
 
 bool OpenIntoBootloader(Board& board, const Password* password)
@@ -190,8 +215,8 @@ int RunWriteFile(const RunOptions& options, const Password& password, const Load
     const TransferOptions transfer{frameSize, verify, false};
     const bool verified = verify != Verification::None;
     const std::string name = DisplayName(image.path);
-    if (OpenIntoBootloader(board, &password) && FitsTheBoardsPart(board, image.memory, name, PartUse::Write) &&
-        WriteImage(board, image.memory, name, transfer))
+    if (OpenIntoBootloader(board, &password) && WithinReach(board, image) &&
+        FitsTheBoardsPart(board, image.memory, name, PartUse::Write) && WriteImage(board, image.memory, name, transfer))
         board.Result(verified ? "Image written and verified" : "Image written");
     return board.Finish();
 }
@@ -322,7 +347,7 @@ int RunProgramKeepingInfo(Board& board, const ProgramArguments& arguments, const
     const std::string name = DisplayName(image.path);
     // The unlock tells the part: an image it cannot hold is refused before anything is copied or erased.
     if (!board.Open() || !board.Identify() || !board.StartBootloader() || !board.Unlock(arguments.currentPassword) ||
-        !FitsTheBoardsPart(board, image.memory, name, PartUse::Write) ||
+        !WithinReach(board, image) || !FitsTheBoardsPart(board, image.memory, name, PartUse::Write) ||
         !ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))
         return board.Finish();
     // On the disk before the erase frame leaves: should the board be lost after it, the copy is
@@ -361,15 +386,18 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments)
     if (arguments.keepInfo)
         return RunProgramKeepingInfo(board, arguments, transfer);
     const std::string name = DisplayName(image.path);
-    const auto fits = [&] { return FitsTheBoardsPart(board, image.memory, name, PartUse::Write); };
-    // The part is told by an unlock. With the current password that comes before the erase, so
-    // that an image the part cannot hold leaves the board as it was; without it the erase (which
-    // needs no password) comes first, and the image is held against the part before the first write.
+    const auto fits = [&](bool erased) {
+        return WithinReach(board, image, erased) && FitsTheBoardsPart(board, image.memory, name, PartUse::Write);
+    };
+    // The part and its loader are told by an unlock. With the current password that comes before
+    // the erase, so that an image the part cannot hold leaves the board as it was; without it the
+    // erase (which needs no password: a 2.x loader erases its flash on a wrong one) comes first, and
+    // the image is held against the part before the first write.
     const bool identifiedFirst = arguments.passwordGiven;
     bool done = board.Open() && board.Identify() && board.StartBootloader();
     if (identifiedFirst)
-        done = done && board.Unlock(arguments.currentPassword) && fits();
-    done = done && board.MassErase() && board.Unlock(ErasedPassword()) && (identifiedFirst || fits()) &&
+        done = done && board.Unlock(arguments.currentPassword) && fits(false);
+    done = done && board.MassErase() && board.Unlock(ErasedPassword()) && (identifiedFirst || fits(true)) &&
            WriteImage(board, image.memory, name, transfer) && LeaveProgrammed(board);
     if (done) {
         board.KeepTargetPowered();  // already powered down (or running): nothing to do on closing
@@ -390,7 +418,9 @@ bool LeavesThePatchAlone(Board& board, const MemoryImage& image, const std::vect
         return true;
     std::vector<MemoryImage::Run> overlap;
     for (const MemoryImage::Run& run : patch) {
-        for (uint32_t address = run.address; address < run.address + run.length; ++address) {
+        // 64-bit, so that a run that ends at 2^32 does not end at 0.
+        for (uint64_t at = run.address; at < uint64_t{run.address} + run.length; ++at) {
+            const auto address = static_cast<uint32_t>(at);
             if (!image.Has(address))
                 continue;
             if (!overlap.empty() && overlap.back().address + overlap.back().length == address)
@@ -444,8 +474,8 @@ int RunVerify(const RunOptions& options, const LoadedImage& image, const Passwor
     Board board(options, "verify");
     NoteImage(board, image);
     const std::string name = DisplayName(image.path);
-    if (OpenIntoBootloader(board, &password) && FitsTheBoardsPart(board, image.memory, name, PartUse::Compare) &&
-        VerifyImage(board, image.memory, name, frameSize))
+    if (OpenIntoBootloader(board, &password) && WithinReach(board, image) &&
+        FitsTheBoardsPart(board, image.memory, name, PartUse::Compare) && VerifyImage(board, image.memory, name, frameSize))
         board.Result("Target matches the image");
     return board.Finish();
 }

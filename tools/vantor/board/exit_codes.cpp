@@ -22,13 +22,15 @@ bool Contains(const std::string& text, const char* part)
 // The library's answers to a call it would not carry out: a fault of the caller, not the board.
 bool RefusedBeforeSending(const std::string& text)
 {
-    static const std::array<const char*, 11> parts{
+    // The reach is FFFF, or 1FFFF on the parts with flash above it.
+    static const std::array<const char*, 12> parts{
         "Data buffer must",
         "Read request of ",
         "Verify request of ",
-        ": the range runs past FFFF",
-        ": the address lies past FFFF",
+        ": the range runs past ",
+        ": the address lies past ",
         " lies above FFFF",
+        ", beyond the bootloader's reach",
         "called with a NULL",
         "No patch file available",
         "called prior to Open_",

@@ -80,8 +80,8 @@ int EraseSegment(const RunOptions& options, const Arguments& arguments, const Pr
 
 void ReadMemoryOptions(CLI::App& command, Arguments& arguments)
 {
-    command.add_option("address", arguments.address, "start address")->required()->transform(Address());
-    command.add_option("size", arguments.size, "number of bytes")->required()->transform(Size());
+    command.add_option("address", arguments.address, "start address")->required()->transform(RangeAddress());
+    command.add_option("size", arguments.size, "number of bytes")->required()->transform(RangeSize());
     AddPasswordOptions(command, arguments);
 }
 

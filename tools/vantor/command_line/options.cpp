@@ -51,6 +51,32 @@ CLI::Validator Size()
         "SIZE");
 }
 
+CLI::Validator RangeAddress()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            uint32_t value = 0;
+            if (!ParseNumber(text, 16, value))
+                return std::string("expected a hexadecimal address, got ") + text;
+            text = std::to_string(value);
+            return std::string();
+        },
+        "ADDRESS");
+}
+
+CLI::Validator RangeSize()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            uint32_t value = 0;
+            if (!ParseNumber(text, 10, value))
+                return std::string("expected a byte count, got ") + text;
+            text = std::to_string(value);
+            return std::string();
+        },
+        "SIZE");
+}
+
 void AddFrameSizeOption(CLI::App& command, Arguments& arguments)
 {
     command

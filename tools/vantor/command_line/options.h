@@ -35,6 +35,8 @@ struct Arguments {
     std::optional<uint32_t> base;  // --base: where a raw binary starts
     RunOptions run;
     bool allowTruncated = false;
+    // --high-memory: image bytes and read ranges above FFFF, up to HighMemoryEnd.
+    bool highMemory = false;
     unsigned logWaitSeconds = static_cast<unsigned>(DefaultLogWait.count());
 
     std::string state;          // power: on or off
@@ -59,6 +61,15 @@ extern const char* const WrongPasswordWarning;
 // CLI11 validators that read hexadecimal addresses and decimal-or-hex sizes.
 CLI::Validator Address();
 CLI::Validator Size();
+// The same for the ranges read and read-memory take: any 32-bit value, kept within reach by the
+// checks that follow the parse (which know whether --high-memory was given).
+CLI::Validator RangeAddress();
+CLI::Validator RangeSize();
+
+// One past the highest address --high-memory lets an image or a read reach: the flash of the
+// F261x, FG461x and F47xx ends at 1FFFF (their data sheets' memory organisation), the most any
+// ROM loader part has. Whether the board's own loader reaches there is known after the unlock.
+inline constexpr uint32_t HighMemoryEnd = 0x20000;
 
 void AddFrameSizeOption(CLI::App& command, Arguments& arguments);
 void AddPasswordOptions(CLI::App& command, Arguments& arguments);

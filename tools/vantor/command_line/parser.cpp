@@ -97,6 +97,10 @@ void CommandLine::AddSharedOptions()
     app_.add_flag("-q,--quiet", run.quiet, "no status, progress or result lines; data, --json and errors still appear");
     app_.add_flag("--allow-truncated", a.allowTruncated,
                   "accept an image without its end record (:00000001FF or q), with a warning");
+    app_.add_flag("--high-memory", a.highMemory,
+                  "the image or the range read may lie above FFFF, up to 1FFFF: for the F261x, FG461x and F47xx, "
+                  "whose bootloader (2.12 on) reaches their flash there; the board's loader is checked before "
+                  "anything is written");
     app_.add_flag("--json", run.json, "print the result as JSON on stdout");
     app_.add_option("--log", run.logFile, "append one line per board to this production log");
     app_.add_option("--log-wait", a.logWaitSeconds,

@@ -18,8 +18,8 @@ namespace {
 // password, the image and the patch file. A refused file is reported like a failed board.
 class Preparer {
 public:
-    Preparer(EarlyEnd& end, bool allowTruncated, std::optional<uint32_t> base)
-        : end_(end), allowTruncated_(allowTruncated), base_(base)
+    Preparer(EarlyEnd& end, bool allowTruncated, std::optional<uint32_t> base, uint32_t addressLimit)
+        : end_(end), allowTruncated_(allowTruncated), base_(base), addressLimit_(addressLimit)
     {
     }
 
@@ -29,7 +29,7 @@ public:
     {
         std::string error;
         bool formatUntold = false;
-        auto image = LoadImage(path, {format, base_, allowTruncated_}, error, formatUntold);
+        auto image = LoadImage(path, {format, base_, allowTruncated_, addressLimit_}, error, formatUntold);
         if (image == nullptr) {
             exitCode_ = formatUntold ? end_.Usage(error) : end_.RefusedFile(path, error);
             return nullptr;
@@ -129,6 +129,7 @@ private:
     EarlyEnd& end_;
     bool allowTruncated_;
     std::optional<uint32_t> base_;
+    uint32_t addressLimit_;
     int exitCode_ = ExitSuccess;
 };
 
@@ -157,6 +158,26 @@ std::optional<int> CheckBytes(const Arguments& arguments, EarlyEnd& end, Prepare
     if (address + parsed->size() > 0x10000)
         return end.Usage("write-bytes: the bytes run past FFFF");
     prepared.bytes = *parsed;
+    return std::nullopt;
+}
+
+// A read stays within 0000-FFFF, or with --high-memory within HighMemoryEnd; sums are 64-bit so that
+// a range cannot wrap past 2^32 to look small.
+std::optional<int> CheckRange(const Arguments& arguments, EarlyEnd& end)
+{
+    const uint64_t rangeEnd = uint64_t{arguments.address} + arguments.size;
+    if (arguments.highMemory) {
+        if (rangeEnd > HighMemoryEnd)
+            return end.Usage("the range runs past " + imagecheck::Hex4(HighMemoryEnd - 1));
+        return std::nullopt;
+    }
+    if (arguments.address > 0xFFFF)
+        return end.Usage("expected a hexadecimal address from 0 to FFFF, got " + imagecheck::Hex4(arguments.address) +
+                         " (--high-memory reaches up to " + imagecheck::Hex4(HighMemoryEnd - 1) + ")");
+    if (arguments.size > 0x10000)
+        return end.Usage("expected a byte count up to 65536, got " + std::to_string(arguments.size));
+    if (rangeEnd > 0x10000)
+        return end.Usage("the range runs past FFFF");
     return std::nullopt;
 }
 
@@ -237,8 +258,9 @@ std::optional<int> CheckArguments(const Command& command, Arguments& arguments, 
     if (command.Needs(HexBytes))
         if (const auto ended = CheckBytes(arguments, end, prepared))
             return ended;
-    if (command.Needs(AddressRange) && arguments.address + arguments.size > 0x10000)
-        return end.Usage("the range runs past FFFF");
+    if (command.Needs(AddressRange))
+        if (const auto ended = CheckRange(arguments, end))
+            return ended;
     return CheckStandardInput(command, arguments, end);
 }
 
@@ -251,7 +273,10 @@ std::optional<int> ReadFiles(const Command& command, const Arguments& arguments,
             return end.LogProblem(problem);
         end.LogChecked();
     }
-    Preparer prepare(end, arguments.allowTruncated, arguments.base);
+    // Bytes above FFFF only where asked for: no part's loader is known to reach them before the
+    // board has been unlocked, and most reach 0000-FFFF alone.
+    Preparer prepare(end, arguments.allowTruncated, arguments.base,
+                     arguments.highMemory ? HighMemoryEnd : imagecheck::RomLoaderAddressLimit);
     ReadEachFile(command, arguments, prepare, prepared);
     if (prepare.ExitCode() != ExitSuccess)
         return prepare.ExitCode();

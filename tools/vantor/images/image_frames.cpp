@@ -11,15 +11,16 @@ bool IsValidFrameSize(uint32_t frameSize)
 
 std::vector<Frame> ImageFrames(const MemoryImage& image, uint32_t frameSize)
 {
-    // Word-aligned stretches first; two that touch after alignment become one.
+    // Word-aligned stretches first; two that touch after alignment become one. Ends are 64-bit: a
+    // stretch may end at 2^32, which 32 bits would wrap to 0.
     std::vector<Frame> stretches;
     for (const auto& run : image.Runs()) {
         const uint32_t start = run.address & ~1u;
-        const uint32_t end = (run.address + run.length + 1) & ~1u;
-        if (!stretches.empty() && stretches.back().address + stretches.back().length >= start)
-            stretches.back().length = end - stretches.back().address;
+        const uint64_t end = (uint64_t{run.address} + run.length + 1) & ~uint64_t{1};
+        if (!stretches.empty() && uint64_t{stretches.back().address} + stretches.back().length >= start)
+            stretches.back().length = static_cast<uint32_t>(end - stretches.back().address);
         else
-            stretches.push_back({start, end - start});
+            stretches.push_back({start, static_cast<uint32_t>(end - start)});
     }
     std::vector<Frame> frames;
     for (const auto& stretch : stretches)

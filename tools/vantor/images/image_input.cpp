@@ -17,6 +17,7 @@ std::unique_ptr<LoadedImage> LoadImage(const std::string& path, const ImageReadi
     options.allowTruncated = reading.allowTruncated;
     options.dash = imagecheck::Dash::StandardInput;
     options.binaryBase = reading.base;
+    options.addressLimit = reading.addressLimit;
     error = imagecheck::ReadImage(path, reading.format, options, checked);
     formatUntold = checked.formatUntold;
     if (error.ends_with(imagecheck::CutShortText)) {

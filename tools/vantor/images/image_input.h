@@ -34,6 +34,8 @@ struct ImageReading {
     std::optional<imagecheck::ImageFormat> format;
     std::optional<uint32_t> base;
     bool allowTruncated = false;
+    // The first address the image may not hold a byte at.
+    uint32_t addressLimit = imagecheck::RomLoaderAddressLimit;
 };
 
 // Reads and strictly parses an image file. On failure returns nothing and sets error to a text
