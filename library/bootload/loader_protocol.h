@@ -54,6 +54,7 @@ enum class LoaderCommand {
     Read,          // length bytes from address into the answer
     MassErase,     // the whole flash (the main memory and the information memory)
     SegmentErase,  // the segment that holds address
+    MainOrInfoErase,  // all of the main memory, or all of the information memory: the one holding address
     Password,      // data: the password that unlocks the protected commands
     LoadPC,        // run from address
     EraseCheck,    // whether the length bytes from address all hold 0xFF

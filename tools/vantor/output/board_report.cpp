@@ -160,6 +160,16 @@ std::string ReportJson(const BoardReport& r)
                 ",\"bytes\":" + std::to_string(r.imageBytes) + "}";
     if (r.haveTransfer)
         json += ",\"transfer\":" + TransferJson(r.transfer);
+    if (!r.eraseChoice.empty()) {
+        json += ",\"erase\":{\"choice\":" + JsonString(r.eraseChoice);
+        if (r.eraseChoice == "image") {
+            json += ",\"segments\":[";
+            for (size_t i = 0; i < r.erasedSegments.size(); ++i)
+                json += (i == 0 ? "" : ",") + JsonString(r.erasedSegments[i]);
+            json += std::string("],\"erase_checked\":") + (r.eraseChecked ? "true" : "false");
+        }
+        json += "}";
+    }
     if (!r.infoState.empty()) {
         json += ",\"info_memory\":{\"state\":" + JsonString(r.infoState);
         if (!r.infoCopy.empty())
