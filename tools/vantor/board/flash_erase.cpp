@@ -112,6 +112,10 @@ bool EraseImageSegments(Board& board, const imagecheck::MemoryImage& image, uint
             !board.Check(EraseCheck_VANTOR(segment.first, segment.last - segment.first + 1), Step::Erase,
                          ("erase check of segment " + name).c_str()))
             return false;
+        if (refusedInfo)
+            board.Window().Line("The loader refused the erase of " + name +
+                                ", as it does while another information segment holds data; its erase check finds "
+                                "the segment erased");
         report.erasedSegments.push_back(name);
     }
     board.Window().Line("Erased " + std::to_string(segments.size()) + (segments.size() == 1 ? " segment" : " segments") +
