@@ -1,9 +1,7 @@
 #include "board/flash_erase.h"
 
 #include <algorithm>
-#include <optional>
 
-#include "images/image_frames.h"
 #include "output/hex_text.h"
 #include "vantor.h"
 #include "vantor_additions.h"
@@ -13,21 +11,6 @@ namespace vantor::cli {
 namespace {
 
 constexpr uint32_t AddressEnd = 0x10000;
-
-// The segment holding address, clipped to the section it lies in: where main memory starts at
-// 0x1100 its lowest segment is 1100-11FF.
-std::optional<Segment> SegmentAt(uint32_t address, const VantorFlashSegments& layout)
-{
-    if (address >= layout.mainStart) {
-        const uint32_t aligned = address & ~(layout.mainSegmentSize - 1);
-        return Segment{std::max(aligned, layout.mainStart), aligned + layout.mainSegmentSize - 1};
-    }
-    if (address >= layout.infoStart) {
-        const uint32_t first = address - (address - layout.infoStart) % layout.infoSegmentSize;
-        return Segment{first, first + layout.infoSegmentSize - 1};
-    }
-    return std::nullopt;
-}
 
 bool GetLayout(Board& board, VantorFlashSegments& layout)
 {
@@ -44,33 +27,6 @@ const char* EraseChoiceName(EraseChoice choice)
     case EraseChoice::Image: return "image";
     }
     return "mass";
-}
-
-std::vector<Segment> SegmentsWritten(const imagecheck::MemoryImage& image, uint32_t frameSize,
-                                     const VantorFlashSegments& layout)
-{
-    std::vector<Segment> segments;
-    for (const Frame& frame : ImageFrames(image, frameSize)) {
-        for (uint32_t address = frame.address; address < frame.address + frame.length && address < AddressEnd;) {
-            const std::optional<Segment> segment = SegmentAt(address, layout);
-            if (!segment) {
-                ++address;
-                continue;
-            }
-            if (segments.empty() || segments.back().first != segment->first)
-                segments.push_back(*segment);
-            address = segment->last + 1;
-        }
-    }
-    return segments;
-}
-
-std::string SegmentList(const std::vector<Segment>& segments)
-{
-    std::string list;
-    for (const Segment& segment : segments)
-        list += (list.empty() ? "" : ", ") + Hex4(segment.first) + "-" + Hex4(segment.last);
-    return list;
 }
 
 bool EraseImageSegments(Board& board, const imagecheck::MemoryImage& image, uint32_t frameSize)
