@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -146,8 +147,13 @@ const std::vector<Stretch> Change = {
 
 TEST_P(EraseChoice, ImageErasesOnlyItsSegments)
 {
-    const SplitRun run = board.Vantor("program --erase image --password " + OldPassword + " " + File("new.txt", Change));
+    const std::string log = scratch / "boards.log";
+    const SplitRun run = board.Vantor("--log " + log + " program --erase image --password " + OldPassword + " " +
+                                      File("new.txt", Change));
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream logFile(log);
+    const std::string line((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(line.find(" erase=image segments=E000-E1FF,E200-E3FF,E400-E5FF,FE00-FFFF "), std::string::npos) << line;
     EXPECT_EQ(board.wired.Dump(0, 0x10000),
               Expected(GetParam().profile, Change,
                        {{0xE000, 0xE1FF}, {0xE200, 0xE3FF}, {0xE400, 0xE5FF}, {0xFE00, 0xFFFF}}));

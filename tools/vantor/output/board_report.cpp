@@ -68,6 +68,16 @@ std::string ProductionLogLine(const BoardReport& r, const std::string& timestamp
     line += " image=" + Field(r.image) + " sha256=" + Field(r.imageSha256);
     if (r.haveTransfer)
         line += std::string(" verify=") + r.transfer.verification;
+    // The mass erase is what a production line runs by default; the lesser erases leave old
+    // contents on the board, so the record says which ran.
+    if (!r.eraseChoice.empty() && r.eraseChoice != "mass")
+        line += " erase=" + r.eraseChoice;
+    if (r.eraseChoice == "image") {
+        std::string segments;
+        for (const std::string& segment : r.erasedSegments)
+            segments += (segments.empty() ? "" : ",") + segment;
+        line += " segments=" + Field(segments);
+    }
     if (!r.infoState.empty())
         line += " info=" + r.infoState;
     if (!r.infoCopy.empty())
