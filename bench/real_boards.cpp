@@ -213,9 +213,9 @@ int Change()
     ChangeTimes direct;
     bool ok = true;
     for (const bool image : {false, true}) {
-        const std::vector<std::string> how = image ? std::vector<std::string>{"program", "--erase", "image",
-                                                                              "--password-file", old, kilobyte}
-                                                   : std::vector<std::string>{"program", whole};
+        const std::vector<std::string> how =
+            image ? std::vector<std::string>{"program", "--erase", "image", "--password-file", old, kilobyte}
+                  : std::vector<std::string>{"program", whole};
         {
             sim::AdapterOptions options;
             options.timing = sim::WireTiming::RealTime(9600);

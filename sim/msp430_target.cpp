@@ -381,9 +381,11 @@ std::string Msp430Target::OnSegmentErase(const BslFrame& frame, TargetLink& link
         if (checksAfter) {
             const MemoryRegion* region = profile_.RegionAt(frame.address);
             const uint32_t segment = frame.address & ~static_cast<uint32_t>(region->segmentSize - 1);
-            const uint32_t first = kind == MemoryKind::InfoFlash ? region->first : std::max<uint32_t>(segment, region->first);
-            const uint32_t last =
-                kind == MemoryKind::InfoFlash ? region->last : std::min<uint32_t>(segment + region->segmentSize - 1, region->last);
+            const uint32_t first =
+                kind == MemoryKind::InfoFlash ? region->first : std::max<uint32_t>(segment, region->first);
+            const uint32_t last = kind == MemoryKind::InfoFlash
+                                      ? region->last
+                                      : std::min<uint32_t>(segment + region->segmentSize - 1, region->last);
             for (uint32_t a = first; a <= last; ++a)
                 if (memory_.Read(static_cast<uint16_t>(a)) != 0xFF)
                     return Refuse(link, Text("segment erased; the check after it found %04X not erased", a), erase);

@@ -31,9 +31,9 @@ int CBootloadPort::EraseMainOrInfo(uint32_t address)
     if (!LoaderVersionKnown())
         return Fail(VantorFailureOther, NotUnlockedText);
     if (address < Family().flashStart || address >= Family().addressLimit)
-        return Fail(VantorFailureUsage,
-                    Format("Unable to erase the section at %04lX: it is neither main nor information memory",
-                           Hex(address)));
+        return Fail(
+            VantorFailureUsage,
+            Format("Unable to erase the section at %04lX: it is neither main nor information memory", Hex(address)));
     const bool main = address >= Family().mainStart;
     // SLAU319 2.4.4.5: the main memory's erase is one erase cycle, as the mass erase is, so a part
     // with a cumulative mass erase time (the F41x's 200 ms) needs it as many times.

@@ -29,8 +29,8 @@ struct VersionSpan {
 // A group of parts of a family, told by the first characters of the processor type.
 struct PartGroup {
     const char* typePrefix;
-    const RateTable* rates;  // none where the rates are not known
-    uint32_t massErases;     // mass erase frames its cumulative mass erase time needs
+    const RateTable* rates;      // none where the rates are not known
+    uint32_t massErases;         // mass erase frames its cumulative mass erase time needs
     uint32_t infoSegmentSize;    // 0: the family's
     uint32_t lockedInfoSegment;  // the information segment a segment erase leaves alone; 0: none
 };
@@ -83,7 +83,7 @@ struct PartProfile {
     bool verifiesWrites = false;
     bool hasEraseCheck = false;
     bool hasChangeBaudRate = false;
-    uint32_t massErases = 1;  // mass erase frames the part needs
+    uint32_t massErases = 1;         // mass erase frames the part needs
     uint32_t infoSegmentSize = 0;    // the family's, or the part group's where it says otherwise
     uint32_t lockedInfoSegment = 0;  // 0: none, or none known while the part is not
     const RateTable* rates = nullptr;

@@ -117,9 +117,8 @@ void PrintTo(const Case& row, std::ostream* os)
 }
 
 const Case Cases[] = {
-    {"F149", "F149", false, false},           {"F169", "F169", false, true},
-    {"F169Direct", "F169", true, true},       {"F413", "F413", false, false},
-    {"F2274", "F2274", false, false},         {"F2274Direct", "F2274", true, false},
+    {"F149", "F149", false, false}, {"F169", "F169", false, true},    {"F169Direct", "F169", true, true},
+    {"F413", "F413", false, false}, {"F2274", "F2274", false, false}, {"F2274Direct", "F2274", true, false},
 };
 
 class EraseChoice : public ::testing::TestWithParam<Case> {
@@ -154,9 +153,9 @@ TEST_P(EraseChoice, ImageErasesOnlyItsSegments)
     std::ifstream logFile(log);
     const std::string line((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
     EXPECT_NE(line.find(" erase=image segments=E000-E1FF,E200-E3FF,E400-E5FF,FE00-FFFF "), std::string::npos) << line;
-    EXPECT_EQ(board.wired.Dump(0, 0x10000),
-              Expected(GetParam().profile, Change,
-                       {{0xE000, 0xE1FF}, {0xE200, 0xE3FF}, {0xE400, 0xE5FF}, {0xFE00, 0xFFFF}}));
+    EXPECT_EQ(
+        board.wired.Dump(0, 0x10000),
+        Expected(GetParam().profile, Change, {{0xE000, 0xE1FF}, {0xE200, 0xE3FF}, {0xE400, 0xE5FF}, {0xFE00, 0xFFFF}}));
     EXPECT_NE(run.out.find("\"erase\":{\"choice\":\"image\",\"segments\":[\"E000-E1FF\",\"E200-E3FF\",\"E400-E5FF\","
                            "\"FE00-FFFF\"],\"erase_checked\":" +
                            std::string(GetParam().eraseCheck ? "true" : "false") + "}"),

@@ -32,6 +32,18 @@ MemoryImage ImageOf(const std::vector<std::pair<uint32_t, uint32_t>>& runs)
     return image;
 }
 
+// D, C, B and A, the half segment from 1100, then every 512 bytes up to FFFF.
+const std::string& WholeFlashOfAnF2xx()
+{
+    static const std::string all = [] {
+        std::string list = "1000-103F, 1040-107F, 1080-10BF, 10C0-10FF, 1100-11FF";
+        for (uint32_t first = 0x1200; first < 0x10000; first += 0x200)
+            list += ", " + SegmentList({{first, first + 0x1FF}});
+        return list;
+    }();
+    return all;
+}
+
 struct Case {
     const char* name;
     std::vector<std::pair<uint32_t, uint32_t>> runs;  // address, length
@@ -54,26 +66,19 @@ TEST_P(ImageSegments, AreThoseItsFramesWrite)
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, ImageSegments,
-    ::testing::Values(
-        Case{"OneByte", {{0xE001, 1}}, F1xx, "E000-E1FF"},
-        Case{"LastByteOfASegment", {{0xE1FF, 1}}, F1xx, "E000-E1FF"},
-        Case{"RunAcrossABoundary", {{0xE1FE, 4}}, F1xx, "E000-E1FF, E200-E3FF"},
-        // The odd byte before E200 is written as a word with its fill at E1FF.
-        Case{"FillReachesBack", {{0xE200, 1}, {0xE1FF, 1}}, F1xx, "E000-E1FF, E200-E3FF"},
-        Case{"Vectors", {{0xFFE0, 32}}, F1xx, "FE00-FFFF"},
-        Case{"LowestMainSegmentIsHalf", {{0x1100, 2}, {0x1200, 2}}, F1xx, "1100-11FF, 1200-13FF"},
-        Case{"InformationMemory128", {{0x1000, 2}, {0x10FE, 2}}, F1xx, "1000-107F, 1080-10FF"},
-        Case{"InformationMemory64", {{0x1040, 2}, {0x10C0, 2}}, F2xx, "1040-107F, 10C0-10FF"},
-        Case{"AcrossTheSections", {{0x10FE, 4}}, F2xx, "10C0-10FF, 1100-11FF"},
-        Case{"BelowTheFlash", {{0x0200, 4}, {0xF000, 2}}, F1xx, "F000-F1FF"},
-        Case{"ManyFramesOneSegment", {{0xE000, 512}}, F1xx, "E000-E1FF"},
-        Case{"WholeFlash", {{0x1000, 0xF000}}, F2xx,
-             [] {
-                 static std::string all = "1000-103F, 1040-107F, 1080-10BF, 10C0-10FF, 1100-11FF";
-                 for (uint32_t s = 0x1200; s < 0x10000; s += 0x200)
-                     all += ", " + vantor::cli::SegmentList({{s, s + 0x1FF}});
-                 return all.c_str();
-             }()}),
+    ::testing::Values(Case{"OneByte", {{0xE001, 1}}, F1xx, "E000-E1FF"},
+                      Case{"LastByteOfASegment", {{0xE1FF, 1}}, F1xx, "E000-E1FF"},
+                      Case{"RunAcrossABoundary", {{0xE1FE, 4}}, F1xx, "E000-E1FF, E200-E3FF"},
+                      // The odd byte before E200 is written as a word with its fill at E1FF.
+                      Case{"FillReachesBack", {{0xE200, 1}, {0xE1FF, 1}}, F1xx, "E000-E1FF, E200-E3FF"},
+                      Case{"Vectors", {{0xFFE0, 32}}, F1xx, "FE00-FFFF"},
+                      Case{"LowestMainSegmentIsHalf", {{0x1100, 2}, {0x1200, 2}}, F1xx, "1100-11FF, 1200-13FF"},
+                      Case{"InformationMemory128", {{0x1000, 2}, {0x10FE, 2}}, F1xx, "1000-107F, 1080-10FF"},
+                      Case{"InformationMemory64", {{0x1040, 2}, {0x10C0, 2}}, F2xx, "1040-107F, 10C0-10FF"},
+                      Case{"AcrossTheSections", {{0x10FE, 4}}, F2xx, "10C0-10FF, 1100-11FF"},
+                      Case{"BelowTheFlash", {{0x0200, 4}, {0xF000, 2}}, F1xx, "F000-F1FF"},
+                      Case{"ManyFramesOneSegment", {{0xE000, 512}}, F1xx, "E000-E1FF"},
+                      Case{"WholeFlash", {{0x1000, 0xF000}}, F2xx, WholeFlashOfAnF2xx().c_str()}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The segment of each byte the frames write, worked out byte by byte, against the list; random

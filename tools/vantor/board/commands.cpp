@@ -358,14 +358,15 @@ int RunProgramErasingLess(Board& board, const ProgramArguments& arguments, const
     const bool erased =
         board.Open() && board.Identify() && board.StartBootloader() && board.Unlock(arguments.currentPassword) &&
         (arguments.erase == EraseChoice::Image ? EraseImageSegments(board, image.memory, arguments.frameSize)
-                                                : EraseMainMemory(board));
+                                               : EraseMainMemory(board));
     if (erased && WriteImage(board, image.memory, DisplayName(image.path), transfer) && LeaveProgrammed(board)) {
         board.KeepTargetPowered();  // already powered down (or running): nothing to do on closing
         const BoardReport& report = board.Report();
         const size_t count = report.erasedSegments.size();
         board.Result(arguments.erase == EraseChoice::Main
                          ? std::string("Board programmed; erased the main memory, the information memory kept")
-                         : "Board programmed; erased " + std::to_string(count) + (count == 1 ? " segment" : " segments") +
+                         : "Board programmed; erased " + std::to_string(count) +
+                               (count == 1 ? " segment" : " segments") +
                                (count == 0 ? std::string() : ": " + JoinedSegments(report.erasedSegments)));
     }
     return board.Finish();

@@ -41,8 +41,8 @@ bool EraseImageSegments(Board& board, const imagecheck::MemoryImage& image, uint
         const auto lockedOne = std::find_if(segments.begin(), segments.end(),
                                             [&](const Segment& segment) { return segment.first == locked; });
         if (lockedOne != segments.end())
-            return board.Refuse(ExitBadImage, "the image writes into " + SegmentList({*lockedOne}) + ", segment A of the " +
-                                                  report.processor +
+            return board.Refuse(ExitBadImage, "the image writes into " + SegmentList({*lockedOne}) +
+                                                  ", segment A of the " + report.processor +
                                                   ", which its flash controller keeps locked: a segment erase leaves "
                                                   "it as it is (its calibration data); nothing was erased");
     }
@@ -64,9 +64,8 @@ bool EraseImageSegments(Board& board, const imagecheck::MemoryImage& image, uint
                                  GetLastErrorKind_VANTOR() == VantorFailureRefused;
         if (!erased && !refusedInfo)
             return board.Check(0, Step::Erase, ("segment erase " + name).c_str());
-        if (eraseCheck &&
-            !board.Check(EraseCheck_VANTOR(segment.first, segment.last - segment.first + 1), Step::Erase,
-                         ("erase check of segment " + name).c_str()))
+        if (eraseCheck && !board.Check(EraseCheck_VANTOR(segment.first, segment.last - segment.first + 1), Step::Erase,
+                                       ("erase check of segment " + name).c_str()))
             return false;
         if (refusedInfo)
             board.Window().Line("The loader refused the erase of " + name +
@@ -74,7 +73,8 @@ bool EraseImageSegments(Board& board, const imagecheck::MemoryImage& image, uint
                                 "the segment erased");
         report.erasedSegments.push_back(name);
     }
-    board.Window().Line("Erased " + std::to_string(segments.size()) + (segments.size() == 1 ? " segment" : " segments") +
+    board.Window().Line("Erased " + std::to_string(segments.size()) +
+                        (segments.size() == 1 ? " segment" : " segments") +
                         (segments.empty() ? "" : ": " + SegmentList(segments)) +
                         (eraseCheck ? ", each checked by the loader's erase check" : ""));
     return true;
