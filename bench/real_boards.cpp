@@ -11,11 +11,16 @@
 //   bench_real_boards f2619       F2619 (loader 2.1x, flash 2100-1FFFF): its whole flash,
 //                                 122 624 bytes, half of it above FFFF, `vantor --high-memory
 //                                 program` through the adapter at 9600 and direct at 38400
+//   bench_real_boards change      F169 holding a 60 000-byte program, 1 KB of it changed: the
+//                                 new image after a mass erase (the default) against the changed
+//                                 kilobyte alone with --erase image, through the adapter and
+//                                 through direct wiring
 //
 // The floor of a direct job is counted as what no host can go below on that loader: each image
 // byte sent once at the rate the line reaches (the loader verifies, so nothing need come back),
 // plus the simulated flash programming and erase time, plus the fixed pauses of the entry
 // sequence and the final reset (TI gives their order; their lengths are the library's).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "realtime_board.h"
@@ -59,6 +65,10 @@ public:
     }
     ~DirectBoard() { server_.Stop(); }
     std::string Port() const { return server_.PortName(); }
+    void Load(uint16_t address, const std::vector<uint8_t>& bytes)
+    {
+        device_.WithTarget([&](sim::Target&) { target_->Load(address, bytes); });
+    }
     double FlashSeconds()
     {
         double seconds = 0;
@@ -210,6 +220,108 @@ int F2619()
     return 0;
 }
 
+// A TI-TXT file of the runs of memory given as (address, bytes).
+std::string TextFile(const std::string& name, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& runs)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("vantor-bench-change-" + name + ".txt");
+    std::ofstream out(path);
+    for (const auto& [address, bytes] : runs) {
+        char line[8];
+        std::snprintf(line, sizeof line, "@%04X", address);
+        out << line << "\n";
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            std::snprintf(line, sizeof line, "%02X", bytes[i]);
+            out << line << (i % 16 == 15 || i + 1 == bytes.size() ? "\n" : " ");
+        }
+    }
+    out << "q\n";
+    return path.string();
+}
+
+std::vector<uint8_t> Program(uint32_t start, uint32_t size, uint32_t salt)
+{
+    std::vector<uint8_t> bytes(size);
+    for (uint32_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>((start + i * 7 + i / 251 + salt) & 0x7F);
+    return bytes;
+}
+
+// The time of each of the two ways to bring a board from the old program to the new one.
+struct ChangeTimes {
+    double mass = 0;
+    double image = 0;
+};
+
+int Change()
+{
+    constexpr uint32_t Start = 0x1100;
+    constexpr uint32_t Size = 60000;
+    constexpr uint32_t Changed = 0x8000;
+    constexpr uint32_t ChangedSize = 1024;
+    const std::vector<uint8_t> oldCode = Program(Start, Size, 0);
+    const std::vector<uint8_t> vectors = Program(0xFFE0, 32, 0);
+    std::vector<uint8_t> newCode = oldCode;
+    const std::vector<uint8_t> change = Program(Changed, ChangedSize, 0x33);
+    std::copy(change.begin(), change.end(), newCode.begin() + (Changed - Start));
+    const std::string old = TextFile("old", {{0xFFE0, vectors}});
+    const std::string whole = TextFile("new", {{Start, newCode}, {0xFFE0, vectors}});
+    const std::string kilobyte = TextFile("kilobyte", {{Changed, change}});
+    const auto programmed = [&](auto& load) {
+        load(Start, oldCode);
+        load(0xFFE0, vectors);
+    };
+    ChangeTimes adapter;
+    ChangeTimes direct;
+    bool ok = true;
+    for (const bool image : {false, true}) {
+        const std::vector<std::string> how =
+            image ? std::vector<std::string>{"program", "--erase", "image", "--password-file", old, kilobyte}
+                  : std::vector<std::string>{"program", whole};
+        {
+            sim::AdapterOptions options;
+            options.timing = sim::WireTiming::RealTime(9600);
+            auto target = Target("F169");
+            auto load = [&](uint32_t address, const std::vector<uint8_t>& bytes) {
+                target->Load(static_cast<uint16_t>(address), bytes);
+            };
+            programmed(load);
+            auto board = std::make_unique<sim::Adapter>(options, std::move(target));
+            sim::PtyServer server(*board);
+            server.Start();
+            std::vector<std::string> arguments{"-q", "--port", server.DevicePath()};
+            arguments.insert(arguments.end(), how.begin(), how.end());
+            const VantorRun run = RunVantor(arguments);
+            server.Stop();
+            ok = ok && run.ok;
+            (image ? adapter.image : adapter.mass) = run.seconds;
+        }
+        DirectBoard board("F169");
+        auto load = [&](uint32_t address, const std::vector<uint8_t>& bytes) {
+            board.Load(static_cast<uint16_t>(address), bytes);
+        };
+        programmed(load);
+        std::vector<std::string> arguments{"-q", "--port", board.Port(), "--wiring", "direct"};
+        arguments.insert(arguments.end(), how.begin(), how.end());
+        const VantorRun run = RunVantor(arguments);
+        ok = ok && run.ok;
+        (image ? direct.image : direct.mass) = run.seconds;
+    }
+    for (const std::string& file : {old, whole, kilobyte})
+        std::filesystem::remove(file);
+    if (!ok) {
+        std::fprintf(stderr, "vantor program failed\n");
+        return 1;
+    }
+    std::printf("F169 holding a %u-byte program plus vectors; %u bytes of it at %04X changed\n", Size, ChangedSize,
+                Changed);
+    std::printf("                              adapter (9600)  direct (38400)\n");
+    std::printf("  mass erase, whole image     %9.3f s     %9.3f s\n", adapter.mass, direct.mass);
+    std::printf("  --erase image, the 1 KB     %9.3f s     %9.3f s\n", adapter.image, direct.image);
+    std::printf("  mass/image                  %9.2f       %9.2f\n", adapter.mass / adapter.image,
+                direct.mass / direct.image);
+    return 0;
+}
+
 int Parallel(unsigned long count)
 {
     const std::string image = Image(0x1100, 60000);
@@ -248,6 +360,8 @@ int main(int argc, char** argv)
         return F413();
     if (mode == "f2619")
         return F2619();
+    if (mode == "change")
+        return Change();
     if (mode == "parallel") {
         const unsigned long count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 8;
         if (count < 2 || count > 64) {
@@ -256,6 +370,6 @@ int main(int argc, char** argv)
         }
         return Parallel(count);
     }
-    std::fprintf(stderr, "usage: bench_real_boards [direct | f413 | f2619 | parallel [N]]\n");
+    std::fprintf(stderr, "usage: bench_real_boards [direct | f413 | f2619 | change | parallel [N]]\n");
     return 2;
 }

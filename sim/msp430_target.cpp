@@ -390,6 +390,22 @@ std::string Msp430Target::OnSegmentErase(const BslFrame& frame, TargetLink& link
         const Duration erase = profile_.timing.Cycles(profile_.timing.segmentEraseCycles);
         ++statistics_.segmentErases;
         statistics_.eraseTime += erase;
+        // Loaders from 1.60 on (the 1.x ones) check the erase before they answer, but after an
+        // information segment they check all of the information memory (SLAU319 2.4.4.5): a
+        // segment erased beside one that holds data is answered DATA_NAK, erased all the same.
+        const bool checksAfter = profile_.versionMajor == 1 && profile_.versionMinor >= 0x60;
+        if (checksAfter) {
+            const MemoryRegion* region = profile_.RegionAt(frame.address);
+            const uint32_t segment = frame.address & ~static_cast<uint32_t>(region->segmentSize - 1);
+            const uint32_t first =
+                kind == MemoryKind::InfoFlash ? region->first : std::max<uint32_t>(segment, region->first);
+            const uint32_t last = kind == MemoryKind::InfoFlash
+                                      ? region->last
+                                      : std::min<uint32_t>(segment + region->segmentSize - 1, region->last);
+            for (uint32_t a = first; a <= last; ++a)
+                if (memory_.Read(static_cast<uint16_t>(a)) != 0xFF)
+                    return Refuse(link, Text("segment erased; the check after it found %04X not erased", a), erase);
+        }
         Ack(link, erase);
         return "segment erased" + at;
     }

@@ -363,6 +363,19 @@ public:
     int ChangeLoaderBaudRate(uint32_t baud);
     // 1 when every byte from address for length bytes is erased; 0 with a text otherwise.
     int EraseCheck(uint32_t address, uint32_t length);
+    // Where the flash's sections lie and what one segment erase clears, for the part the unlocked
+    // loader runs on; 0 with a text before a password was accepted.
+    struct FlashSegments {
+        uint32_t infoStart = 0;
+        uint32_t mainStart = 0;
+        uint32_t infoSegmentSize = 0;
+        uint32_t mainSegmentSize = 0;
+        uint32_t lockedInfoSegment = 0;  // 0: none
+    };
+    int GetFlashSegments(FlashSegments& segments);
+    // Erases the whole section, main or information memory, that holds address; the main memory
+    // as often as the part's cumulative erase time asks.
+    int EraseMainOrInfo(uint32_t address);
     // Brings the port back to the rate Open gave it, after a changed loader rate; the loader is
     // back at its own start rate whenever the target starts again.
     int RestoreOpenedBaudRate();

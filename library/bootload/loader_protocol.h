@@ -50,14 +50,15 @@ public:
 
 // The requests every loader generation knows, in the loader's words.
 enum class LoaderCommand {
-    Write,         // data to address
-    Read,          // length bytes from address into the answer
-    MassErase,     // the whole flash (the main memory and the information memory)
-    SegmentErase,  // the segment that holds address
-    Password,      // data: the password that unlocks the protected commands
-    LoadPC,        // run from address
-    EraseCheck,    // whether the length bytes from address all hold 0xFF
-    ChangeRate,    // data: the loader's clock and rate settings for a new rate (from the part's profile)
+    Write,            // data to address
+    Read,             // length bytes from address into the answer
+    MassErase,        // the whole flash (the main memory and the information memory)
+    SegmentErase,     // the segment that holds address
+    MainOrInfoErase,  // all of the main memory, or all of the information memory: the one holding address
+    Password,         // data: the password that unlocks the protected commands
+    LoadPC,           // run from address
+    EraseCheck,       // whether the length bytes from address all hold 0xFF
+    ChangeRate,       // data: the loader's clock and rate settings for a new rate (from the part's profile)
     // The 64 KB page the addresses of the requests that follow lie in: address's upper 16 bits,
     // where a loader reaches memory above 0xFFFF through such a page (its low 16 bits are 0).
     SetMemoryOffset,

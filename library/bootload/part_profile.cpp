@@ -31,6 +31,16 @@ constexpr RateTable F4xxRates = {{{9600, 0x00, 0x98, 0}, {19200, 0x00, 0xB0, 1},
 // parts' single cycle need one erase.
 constexpr uint32_t F41xMassErases = 19;
 
+// The information memory of the 2xx parts is four segments of 64 bytes (D, C, B, A from 0x1000),
+// and segment A, which holds the factory's calibration data, is locked: an erase leaves it as it
+// is while LOCKA is set, as it is after every reset (MSP430x2xx Family User's Guide, SLAU144,
+// "Flash Memory Controller": "Flash Memory Segmentation" and "SegmentA"). The 1xx and 4xx parts
+// have two of 128 bytes, the family's size (SLAU049 and SLAU056, the same chapter). The later 4xx
+// parts have the 2xx's: four of 64 bytes on the FG461x (SLAS508, "Flash Memory (FG461x Devices
+// Only)") and on the F47x, whose segment A is protected after reset (SLAS629, "Flash Memory").
+constexpr uint32_t F2xxInfoSegment = 64;
+constexpr uint32_t F2xxSegmentA = 0x10C0;
+
 // The MSP430X parts of the ROM loader 2.1x (SLAU319 section 5, the device table of the F2616 to
 // F2619, F47xx and FG4616 to FG4619: chip ID F26Fh, F47Fh and F46Fh) have flash up to 1FFFFh
 // (the data sheets' memory organisation tables: MSP430F261x SLAS541, MSP430FG461x SLAS508,
@@ -40,13 +50,13 @@ constexpr uint32_t Memory64K = 0x10000;
 
 // The chip ID's first byte names the family, the second the part; first match wins.
 constexpr PartGroup RomLoaderParts[] = {
-    {"F26F", &F2xxRates, 1, Msp430xMemoryEnd},       // F2616 to F2619
-    {"F46F", &F4xxRates, 1, Msp430xMemoryEnd},       // FG4616 to FG4619
-    {"F47F", &F4xxRates, 1, Msp430xMemoryEnd},       // F47xx
-    {"F41", &F4xxRates, F41xMassErases, Memory64K},  // F41x
-    {"F4", &F4xxRates, 1, Memory64K},                // the other F4xx
-    {"F2", &F2xxRates, 1, Memory64K},                // the other F2xx
-    {"F1", &F1xxRates, 1, Memory64K},                // F1xx
+    {"F26F", &F2xxRates, 1, F2xxInfoSegment, F2xxSegmentA, Msp430xMemoryEnd},  // F2616 to F2619
+    {"F46F", &F4xxRates, 1, F2xxInfoSegment, 0, Msp430xMemoryEnd},             // FG4616 to FG4619
+    {"F47F", &F4xxRates, 1, F2xxInfoSegment, F2xxSegmentA, Msp430xMemoryEnd},  // F47xx
+    {"F41", &F4xxRates, F41xMassErases, 0, 0, Memory64K},                      // F41x
+    {"F4", &F4xxRates, 1, 0, 0, Memory64K},                                    // the other F4xx
+    {"F2", &F2xxRates, 1, F2xxInfoSegment, F2xxSegmentA, Memory64K},           // the other F2xx
+    {"F1", &F1xxRates, 1, 0, 0, Memory64K},                                    // F1xx
 };
 
 constexpr uint16_t AllVersions = 0xFFFF;
@@ -79,6 +89,13 @@ const LoaderFamily RomLoaderFamily = {
     // The family user's guides ("Memory Organization"): the flash starts with the information
     // memory at 0x1000 on every 1xx, 2xx and 4xx part; a mass erase leaves what lies below alone.
     .flashStart = 0x1000,
+    // The information memory is 0x1000 to 0x10FF on all of them, the main memory above it. Main
+    // memory is erased in segments of 512 bytes on every 1xx, 2xx and 4xx part, aligned to 512
+    // (SLAU049, SLAU144 and SLAU056, "Flash Memory Segmentation"); where main memory starts at
+    // 0x1100 its lowest segment is the half from there to 0x11FF.
+    .mainStart = 0x1100,
+    .mainSegmentSize = 512,
+    .infoSegmentSize = 128,
     // The boot ROM holds the loader: a jump into it starts the loader over and runs no program.
     .bootRomStart = 0x0C00,
     .bootRomEnd = 0x1000,
@@ -98,6 +115,11 @@ const LoaderFamily RomLoaderFamily = {
     // well below a second on top.
     .ackTimeoutMs = 2500,
     .massEraseExtraMs = 1000,
+    // A segment erase is 4819 cycles of the flash timing generator, 19 ms at its slowest 257 kHz
+    // (the family user's guides, "Erasing Flash Memory"), and the erase check that loaders from
+    // 1.60 make of the segment after it (SLAU319 2.4.4.5) reads 512 bytes: both well within the
+    // time any answer may take.
+    .segmentEraseExtraMs = 0,
     .eraseCheckExtraMs = 1000,
     .mostMassErases = F41xMassErases,
     // SLAU319 section 5 ("Differences Between Devices and Bootloader Versions", row "Verification
@@ -125,8 +147,13 @@ PartProfile ProfileFor(const LoaderFamily& family, const std::string& processorT
     profile.needsPatch = major <= 1 && minor <= 0x10;
     const auto part = std::find_if(family.parts.begin(), family.parts.end(),
                                    [&](const PartGroup& group) { return processorType.starts_with(group.typePrefix); });
-    if (part != family.parts.end())
+    profile.infoSegmentSize = family.infoSegmentSize;
+    if (part != family.parts.end()) {
         profile.part = &*part;
+        if (part->infoSegmentSize != 0)
+            profile.infoSegmentSize = part->infoSegmentSize;
+        profile.lockedInfoSegment = part->lockedInfoSegment;
+    }
     if (!profile.versionKnown)
         return profile;
     profile.verifiesWrites = family.onlineVerification.Holds(profile.version);

@@ -29,9 +29,11 @@ struct VersionSpan {
 // A group of parts of a family, told by the first characters of the processor type.
 struct PartGroup {
     const char* typePrefix;
-    const RateTable* rates;  // none where the rates are not known
-    uint32_t massErases;     // mass erase frames its cumulative mass erase time needs
-    uint32_t memoryEnd;      // one past its highest address (0x10000: nothing above 64 KB)
+    const RateTable* rates;      // none where the rates are not known
+    uint32_t massErases;         // mass erase frames its cumulative mass erase time needs
+    uint32_t infoSegmentSize;    // 0: the family's
+    uint32_t lockedInfoSegment;  // the information segment a segment erase leaves alone; 0: none
+    uint32_t memoryEnd;          // one past its highest address (0x10000: nothing above 64 KB)
 };
 
 // The part and loader a family's processor information names.
@@ -49,6 +51,9 @@ struct LoaderFamily {
     uint32_t passwordSize;
     uint32_t wordAccessStart;  // from here up memory is reached in 16-bit words
     uint32_t flashStart;       // below lie peripherals, RAM and the boot ROM
+    uint32_t mainStart;        // the information memory from flashStart, the main memory from here up
+    uint32_t mainSegmentSize;  // what one segment erase clears, aligned to its size
+    uint32_t infoSegmentSize;  // likewise in the information memory, unless the part group says otherwise
     uint32_t bootRomStart;     // the loader's own ROM: a jump into it runs no program
     uint32_t bootRomEnd;
     uint32_t processorInfoAddress;  // the processor information: type and loader version
@@ -58,7 +63,8 @@ struct LoaderFamily {
     uint32_t maxWordRead;
     uint32_t maxEraseCheckLength;  // the largest range one erase check covers, kept even
     uint32_t ackTimeoutMs;         // an answer to any frame
-    uint32_t massEraseExtraMs;     // on top, for a mass erase
+    uint32_t massEraseExtraMs;     // on top, for a mass erase, and for an erase of the main memory
+    uint32_t segmentEraseExtraMs;  // on top, for a segment erase
     uint32_t eraseCheckExtraMs;    // on top, for an erase check
     uint32_t mostMassErases;       // the most mass erase frames any part of the family needs
     VersionSpan onlineVerification;
@@ -79,7 +85,9 @@ struct PartProfile {
     bool verifiesWrites = false;
     bool hasEraseCheck = false;
     bool hasChangeBaudRate = false;
-    uint32_t massErases = 1;  // mass erase frames the part needs
+    uint32_t massErases = 1;         // mass erase frames the part needs
+    uint32_t infoSegmentSize = 0;    // the family's, or the part group's where it says otherwise
+    uint32_t lockedInfoSegment = 0;  // 0: none, or none known while the part is not
     const RateTable* rates = nullptr;
     bool hasMemoryOffset = false;  // the loader has the set memory offset command
     // One past the highest address reached: the family's limit, unless the loader has the

@@ -36,6 +36,9 @@ constexpr uint8_t CommandSetMemoryOffset = 0x21;
 constexpr uint16_t MassEraseAddress = 0xFF00;
 constexpr uint16_t MassEraseKey = 0xA506;
 constexpr uint16_t SegmentEraseKey = 0xA502;
+// SLAU319 2.4.4.6 (Erase Main or Info) and Table 2-1: the segment erase's command with this key
+// erases the whole section, main or information memory, that holds the address.
+constexpr uint16_t MainOrInfoEraseKey = 0xA504;
 
 constexpr ProtocolLimits RomLimits = {16, MaxDataLength, true, MaxReadSize};
 
@@ -111,7 +114,10 @@ LoaderAnswer RomLoaderProtocol::Exchange(const LoaderRequest& request, std::span
         return ReadAnswer(request.address, readInto.first(request.length));
     case LoaderCommand::MassErase:
         return acknowledged(CommandMassErase, MassEraseAddress, MassEraseKey, {}, family_.massEraseExtraMs);
-    case LoaderCommand::SegmentErase: return acknowledged(CommandSegmentErase, address, SegmentEraseKey, {}, 0);
+    case LoaderCommand::SegmentErase:
+        return acknowledged(CommandSegmentErase, address, SegmentEraseKey, {}, family_.segmentEraseExtraMs);
+    case LoaderCommand::MainOrInfoErase:
+        return acknowledged(CommandSegmentErase, address, MainOrInfoEraseKey, {}, family_.massEraseExtraMs);
     case LoaderCommand::Password:
         return acknowledged(CommandPassword, address, Field(request.data.size()), request.data, 0);
     case LoaderCommand::LoadPC: return acknowledged(CommandLoadPC, address, 0, {}, 0);

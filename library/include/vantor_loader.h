@@ -1,6 +1,7 @@
 /*
  * vantor_loader.h - what newer bootstrap loaders can, and the two commands that make a job faster
- * with them: the change baud rate command and the erase check.
+ * with them: the change baud rate command and the erase check; and the flash's segments and the
+ * erase of a whole section, for a job that erases no more than it writes.
  *
  * vantor.h's 31 functions speak the command set every MSP430 ROM loader has, at 9600 baud. Loaders
  * from version 1.40 on compare every write with the flash themselves, and loaders from 1.60 on
@@ -97,6 +98,35 @@ VANTOR_API int ChangeLoaderBaudRate_VANTOR(uint32_t baud);
  * was not accepted" after a refused one (a locked loader refuses the check whatever the flash
  * holds), or "Bootloader 2.12 of the F2274 has no erase check command". Works with either wiring. */
 VANTOR_API int EraseCheck_VANTOR(uint32_t address, uint32_t length);
+
+/* Where the flash's two sections lie and what one segment erase (SectorErase_VANTOR) clears in
+ * each, for the part the unlocked loader runs on: the information memory from infoStart up to
+ * mainStart, the main memory from mainStart up (where a part's main memory starts, its data sheet
+ * says: it may lie higher), each divided into segments aligned to their size (the family user's
+ * guides, "Flash Memory Segmentation"). */
+typedef struct VantorFlashSegments {
+    uint32_t infoStart;       /* 0x1000 */
+    uint32_t mainStart;       /* 0x1100 */
+    uint32_t infoSegmentSize; /* 128 on the F1xx and F4xx parts, 64 on the F2xx */
+    uint32_t mainSegmentSize; /* 512 */
+    /* The first address of the information segment that an erase leaves as it is (segment A of
+     * the F2xx parts, 0x10C0, locked by the flash controller after every reset), or 0 for none. */
+    uint32_t lockedInfoSegment;
+} VantorFlashSegments;
+
+/* Fills *segments; sends nothing. Fails with a NULL pointer, and before a password was accepted
+ * with the text of GetLoaderAbilities_VANTOR (all fields 0 then). */
+VANTOR_API int GetFlashSegments_VANTOR(VantorFlashSegments* segments);
+
+/* Erases the whole section that holds address, all of the main memory or all of the information
+ * memory (but a locked segment), with the loader's erase main or info command (SLAU319 2.4.4.6;
+ * every loader of the F1xx, F2xx and F4xx has it). The main memory's erase is sent as often as the
+ * part's cumulative mass erase time asks, as a mass erase is. Password protected: fails before a
+ * password was accepted (as GetLoaderAbilities_VANTOR), for an address below the flash ("Unable to
+ * erase the section at 0200: it is neither main nor information memory") and with the
+ * acknowledge's text where the loader refuses. The loader does not check the erase: EraseCheck_VANTOR
+ * does, where the loader has it. May be ended by RequestStop_VANTOR before any of its frames. */
+VANTOR_API int EraseMainOrInfo_VANTOR(uint32_t address);
 
 #ifdef __cplusplus
 }

@@ -52,4 +52,24 @@ VANTOR_API int EraseCheck_VANTOR(uint32_t address, uint32_t length)
     return GuardedStoppable("EraseCheck_VANTOR", [&](CBootloadPort& port) { return port.EraseCheck(address, length); });
 }
 
+VANTOR_API int GetFlashSegments_VANTOR(VantorFlashSegments* segments)
+{
+    if (segments != nullptr)
+        *segments = VantorFlashSegments{};
+    return Guarded("GetFlashSegments_VANTOR", {{segments, "segments"}}, [&](CBootloadPort& port) {
+        CBootloadPort::FlashSegments found;
+        if (!port.GetFlashSegments(found))
+            return 0;
+        *segments = {found.infoStart, found.mainStart, found.infoSegmentSize, found.mainSegmentSize,
+                     found.lockedInfoSegment};
+        return 1;
+    });
+}
+
+VANTOR_API int EraseMainOrInfo_VANTOR(uint32_t address)
+{
+    return GuardedStoppable("EraseMainOrInfo_VANTOR",
+                            [&](CBootloadPort& port) { return port.EraseMainOrInfo(address); });
+}
+
 }  // extern "C"

@@ -4,6 +4,7 @@
 // whose record shows the rate the host set and when.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -358,5 +359,85 @@ TEST_F(EraseCheck, StopRequestEndsTheCommandsBeforeTheyStart)
     EXPECT_EQ(board.BytesBeforeARead(), std::vector<uint8_t>{});
     EXPECT_EQ(EraseCheck_VANTOR(0xE000, 0x200), 1) << "each request ended one call: " << LastError();
 }
+
+}  // namespace
+
+namespace {
+
+// The flash's segments as the part has them, and the erase of a whole section, on every loader.
+struct SectionRow {
+    const char* profile;
+    uint32_t infoSegment;
+    uint32_t locked;
+    size_t mainEraseFrames;  // the F41x's cumulative erase time needs 19
+};
+
+void PrintTo(const SectionRow& row, std::ostream* os)
+{
+    *os << row.profile;
+}
+
+class FlashSections : public ::testing::TestWithParam<SectionRow> {};
+
+TEST_P(FlashSections, SegmentsKnownOnceThePasswordIsAccepted)
+{
+    LoaderBoard board(GetParam().profile);
+    ASSERT_TRUE(board.opened) << LastError();
+    ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
+    VantorFlashSegments segments{1, 1, 1, 1, 1};
+    EXPECT_EQ(GetFlashSegments_VANTOR(&segments), 0);
+    EXPECT_EQ(LastError(), NotUnlocked);
+    EXPECT_EQ(segments.infoSegmentSize, 0u);
+    EXPECT_EQ(EraseMainOrInfo_VANTOR(0xFE00), 0);
+    EXPECT_EQ(LastError(), NotUnlocked);
+
+    ASSERT_TRUE(board.StartErased()) << LastError();
+    ASSERT_EQ(GetFlashSegments_VANTOR(&segments), 1) << LastError();
+    EXPECT_EQ(segments.infoStart, 0x1000u);
+    EXPECT_EQ(segments.mainStart, 0x1100u);
+    EXPECT_EQ(segments.infoSegmentSize, GetParam().infoSegment);
+    EXPECT_EQ(segments.mainSegmentSize, 512u);
+    EXPECT_EQ(segments.lockedInfoSegment, GetParam().locked);
+}
+
+// An address in the main memory erases all of it and nothing else; one in the information memory
+// all of that but a locked segment; one below the flash is refused before anything is sent.
+TEST_P(FlashSections, EraseMainOrInfoClearsOneSectionOnly)
+{
+    LoaderBoard board(GetParam().profile);
+    ASSERT_TRUE(board.opened && board.StartErased()) << LastError();
+    const uint32_t main = vantor::sim::FindMsp430Profile(GetParam().profile)->regions.back().first;
+    const std::vector<uint8_t> info = board.Target().Dump(0x1000, 0x100);
+    board.Target().Load(0x1000, std::vector<uint8_t>(GetParam().locked != 0 ? 0xC0 : 0x100, 0x5A));
+    board.Target().Load(static_cast<uint16_t>(main), std::vector<uint8_t>(0x10000 - main, 0xA5));
+    const std::vector<uint8_t> programmedInfo = board.Target().Dump(0x1000, 0x100);
+    board.device.Recorded().Clear();
+
+    ASSERT_EQ(EraseMainOrInfo_VANTOR(0xFE00), 1) << LastError();
+    EXPECT_EQ(board.Target().Dump(static_cast<uint16_t>(main), 0x10000 - main),
+              std::vector<uint8_t>(0x10000 - main, 0xFF));
+    EXPECT_EQ(board.Target().Dump(0x1000, 0x100), programmedInfo);
+    const auto commands = board.LinesAndCommands();
+    EXPECT_EQ(commands, std::vector<std::string>(GetParam().mainEraseFrames, "segment erase"));
+
+    ASSERT_EQ(EraseMainOrInfo_VANTOR(0x1000), 1) << LastError();
+    EXPECT_EQ(board.Target().Dump(0x1000, 0x100), info) << "erased, but for a locked segment's calibration data";
+
+    board.device.Recorded().Clear();
+    EXPECT_EQ(EraseMainOrInfo_VANTOR(0x0200), 0);
+    EXPECT_EQ(LastError(), "Unable to erase the section at 0200: it is neither main nor information memory");
+    EXPECT_TRUE(board.device.Recorded().Bytes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, FlashSections,
+                         ::testing::Values(SectionRow{"F149", 128, 0, 1}, SectionRow{"F149-1.10", 128, 0, 1},
+                                           SectionRow{"F413", 128, 0, 19}, SectionRow{"F169", 128, 0, 1},
+                                           SectionRow{"F2274", 64, 0x10C0, 1}),
+                         [](const auto& row) {
+                             std::string name = row.param.profile;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 }  // namespace

@@ -159,6 +159,7 @@ bool Board::MassErase(EraseCheck check)
     if (!Check(erased, Step::Erase, "mass erase"))
         return false;
     erased_ = true;
+    report_.eraseChoice = "mass";
     return true;
 }
 

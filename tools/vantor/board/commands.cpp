@@ -241,6 +241,14 @@ int RunReadFile(const RunOptions& options, const Password& password, const Image
 
 namespace {
 
+std::string JoinedSegments(const std::vector<std::string>& segments)
+{
+    std::string list;
+    for (const std::string& segment : segments)
+        list += (list.empty() ? "" : ", ") + segment;
+    return list;
+}
+
 bool IsErased(const uint8_t* bytes, size_t count)
 {
     return std::all_of(bytes, bytes + count, [](uint8_t b) { return b == 0xFF; });
@@ -373,6 +381,31 @@ int RunProgramKeepingInfo(Board& board, const ProgramArguments& arguments, const
     return board.Finish();
 }
 
+// --erase image or main: the loader is unlocked with the password the part holds now, and stays
+// unlocked through the erase. Every frame's segment has just been erased, so its blank frames need
+// not be sent; they are checked as after a mass erase.
+int RunProgramErasingLess(Board& board, const ProgramArguments& arguments, const TransferOptions& transfer)
+{
+    const LoadedImage& image = *arguments.image;
+    // Unlocked with the current password, the part is known before anything is erased.
+    const bool erased =
+        board.Open() && board.Identify() && board.StartBootloader() && board.Unlock(arguments.currentPassword) &&
+        WithinReach(board, image) && FitsTheBoardsPart(board, image.memory, DisplayName(image.path), PartUse::Write) &&
+        (arguments.erase == EraseChoice::Image ? EraseImageSegments(board, image.memory, arguments.frameSize)
+                                               : EraseMainMemory(board));
+    if (erased && WriteImage(board, image.memory, DisplayName(image.path), transfer) && LeaveProgrammed(board)) {
+        board.KeepTargetPowered();  // already powered down (or running): nothing to do on closing
+        const BoardReport& report = board.Report();
+        const size_t count = report.erasedSegments.size();
+        board.Result(arguments.erase == EraseChoice::Main
+                         ? std::string("Board programmed; erased the main memory, the information memory kept")
+                         : "Board programmed; erased " + std::to_string(count) +
+                               (count == 1 ? " segment" : " segments") +
+                               (count == 0 ? std::string() : ": " + JoinedSegments(report.erasedSegments)));
+    }
+    return board.Finish();
+}
+
 }  // namespace
 
 int RunProgram(const RunOptions& options, const ProgramArguments& arguments)
@@ -385,6 +418,8 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments)
     // Calibration data lives in the information memory, which the mass erase clears too.
     if (arguments.keepInfo)
         return RunProgramKeepingInfo(board, arguments, transfer);
+    if (arguments.erase != EraseChoice::Mass)
+        return RunProgramErasingLess(board, arguments, transfer);
     const std::string name = DisplayName(image.path);
     const auto fits = [&](bool erased) {
         return WithinReach(board, image, erased) && FitsTheBoardsPart(board, image.memory, name, PartUse::Write);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/flash_erase.h"
 #include "board/image_transfer.h"
 #include "images/image_frames.h"
 #include "images/image_input.h"
@@ -44,13 +45,18 @@ struct ProgramArguments {
     Verification verify = Verification::Auto;
     uint32_t frameSize = DefaultFrameSize;
     bool keepInfo = false;
-    Password currentPassword = ErasedPassword();  // unlocks the old contents for --keep-info
+    // Unlocks the old contents for --keep-info, and the segment or main memory erase, which the
+    // loader takes only once unlocked.
+    Password currentPassword = ErasedPassword();
     // The current password was given: the part is identified before the erase.
     bool passwordGiven = false;
+    EraseChoice erase = EraseChoice::Mass;
 };
 // The production sequence: power cycle into the bootloader, mass erase, unlock with 32 x 0xFF,
-// write (with verify), power off. The image was read and checked before; it is held against the
-// part the board reports before the first write (before the erase where the password was given).
+// write (with verify), power off; or with --erase image or main: unlock with the current password,
+// erase the image's segments or the main memory, write, power off. The image was read and checked
+// before; it is held against the part the board reports before the first write (before the erase
+// where the password was given).
 int RunProgram(const RunOptions& options, const ProgramArguments& arguments);
 // Unlocks with the password given (by default the image's own vectors) and compares the target with the image.
 int RunVerify(const RunOptions& options, const LoadedImage& image, const Password& password, uint32_t frameSize);

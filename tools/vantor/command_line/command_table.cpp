@@ -151,7 +151,14 @@ void ProgramOptions(CLI::App& command, Arguments& arguments)
     AddVerifyOptions(command, arguments);
     AddFrameSizeOption(command, arguments);
     command.add_flag("--keep-info", arguments.keepInfo,
-                     "keep the information memory (1000-10FF, calibration data) across the erase");
+                     "keep the information memory (1000-10FF, calibration data) across the mass erase");
+    command
+        .add_option("--erase", arguments.erase,
+                    "what is erased before the write: mass (default: all flash), main (the main memory, the "
+                    "information memory kept) or image (only the segments the image writes)")
+        ->check(CLI::IsMember({"mass", "main", "image"}));
+    command.add_flag("--blank", arguments.blank,
+                     "with --erase image or main: the part is blank (its vectors erased), so its password is 32 x FF");
     AddPasswordOptions(command, arguments);
     command.footer("With the current password (--password or --password-file) the part is unlocked and identified "
                    "before the erase, and an image it cannot hold is refused with nothing erased; without it, "
@@ -159,7 +166,11 @@ void ProgramOptions(CLI::App& command, Arguments& arguments)
                    "the current password (default 32 x FF) before the erase and written back, verified, after it; "
                    "until then a copy is kept on disk (beside the --log file, else in "
                    "$XDG_STATE_HOME/vantor), and named with the command to restore it where the board "
-                   "no longer answers.");
+                   "no longer answers.\n"
+                   "--erase image and main erase only once the loader is unlocked, with the password the part "
+                   "holds now: give it (--password, or --password-file with the image the part holds), or "
+                   "--blank for a part whose vectors are erased. A wrong password is refused (exit 5); on F2xx "
+                   "and some F4xx parts (loaders 2.x) it erases all of the flash.");
 }
 
 int Program(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
@@ -171,6 +182,9 @@ int Program(const RunOptions& options, const Arguments& arguments, const Prepare
     program.keepInfo = arguments.keepInfo;
     program.currentPassword = prepared.unlock;
     program.passwordGiven = prepared.givenPassword.has_value();
+    program.erase = arguments.erase == "image"  ? EraseChoice::Image
+                    : arguments.erase == "main" ? EraseChoice::Main
+                                                : EraseChoice::Mass;
     return RunProgram(options, program);
 }
 
@@ -236,8 +250,8 @@ const std::array<Command, 17> Table{{
      Write},
     {"read", "Read SIZE bytes at ADDRESS into a new image FILE.", CreatesFile | AddressRange, ReadOptions, Read},
     {"program",
-     "Production sequence: power cycle, mass erase, unlock, write with verify, power off (with direct "
-     "wiring: reset into the new program).",
+     "Production sequence: power cycle, mass erase (or --erase main or image), unlock, write with verify, power "
+     "off (with direct wiring: reset into the new program).",
      SeveralBoards | ReadsImage | KeptImage, ProgramOptions, Program},
     {"run",
      "Load a program into RAM and start it, in one session: entry, unlock, write with verify, load PC; the "

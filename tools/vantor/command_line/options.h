@@ -49,7 +49,9 @@ struct Arguments {
     bool noVerify = false;
     std::string verifyMode = "auto";
     uint32_t frameSize = DefaultFrameSize;
-    bool keepInfo = false;  // program
+    bool keepInfo = false;       // program
+    std::string erase = "mass";  // program --erase: image, main or mass
+    bool blank = false;          // program --blank: the part's vectors are erased, its password 32 x FF
     uint32_t startAddress = 0;
     bool startGiven = false;  // run --start
     std::string partFilter;   // parts: the names listed start with this

@@ -1,5 +1,6 @@
 #include "command_line/preflight.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "command_line/argument_values.h"
@@ -13,6 +14,10 @@ namespace vantor::cli {
 namespace imagecheck = vantor::imagecheck;
 
 namespace {
+
+// The information memory of every F1xx, F2xx and F4xx part.
+constexpr uint32_t InfoMemoryFirst = 0x1000;
+constexpr uint32_t InfoMemoryEnd = 0x1100;
 
 // What can fail without touching a board is settled here, before any port is opened: the
 // password, the image and the patch file. A refused file is reported like a failed board.
@@ -104,6 +109,23 @@ public:
         return std::nullopt;
     }
 
+    // --erase main keeps the information memory as it is: bytes of the image there would be
+    // written over what it holds, and found wrong only after the main memory was erased.
+    void LeftByTheMainErase(const LoadedImage& image)
+    {
+        std::vector<MemoryImage::Run> info;
+        for (const MemoryImage::Run& run : image.memory.Runs()) {
+            const uint32_t first = std::max(run.address, InfoMemoryFirst);
+            const uint32_t end = std::min(run.address + run.length, InfoMemoryEnd);
+            if (first < end)
+                info.push_back({first, end - first});
+        }
+        if (!info.empty())
+            exitCode_ = end_.Usage("image file " + DisplayName(image.path) + ": --erase main keeps the information " +
+                                   "memory, and the image has bytes there, at " + imagecheck::RangeList(info) +
+                                   ": use --erase image (its segments) or --erase mass");
+    }
+
     // A file the read would create: refused now rather than after the whole read.
     void Output(const std::string& path)
     {
@@ -181,6 +203,38 @@ std::optional<int> CheckRange(const Arguments& arguments, EarlyEnd& end)
     return std::nullopt;
 }
 
+// program's erase choices and the options that make sense with each. --erase image and main erase
+// only once the loader is unlocked, so they need the password the part holds now: by default
+// 32 x FF would be sent, which is wrong on a programmed part, refused there, and on the 2.x loaders
+// answered by erasing all of the flash (SLAU319 2.4.4.3), the information memory included: the
+// opposite of what was asked. The user gives it, or says the part is blank.
+std::optional<int> CheckEraseChoice(const Arguments& arguments, EarlyEnd& end)
+{
+    const std::string& erase = arguments.erase;
+    const bool passwordGiven = !arguments.password.hex.empty() || !arguments.password.file.empty();
+    if (erase == "mass") {
+        if (arguments.blank)
+            return end.Usage("--blank is for --erase image or main, which erase once the loader is unlocked: a mass "
+                             "erase needs no password");
+        return std::nullopt;
+    }
+    if (arguments.keepInfo)
+        return end.Usage(erase == "main" ? std::string("--erase main keeps the information memory by itself: leave out "
+                                                       "--keep-info")
+                                         : std::string("--erase image erases only the segments the image writes, so "
+                                                       "the information memory stays unless the image writes into "
+                                                       "it: leave out --keep-info"));
+    if (arguments.blank && passwordGiven)
+        return end.Usage("--blank says the part's password is 32 x FF: give --blank or the password, not both");
+    if (!arguments.blank && !passwordGiven)
+        return end.Usage("--erase " + erase +
+                         " erases once the loader is unlocked with the password the part holds now: give --password, "
+                         "or --password-file with the image the part holds, or --blank for a part whose vectors are "
+                         "erased. A wrong password is refused, and on F2xx and some F4xx parts (loaders 2.x) it "
+                         "erases all of the flash");
+    return std::nullopt;
+}
+
 // Standard input can be read once, and by one process.
 std::optional<int> CheckStandardInput(const Command& command, const Arguments& arguments, EarlyEnd& end)
 {
@@ -229,6 +283,8 @@ void ReadEachFile(const Command& command, const Arguments& arguments, Preparer& 
         prepare.KeptByTheBoard(*image);
     if (image != nullptr && going())
         prepare.FitsTheNamedPart(*image, arguments.run, ImageUse(command));
+    if (image != nullptr && arguments.erase == "main" && going())
+        prepare.LeftByTheMainErase(*image);
     if (image != nullptr && command.Needs(RamProgram) && going())
         prepared.ramStart =
             prepare.RamProgram(*image, arguments.startGiven ? std::optional(arguments.startAddress) : std::nullopt);
@@ -261,6 +317,8 @@ std::optional<int> CheckArguments(const Command& command, Arguments& arguments, 
     if (command.Needs(AddressRange))
         if (const auto ended = CheckRange(arguments, end))
             return ended;
+    if (const auto ended = CheckEraseChoice(arguments, end))
+        return ended;
     return CheckStandardInput(command, arguments, end);
 }
 

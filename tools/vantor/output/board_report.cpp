@@ -68,6 +68,16 @@ std::string ProductionLogLine(const BoardReport& r, const std::string& timestamp
     line += " image=" + Field(r.image) + " sha256=" + Field(r.imageSha256);
     if (r.haveTransfer)
         line += std::string(" verify=") + r.transfer.verification;
+    // The mass erase is what a production line runs by default; the lesser erases leave old
+    // contents on the board, so the record says which ran.
+    if (!r.eraseChoice.empty() && r.eraseChoice != "mass")
+        line += " erase=" + r.eraseChoice;
+    if (r.eraseChoice == "image") {
+        std::string segments;
+        for (const std::string& segment : r.erasedSegments)
+            segments += (segments.empty() ? "" : ",") + segment;
+        line += " segments=" + Field(segments);
+    }
     if (!r.infoState.empty())
         line += " info=" + r.infoState;
     if (!r.infoCopy.empty())
@@ -160,6 +170,16 @@ std::string ReportJson(const BoardReport& r)
                 ",\"bytes\":" + std::to_string(r.imageBytes) + "}";
     if (r.haveTransfer)
         json += ",\"transfer\":" + TransferJson(r.transfer);
+    if (!r.eraseChoice.empty()) {
+        json += ",\"erase\":{\"choice\":" + JsonString(r.eraseChoice);
+        if (r.eraseChoice == "image") {
+            json += ",\"segments\":[";
+            for (size_t i = 0; i < r.erasedSegments.size(); ++i)
+                json += (i == 0 ? "" : ",") + JsonString(r.erasedSegments[i]);
+            json += std::string("],\"erase_checked\":") + (r.eraseChecked ? "true" : "false");
+        }
+        json += "}";
+    }
     if (!r.infoState.empty()) {
         json += ",\"info_memory\":{\"state\":" + JsonString(r.infoState);
         if (!r.infoCopy.empty())

@@ -37,6 +37,11 @@ struct BoardReport {
     std::string infoState;
     std::string infoCopy;
     std::string infoRestoreCommand;
+    // program: what its erase cleared ("mass", "main", "image"; empty until an erase worked), the
+    // segments of --erase image, and whether the loader's erase check found each erased.
+    std::string eraseChoice;
+    std::vector<std::string> erasedSegments;
+    bool eraseChecked = false;
     // Where run started the program it loaded, and where that address came from.
     bool haveStart = false;
     uint32_t startAddress = 0;
