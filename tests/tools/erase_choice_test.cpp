@@ -209,7 +209,8 @@ TEST(EraseImage, SegmentAOfTheF2xxIsRefusedBeforeAnyErase)
     const std::vector<uint8_t> before = board.wired.Dump(0, 0x10000);
     const SplitRun run = board.Vantor("program --erase image --password " + OldPassword + " " + image);
     EXPECT_EQ(run.exitCode, 7) << run.err;
-    EXPECT_NE(run.err.find("10C0-10FF, segment A of the F2274"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("bytes at 10C0-10C1 in information segment A"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing was erased or written"), std::string::npos) << run.err;
     EXPECT_EQ(board.Frames("segment erase"), 0u);
     EXPECT_EQ(board.wired.Dump(0, 0x10000), before);
 }

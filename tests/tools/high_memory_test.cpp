@@ -249,4 +249,17 @@ TEST_F(HighMemoryOnTheF2619, ProgramsVerifiesAndReadsBackAnImageAcrossThe64KEdge
     EXPECT_EQ(dump.out.substr(0, 6), "1FFF0:") << dump.out;
 }
 
+// Naming a part whose flash goes on above FFFF says what --high-memory says.
+TEST_F(HighMemoryOnTheF2619, NamingThePartReachesAbove64K)
+{
+    const std::string image = File("span.txt", SpanImage());
+    const SplitRun program = VantorSplit(Port() + "--part F2619 program " + image);
+    ASSERT_EQ(program.exitCode, 0) << program.err;
+    EXPECT_EQ(OffsetFrames(), std::vector<std::string>{"21@0000+1"});
+    std::vector<uint8_t> top(16);
+    for (uint32_t i = 0; i < top.size(); ++i)
+        top[i] = SpanByte(0x1FFF0 + i);
+    EXPECT_EQ(High(0x1FFF0, 16), top);
+}
+
 }  // namespace

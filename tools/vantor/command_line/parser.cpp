@@ -100,7 +100,7 @@ void CommandLine::AddSharedOptions()
     app_.add_flag("--high-memory", a.highMemory,
                   "the image or the range read may lie above FFFF, up to 1FFFF: for the F261x, FG461x and F47xx, "
                   "whose bootloader (2.12 on) reaches their flash there; the board's loader is checked before "
-                  "anything is written");
+                  "anything is written (implied by --part naming such a part)");
     app_.add_flag("--json", run.json, "print the result as JSON on stdout");
     app_.add_option("--log", run.logFile, "append one line per board to this production log");
     app_.add_option("--log-wait", a.logWaitSeconds,

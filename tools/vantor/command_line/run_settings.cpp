@@ -76,8 +76,13 @@ std::optional<int> ResolvePart(Arguments& arguments, const Config& config, Early
         return std::nullopt;
     run.partSetting = PartSetting(arguments, *name);
     run.part = FindPartMemory(*name);
-    if (run.part != nullptr)
+    if (run.part != nullptr) {
+        // A part with flash above FFFF is one whose loader reaches it: naming it says what
+        // --high-memory says.
+        if (run.part->main.last > 0xFFFF)
+            arguments.highMemory = true;
         return std::nullopt;
+    }
     std::string close;
     for (const std::string& candidate : ClosePartNames(*name))
         close += (close.empty() ? "" : ", ") + candidate;
