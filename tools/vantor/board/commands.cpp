@@ -510,7 +510,8 @@ int RunVerify(const RunOptions& options, const LoadedImage& image, const Passwor
     NoteImage(board, image);
     const std::string name = DisplayName(image.path);
     if (OpenIntoBootloader(board, &password) && WithinReach(board, image) &&
-        FitsTheBoardsPart(board, image.memory, name, PartUse::Compare) && VerifyImage(board, image.memory, name, frameSize))
+        FitsTheBoardsPart(board, image.memory, name, PartUse::Compare) &&
+        VerifyImage(board, image.memory, name, frameSize))
         board.Result("Target matches the image");
     return board.Finish();
 }
