@@ -96,20 +96,9 @@ private slots:
         board_->ClearRecords();
         drovelin_->dialogs.fileAnswers << test::Choose(image, filter);
         drovelin_->Click(IdWriteFile);
-        QCOMPARE(drovelin_->dialogs.fileDialogs, QStringList{QStringLiteral("open|%1|").arg(test::OpenImageFilters)});
-        if (refusal.isEmpty()) {
-            QCOMPARE(test::Lines(drovelin_->dialogs.boxes), QString());
-        } else {
-            QCOMPARE(drovelin_->dialogs.boxes.size(), 1);
-            const QString text = drovelin_->dialogs.boxes[0].section(QLatin1Char('|'), 1, 1);
-            QVERIFY2(text.contains(image) && text.contains(refusal), qPrintable(text));
-        }
-        if (written) {
-            QCOMPARE(test::TargetOf(*board_).Dump(0xF000, 8),
-                     (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}));
-        } else {
-            QCOMPARE(test::Calls(*board_), QStringList{});
-        }
+        test::CheckFurtherFilterResult(drovelin_->dialogs, *board_, image, refusal, written);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(drovelin_->Enabled(Commands).size(), Commands.size());
     }
 

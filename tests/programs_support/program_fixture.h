@@ -236,4 +236,25 @@ inline void FurtherFilterRows()
     QTest::newRow("no sixth filter") << "fw.s19" << SmallImageSRecord << 6 << "" << false;
 }
 
+// After a Write File... through one of the further filters: the open dialog offered the filters,
+// and either the image reached the board with no box, or the one box names the file and its
+// refusal and nothing reached the board.
+inline void CheckFurtherFilterResult(const ScriptedDialogs& dialogs, SimulatedBoard& board, const QString& image,
+                                     const QString& refusal, bool written)
+{
+    QCOMPARE(dialogs.fileDialogs, QStringList{QStringLiteral("open|%1|").arg(OpenImageFilters)});
+    if (refusal.isEmpty()) {
+        QCOMPARE(Lines(dialogs.boxes), QString());
+    } else {
+        QCOMPARE(dialogs.boxes.size(), 1);
+        const QString text = dialogs.boxes[0].section(QLatin1Char('|'), 1, 1);
+        QVERIFY2(text.contains(image) && text.contains(refusal), qPrintable(text));
+    }
+    if (written) {
+        QCOMPARE(TargetOf(board).Dump(0xF000, 8), (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}));
+    } else {
+        QCOMPARE(Calls(board), QStringList{});
+    }
+}
+
 }  // namespace vantor::test
