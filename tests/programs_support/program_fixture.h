@@ -251,7 +251,8 @@ inline void CheckFurtherFilterResult(const ScriptedDialogs& dialogs, SimulatedBo
         QVERIFY2(text.contains(image) && text.contains(refusal), qPrintable(text));
     }
     if (written) {
-        QCOMPARE(TargetOf(board).Dump(0xF000, 8), (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}));
+        QCOMPARE(TargetOf(board).Dump(0xF000, 8),
+                 (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}));
     } else {
         QCOMPARE(Calls(board), QStringList{});
     }

@@ -78,4 +78,22 @@ std::vector<uint8_t> ProgrammingCli::Dump(uint16_t address, size_t count)
     return bytes;
 }
 
+std::string Hex(uint32_t value, int digits)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
+    return text;
+}
+
+std::string TiTxt(const std::vector<ImageRun>& runs)
+{
+    std::string text;
+    for (const auto& run : runs) {
+        text += "@" + Hex(run.address, 4) + "\n";
+        for (size_t i = 0; i < run.bytes.size(); ++i)
+            text += Hex(run.bytes[i], 2) + ((i % 16 == 15 || i + 1 == run.bytes.size()) ? "\n" : " ");
+    }
+    return text + "q\n";
+}
+
 }  // namespace vantor::test

@@ -53,4 +53,16 @@ protected:
 // A small firmware in TI-TXT: code at 1100 and the reset vector.
 extern const char* const Firmware;
 
+// value in upper-case hexadecimal with at least digits digits.
+std::string Hex(uint32_t value, int digits);
+
+// A stretch of image bytes from address on.
+struct ImageRun {
+    uint32_t address;
+    std::vector<uint8_t> bytes;
+};
+
+// The runs as a TI-TXT file, 16 bytes a line.
+std::string TiTxt(const std::vector<ImageRun>& runs);
+
 }  // namespace vantor::test

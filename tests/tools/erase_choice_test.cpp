@@ -20,19 +20,14 @@
 
 namespace {
 
+using vantor::test::Hex;
 using vantor::test::SplitRun;
+using vantor::test::TiTxt;
 using vantor::test::VantorSplit;
 namespace sim = vantor::sim;
 
 constexpr uint8_t OldByte = 0xA5;
 constexpr uint8_t OldInfo = 0x5A;
-
-std::string Hex(uint32_t value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
-    return text;
-}
 
 // A board holding an older program in all of its main memory (so its password is 32 x A5) and
 // data in its information memory, but where the factory's calibration data lies (segment A of
@@ -74,21 +69,7 @@ struct Board {
     bool direct;
 };
 
-struct Stretch {
-    uint32_t address;
-    std::vector<uint8_t> bytes;
-};
-
-std::string TiTxt(const std::vector<Stretch>& runs)
-{
-    std::string text;
-    for (const auto& run : runs) {
-        text += "@" + Hex(run.address, 4) + "\n";
-        for (size_t i = 0; i < run.bytes.size(); ++i)
-            text += Hex(run.bytes[i], 2) + ((i % 16 == 15 || i + 1 == run.bytes.size()) ? "\n" : " ");
-    }
-    return text + "q\n";
-}
+using Stretch = vantor::test::ImageRun;
 
 // What the board holds after the image was written over its old contents, where erased is the
 // list of [first, last] ranges an erase cleared.

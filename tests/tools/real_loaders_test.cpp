@@ -33,7 +33,9 @@
 
 namespace {
 
+using vantor::test::Hex;
 using vantor::test::SplitRun;
+using vantor::test::TiTxt;
 using vantor::test::VantorSplit;
 namespace sim = vantor::sim;
 
@@ -61,13 +63,6 @@ public:
     }
 };
 
-std::string Hex(uint32_t value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
-    return text;
-}
-
 std::string HexBytes(const std::vector<uint8_t>& bytes)
 {
     std::string text;
@@ -84,21 +79,7 @@ std::vector<uint8_t> Pattern(uint32_t start, size_t count)
     return bytes;
 }
 
-struct Block {
-    uint32_t address;
-    std::vector<uint8_t> bytes;
-};
-
-std::string TiTxt(const std::vector<Block>& runs)
-{
-    std::string text;
-    for (const auto& run : runs) {
-        text += "@" + Hex(run.address, 4) + "\n";
-        for (size_t i = 0; i < run.bytes.size(); ++i)
-            text += Hex(run.bytes[i], 2) + ((i % 16 == 15 || i + 1 == run.bytes.size()) ? "\n" : " ");
-    }
-    return text + "q\n";
-}
+using Block = vantor::test::ImageRun;
 
 struct Loader {
     const char* profile;
