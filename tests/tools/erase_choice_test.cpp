@@ -52,7 +52,10 @@ const std::string OldPassword = [] {
 }();
 
 struct Board {
-    Board(const std::string& profile, bool direct) : wired(ProgrammedTarget(profile), direct), direct(direct) {}
+    Board(const std::string& profile, bool directWiring)
+        : wired(ProgrammedTarget(profile), directWiring), direct(directWiring)
+    {
+    }
 
     SplitRun Vantor(const std::string& arguments)
     {
@@ -171,8 +174,9 @@ TEST_P(EraseChoice, WrongPasswordErasesNoSegment)
     EXPECT_EQ(run.exitCode, 5) << run.err;
     EXPECT_EQ(board.Frames("segment erase"), 0u);
     const bool secondLoader = std::string(GetParam().profile) == "F2274";
-    if (!secondLoader)
+    if (!secondLoader) {
         EXPECT_EQ(board.wired.Dump(0, 0x10000), Expected(GetParam().profile, {}, {}));
+    }
     EXPECT_NE(run.err.find("this part's flash may now be erased"), std::string::npos) << run.err;
 }
 

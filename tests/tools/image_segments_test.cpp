@@ -85,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
 // images of short runs over the flash and below it, both layouts, several frame sizes.
 TEST(ImageSegmentsOracle, EveryWrittenByteInExactlyOneListedSegmentAndNoOther)
 {
-    std::mt19937 random(20270103);
+    // Draws below bound; mt19937 gives 32-bit values in a wider type.
+    std::mt19937 engine(20270103);
+    const auto random = [&engine] { return static_cast<uint32_t>(engine()); };
     for (int round = 0; round < 300; ++round) {
         const VantorFlashSegments& layout = round % 2 == 0 ? F1xx : F2xx;
         std::vector<std::pair<uint32_t, uint32_t>> runs;
