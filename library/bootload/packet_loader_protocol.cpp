@@ -152,9 +152,9 @@ int PacketLoaderProtocol::Probe()
 int PacketLoaderProtocol::CheckWriteData(uint32_t dataLength)
 {
     if (dataLength > limits_.maxWriteData)
-        return link_.Fail(VantorFailureUsage, Format("Data buffer must be %u bytes or less, tried %04X",
-                                                     static_cast<unsigned>(limits_.maxWriteData),
-                                                     static_cast<unsigned>(dataLength)));
+        return link_.Fail(VantorFailureUsage,
+                          Format("Data buffer must be %u bytes or less, tried %04X",
+                                 static_cast<unsigned>(limits_.maxWriteData), static_cast<unsigned>(dataLength)));
     return 1;
 }
 
@@ -222,8 +222,9 @@ LoaderAnswer PacketLoaderProtocol::Exchange(const LoaderRequest& request, std::s
         withAddress(CommandLoadPC);
         return Ask(CommandLoadPC, core, Reply::None, 0, {});
     case LoaderCommand::ChangeRate: {
-        const bool known = request.data.size() == 1 &&
-                           std::ranges::any_of(facts_.rates, [&](const PacketRate& rate) { return rate.code == request.data[0]; });
+        const bool known = request.data.size() == 1 && std::ranges::any_of(facts_.rates, [&](const PacketRate& rate) {
+                               return rate.code == request.data[0];
+                           });
         if (!known)
             return Unsendable("Change baud rate needs one of the loader's rate codes");
         // An interface command: the acknowledge alone answers it, at the old rate; the host
@@ -340,7 +341,8 @@ LoaderAnswer PacketLoaderProtocol::ReadPacket(uint32_t timeoutMs, bool silenceIs
         // Some FRAM loaders send no message after a mass erase's acknowledge (SLAU550 4.1.5.3).
         if (silenceIsNone && link_.FailureKind() == VantorFailureNoAnswer)
             return LoaderAnswer::Acknowledged;
-        link_.Fail(link_.FailureKind(), Format("No answer from the BSL after its acknowledge\n%s", link_.FailureText().c_str()));
+        link_.Fail(link_.FailureKind(),
+                   Format("No answer from the BSL after its acknowledge\n%s", link_.FailureText().c_str()));
         return LoaderAnswer::Failed;
     }
     if (head[0] != PacketHeader)
@@ -375,8 +377,8 @@ LoaderAnswer PacketLoaderProtocol::JudgeMessage(uint8_t command)
         return LoaderAnswer::Acknowledged;
     const std::string meaning = PacketMessageMeaning(message);
     refusedByMessage_ = true;
-    link_.Fail(VantorFailureRefused,
-               Format("BSL answered %02X: %s", message, meaning.empty() ? "a message it has no meaning for" : meaning.c_str()));
+    link_.Fail(VantorFailureRefused, Format("BSL answered %02X: %s", message,
+                                            meaning.empty() ? "a message it has no meaning for" : meaning.c_str()));
     return LoaderAnswer::Refused;
 }
 
@@ -386,7 +388,8 @@ LoaderAnswer PacketLoaderProtocol::JudgeData(uint8_t command, std::span<uint8_t>
     if (core_[0] == ResponseMessage && core_.size() == 2 && core_[1] != MessageSuccess)
         return JudgeMessage(command);
     if (core_[0] != ResponseData)
-        return Garbled(Format("BSL answer to command %02X garbled: response %02X where data was due", command, core_[0]));
+        return Garbled(
+            Format("BSL answer to command %02X garbled: response %02X where data was due", command, core_[0]));
     if (core_.size() - 1 != dataInto.size())
         return Garbled(Format("BSL answer to command %02X garbled: %u data bytes, expected %u", command,
                               static_cast<unsigned>(core_.size() - 1), static_cast<unsigned>(dataInto.size())));

@@ -155,10 +155,10 @@ constexpr PacketRate PacketRates[] = {{9600, 0x02}, {19200, 0x03}, {38400, 0x04}
 // SLAU319 chapter 3, Table 3-5 (the core commands of the 5xx/6xx flash loader): every command
 // the host asks for; the USB loaders' small subset is told by their version (API byte 0x80).
 constexpr PacketLoaderFacts Flash5xxFacts = {
-    .commands = Takes({LoaderCommand::Write, LoaderCommand::Read, LoaderCommand::MassErase, LoaderCommand::SegmentErase,
-                       LoaderCommand::Password, LoaderCommand::LoadPC, LoaderCommand::ChangeRate,
-                       LoaderCommand::CrcCheck, LoaderCommand::Version, LoaderCommand::BufferSize,
-                       LoaderCommand::UnlockInfo}),
+    .commands =
+        Takes({LoaderCommand::Write, LoaderCommand::Read, LoaderCommand::MassErase, LoaderCommand::SegmentErase,
+               LoaderCommand::Password, LoaderCommand::LoadPC, LoaderCommand::ChangeRate, LoaderCommand::CrcCheck,
+               LoaderCommand::Version, LoaderCommand::BufferSize, LoaderCommand::UnlockInfo}),
     // SLAU319 chapter 3, "D1 ... Dn": n is 4 less than the buffer size, 260 on the parts TI lists.
     .bufferSize = 260,
     .massEraseAnswers = true,
@@ -170,9 +170,9 @@ constexpr PacketLoaderFacts Flash5xxFacts = {
 // version are not on every family (its note), and the mass erase's answer is family-dependent
 // (4.1.5.3: the FR5xx and FR6xx send none).
 constexpr PacketLoaderFacts FramFacts = {
-    .commands = Takes({LoaderCommand::Write, LoaderCommand::Read, LoaderCommand::MassErase, LoaderCommand::Password,
-                       LoaderCommand::LoadPC, LoaderCommand::ChangeRate, LoaderCommand::CrcCheck,
-                       LoaderCommand::Version}),
+    .commands =
+        Takes({LoaderCommand::Write, LoaderCommand::Read, LoaderCommand::MassErase, LoaderCommand::Password,
+               LoaderCommand::LoadPC, LoaderCommand::ChangeRate, LoaderCommand::CrcCheck, LoaderCommand::Version}),
     .bufferSize = 260,
     .massEraseAnswers = false,
     .rates = PacketRates,
