@@ -77,7 +77,8 @@ struct LoaderRequest {
     uint32_t length = 0;  // bytes to read or to check; a write's length is data's
     std::span<const uint8_t> data{};
     // A write the loader need not answer, where it has such a write (the packet loaders' fast
-    // write); a loader without one answers it as any other.
+    // write): Acknowledged then tells only that the write arrived whole, not that it was written,
+    // so the caller reads it back. A loader without such a write answers it as any other.
     bool unanswered = false;
 };
 

@@ -171,11 +171,13 @@ LoaderAnswer PacketLoaderProtocol::Exchange(const LoaderRequest& request, std::s
     if (!FamilyTakes(facts_, what))
         return Unsendable(Format("The %s has no %s command", family_.name, RequestName(what)));
     // Every check that can refuse a request runs before its first byte leaves.
-    const uint32_t span = what == LoaderCommand::Read || what == LoaderCommand::CrcCheck ? request.length : 0;
+    const uint32_t span = what == LoaderCommand::Read || what == LoaderCommand::CrcCheck ? request.length
+                          : what == LoaderCommand::Write ? static_cast<uint32_t>(request.data.size())
+                                                         : 0;
     if (request.address >= AddressLimit || span > AddressLimit - request.address)
         return Unsendable(Format("Address %06lX%s lies beyond the loader's 24-bit addresses",
                                  static_cast<unsigned long>(request.address),
-                                 span != 0 ? Format("+%lu", static_cast<unsigned long>(span)).c_str() : ""));
+                                 span != 0 ? Format("+%lX", static_cast<unsigned long>(span)).c_str() : ""));
 
     std::vector<uint8_t> core;
     const auto withAddress = [&](uint8_t command) {
