@@ -62,6 +62,13 @@ enum class LoaderCommand {
     // The 64 KB page the addresses of the requests that follow lie in: address's upper 16 bits,
     // where a loader reaches memory above 0xFFFF through such a page (its low 16 bits are 0).
     SetMemoryOffset,
+    // The requests of the packet loaders (5xx/6xx and FRxx), which the ROM loader lacks. Their
+    // answers go to readInto, which holds the answer's bytes: the CRC low byte first (2), the
+    // version's four bytes (4), the buffer size low byte first (2); UnlockInfo answers nothing.
+    CrcCheck,    // the loader's CRC-16-CCITT of the length bytes from address
+    Version,     // the loader's version: vendor, command interpreter, API, interface
+    BufferSize,  // how many bytes of a command the loader's buffer takes
+    UnlockInfo,  // toggles the lock of the information segment that holds calibration data
 };
 
 struct LoaderRequest {
@@ -69,6 +76,10 @@ struct LoaderRequest {
     uint32_t address = 0;
     uint32_t length = 0;  // bytes to read or to check; a write's length is data's
     std::span<const uint8_t> data{};
+    // A write the loader need not answer, where it has such a write (the packet loaders' fast
+    // write): Acknowledged then tells only that the write arrived whole, not that it was written,
+    // so the caller reads it back. A loader without such a write answers it as any other.
+    bool unanswered = false;
 };
 
 // What came of a request.

@@ -4,7 +4,9 @@
 #include "bootload/part_profile.h"
 
 #include <algorithm>
+#include <initializer_list>
 
+#include "bootload/loader_protocol.h"
 #include "platform/format.h"
 
 namespace vantor {
@@ -134,6 +136,143 @@ const LoaderFamily RomLoaderFamily = {
     // reach 0000h to FFFFh only.
     .setMemoryOffset = {0x0212, AllVersions},
     .parts = RomLoaderParts,
+    .packet = nullptr,
+};
+
+namespace {
+constexpr uint32_t Takes(std::initializer_list<LoaderCommand> commands)
+{
+    uint32_t bits = 0;
+    for (const LoaderCommand command : commands)
+        bits |= 1U << static_cast<uint32_t>(command);
+    return bits;
+}
+
+// The change baud rate command's codes: SLAU319 chapter 3 ("Change Baud Rate", UART only) and
+// SLAU550 4.1.5 (its "Change Baud Rate" example); both loaders start at 9600.
+constexpr PacketRate PacketRates[] = {{9600, 0x02}, {19200, 0x03}, {38400, 0x04}, {57600, 0x05}, {115200, 0x06}};
+
+// SLAU319 chapter 3, Table 3-5 (the core commands of the 5xx/6xx flash loader): every command
+// the host asks for; the USB loaders' small subset is told by their version (API byte 0x80).
+constexpr PacketLoaderFacts Flash5xxFacts = {
+    .commands =
+        Takes({LoaderCommand::Write, LoaderCommand::Read, LoaderCommand::MassErase, LoaderCommand::SegmentErase,
+               LoaderCommand::Password, LoaderCommand::LoadPC, LoaderCommand::ChangeRate, LoaderCommand::CrcCheck,
+               LoaderCommand::Version, LoaderCommand::BufferSize, LoaderCommand::UnlockInfo}),
+    // SLAU319 chapter 3, "D1 ... Dn": n is 4 less than the buffer size, 260 on the parts TI lists.
+    .bufferSize = 260,
+    .massEraseAnswers = true,
+    .rates = PacketRates,
+};
+
+// SLAU550 4.1.5, Table 4-9 (the FRAM loader's core commands): no segment erase (FRAM is written
+// without one), no information lock toggle, no buffer size; mass erase, CRC check and TX BSL
+// version are not on every family (its note), and the mass erase's answer is family-dependent
+// (4.1.5.3: the FR5xx and FR6xx send none).
+constexpr PacketLoaderFacts FramFacts = {
+    .commands =
+        Takes({LoaderCommand::Write, LoaderCommand::Read, LoaderCommand::MassErase, LoaderCommand::Password,
+               LoaderCommand::LoadPC, LoaderCommand::ChangeRate, LoaderCommand::CrcCheck, LoaderCommand::Version}),
+    .bufferSize = 260,
+    .massEraseAnswers = false,
+    .rates = PacketRates,
+};
+
+// The device descriptor (TLV) at 0x1A00 of the 5xx/6xx and FRxx parts (SLAU208 and SLAU367,
+// "Device Descriptor Table"): the device ID is the word at 0x1A04, low byte first. The loader's
+// version is not there: TX BSL version tells it.
+PartIdentity ReadDeviceDescriptor(std::span<const uint8_t> info)
+{
+    PartIdentity identity;
+    identity.processorType = Format("%02X%02X", info[5], info[4]);
+    return identity;
+}
+
+constexpr uint32_t Reach24Bits = 0x1000000;
+constexpr VersionSpan NoVersions = {0, 0};
+}  // namespace
+
+// Not chosen by the port yet: reached only by the packet protocol's own tests.
+const LoaderFamily Flash5xxLoaderFamily = {
+    .name = "flash bootstrap loader (F5xx, F6xx)",
+    // SLAU319 chapter 3, Table 3-5: the address fields AL, AM, AH, 24 bits.
+    .addressLimit = Reach24Bits,
+    // SLAU319 chapter 3 ("RX Password"): the 16 words of the vector table, 0xFFE0 to 0xFFFF.
+    .passwordAddress = 0xFFE0,
+    .passwordSize = 32,
+    // Bytes everywhere: the loader takes any length (a byte write into flash it refuses itself,
+    // message 06).
+    .wordAccessStart = Reach24Bits,
+    // SLAU208 ("Memory Organization", "Flash Memory Segmentation"): the information memory from
+    // 0x1800 (four segments of 128 bytes, A at 0x1980), the main memory in segments of 512 bytes;
+    // where the main memory starts differs by part (0x4400 on the F552x the lowest), and the part
+    // rows are to say so.
+    .flashStart = 0x1800,
+    .mainStart = 0x4400,
+    .mainSegmentSize = 512,
+    .infoSegmentSize = 128,
+    // The loader's own memory, 0x1000 to 0x17FF (SLAU208, "Memory Organization").
+    .bootRomStart = 0x1000,
+    .bootRomEnd = 0x1800,
+    .processorInfoAddress = 0x1A00,
+    .processorInfoSize = 8,
+    .identify = ReadDeviceDescriptor,
+    // The buffer's 260 bytes less the command and the three address bytes; no even rule.
+    .maxWordWrite = 256,
+    .maxWordRead = 256,
+    // The CRC check's length has 16 bits.
+    .maxEraseCheckLength = 0xFFFE,
+    // A packet's acknowledge comes at once; a mass erase of the flash takes some 20 to 32 ms, a
+    // segment erase as long (SLAU208, "Erasing Flash Memory"), and a wrong password starts a mass
+    // erase before its message comes.
+    .ackTimeoutMs = 1000,
+    .massEraseExtraMs = 1000,
+    .segmentEraseExtraMs = 500,
+    .eraseCheckExtraMs = 1000,
+    .mostMassErases = 1,
+    // SLAU319 chapter 3, message 01: every write is checked by a CRC after programming.
+    .onlineVerification = {0, AllVersions},
+    .eraseCheck = NoVersions,
+    .changeBaudRate = {0, AllVersions},
+    .setMemoryOffset = NoVersions,
+    .parts = {},
+    .packet = &Flash5xxFacts,
+};
+
+const LoaderFamily FramLoaderFamily = {
+    .name = "FRAM bootstrap loader (FR2xx, FR4xx, FR5xx, FR6xx)",
+    .addressLimit = Reach24Bits,
+    // SLAU550 4.1.5.2 (RX Password): the same 32 bytes from 0xFFE0.
+    .passwordAddress = 0xFFE0,
+    .passwordSize = 32,
+    .wordAccessStart = Reach24Bits,
+    // SLAU367 and SLAU445 ("Memory Organization"): the information FRAM from 0x1800, the main
+    // FRAM from 0x4000 (FR5994) or higher; FRAM has no segments to erase.
+    .flashStart = 0x1800,
+    .mainStart = 0x4000,
+    .mainSegmentSize = 0,
+    .infoSegmentSize = 0,
+    .bootRomStart = 0x1000,
+    .bootRomEnd = 0x1800,
+    .processorInfoAddress = 0x1A00,
+    .processorInfoSize = 8,
+    .identify = ReadDeviceDescriptor,
+    .maxWordWrite = 256,
+    .maxWordRead = 256,
+    .maxEraseCheckLength = 0xFFFE,
+    .ackTimeoutMs = 1000,
+    // A mass erase, and a wrong password that starts one, may go unanswered for a long while:
+    // TI's own production scripts wait some 2 s after it.
+    .massEraseExtraMs = 3000,
+    .segmentEraseExtraMs = 0,
+    .eraseCheckExtraMs = 1000,
+    .mostMassErases = 1,
+    .onlineVerification = {0, AllVersions},
+    .eraseCheck = NoVersions,
+    .changeBaudRate = {0, AllVersions},
+    .setMemoryOffset = NoVersions,
+    .parts = {},
+    .packet = &FramFacts,
 };
 
 PartProfile ProfileFor(const LoaderFamily& family, const std::string& processorType, uint8_t major, uint8_t minor)

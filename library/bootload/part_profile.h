@@ -43,6 +43,22 @@ struct PartIdentity {
     uint8_t versionMinor = 0;
 };
 
+// A rate of the packet loaders' change baud rate command and the code it carries for it.
+struct PacketRate {
+    uint32_t baud;
+    uint8_t code;
+};
+
+// What the packet loaders (5xx/6xx and FRxx) differ in beside the memory map.
+struct PacketLoaderFacts {
+    uint32_t commands;    // the requests its loader takes: bits 1 << LoaderCommand
+    uint32_t bufferSize;  // the core command bytes its buffer takes, until the loader tells its own
+    // Whether every part of the family answers a mass erase with a message; where not, some
+    // parts send the acknowledge alone, and a message that does come is still read and judged.
+    bool massEraseAnswers;
+    std::span<const PacketRate> rates;  // slowest first
+};
+
 // One loader family: what its loader reaches and how long it takes.
 struct LoaderFamily {
     const char* name;
@@ -72,6 +88,7 @@ struct LoaderFamily {
     VersionSpan changeBaudRate;
     VersionSpan setMemoryOffset;       // the command that reaches memory above 64 KB
     std::span<const PartGroup> parts;  // matched in order, first match wins
+    const PacketLoaderFacts* packet;   // the packet loaders' facts; none for the ROM loader
 };
 
 // What the engine knows of the part it talks to: the family always, the part and its loader's
@@ -97,6 +114,9 @@ struct PartProfile {
 
 // The ROM bootstrap loader of the F1xx, F2xx and F4xx families.
 extern const LoaderFamily RomLoaderFamily;
+// The packet loaders: the flash loader of the 5xx and 6xx families, the FRAM loader of the FRxx.
+extern const LoaderFamily Flash5xxLoaderFamily;
+extern const LoaderFamily FramLoaderFamily;
 
 // The profile from what the loader told: the processor type ("F149", "F2274", "F413"; empty
 // while unknown) and the loader version bytes (0.0 while unknown).

@@ -133,6 +133,13 @@ LoaderAnswer RomLoaderProtocol::Exchange(const LoaderRequest& request, std::span
         // address field carries nothing and goes as 0; the loader then reaches offset << 16 plus
         // the 16-bit address of each later frame.
         return acknowledged(CommandSetMemoryOffset, 0, static_cast<uint16_t>(request.address >> 16), {}, 0);
+    case LoaderCommand::CrcCheck:
+    case LoaderCommand::Version:
+    case LoaderCommand::BufferSize:
+    case LoaderCommand::UnlockInfo:
+        // The packet loaders' requests: this loader has no such command, so nothing goes out.
+        link_.Fail(VantorFailureUsage, "The ROM bootstrap loader has no such command");
+        return LoaderAnswer::NotSent;
     }
     return LoaderAnswer::NotSent;
 }
