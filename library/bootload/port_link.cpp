@@ -60,12 +60,29 @@ LoaderAnswer CBootloadPort::Ask(const LoaderRequest& request, std::span<uint8_t>
     return answer;
 }
 
+namespace {
+// The requests whose address names memory, and so lies in a memory page: the password and the mass
+// erase carry the loader's own, in the first page. The rate settings ride in the address field
+// instead, and the requests of the packet loaders never reach a loader with memory pages.
+bool CarriesMemoryAddress(LoaderCommand command)
+{
+    switch (command) {
+    case LoaderCommand::Write:
+    case LoaderCommand::Read:
+    case LoaderCommand::MassErase:
+    case LoaderCommand::SegmentErase:
+    case LoaderCommand::MainOrInfoErase:
+    case LoaderCommand::Password:
+    case LoaderCommand::LoadPC:
+    case LoaderCommand::EraseCheck: return true;
+    default: return false;
+    }
+}
+}  // namespace
+
 std::optional<LoaderAnswer> CBootloadPort::ReachPageOf(const LoaderRequest& request)
 {
-    // Every request but these carries a memory address (the password and the mass erase the
-    // loader's own, in the first page); the rate settings ride in the address field instead.
-    const bool carriesAddress =
-        request.command != LoaderCommand::ChangeRate && request.command != LoaderCommand::SetMemoryOffset;
+    const bool carriesAddress = CarriesMemoryAddress(request.command);
     const uint32_t page = request.address >> 16;
     if (!profile_.hasMemoryOffset || !carriesAddress || memoryPage_ == page)
         return std::nullopt;
