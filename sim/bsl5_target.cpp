@@ -374,17 +374,19 @@ void Bsl5Target::HandlePacket(TimePoint time, TargetLink& link)
             SendMessage(bsl5::Success, link, "success");
             return;
         }
-        // A wrong password erases the part (SLAU319 section 3.6.2.2: the code flash, information
-        // memory kept; SLAU550 section 4.1.5.2 for the FRAM parts, which erase as their mass
-        // erase does and are silent meanwhile).
+        // A wrong password erases the part. SLAU319 section 3.6.2.2: the flash parts mass-erase
+        // the code flash, keep the information memory and answer "password error". SLAU550 Table
+        // 4-9 calls the FRAM parts' answer device dependent; TI's own FR2355 script waits 2 s after
+        // a wrong password "because the device does not give any response". The model: a FRAM
+        // part acknowledges the packet (the interface layer answers before the core looks at it),
+        // erases as its mass erase would (FR4xx, which has none: main memory only, our choice), sends
+        // no message and hears nothing for the erase pause.
         EraseForFamily();
         link.Note("password", "wrong: memory erased");
-        if (profile_.IsFram()) {
+        if (profile_.IsFram())
             busyUntil_ = time + profile_.erasePause;
-            SendMessage(bsl5::PasswordError, link, "password error", {}, profile_.erasePause);
-        } else {
+        else
             SendMessage(bsl5::PasswordError, link, "password error");
-        }
         return;
     }
     case bsl5::RxDataBlock:

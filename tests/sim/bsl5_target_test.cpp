@@ -291,13 +291,13 @@ TEST(Bsl5Target, WrongPasswordAndMassEraseAsEachFamilyDoes)
     const EraseCase cases[] = {
         {"F5438AWrongPassword", "F5438A", 0x5C00, true, Message(bsl5::PasswordError), true, false},
         {"F5438AMassErase", "F5438A", 0x5C00, false, Message(bsl5::Success), true, false},
-        {"FR5969WrongPassword", "FR5969", 0x4400, true, Message(bsl5::PasswordError), true, false},
+        {"FR5969WrongPasswordGivesNoMessage", "FR5969", 0x4400, true, AckOnly, true, false},
         {"FR5969MassEraseGivesNoAnswer", "FR5969", 0x4400, false, AckOnly, true, false},
-        {"FR2355WrongPassword", "FR2355", 0x8000, true, Message(bsl5::PasswordError), true, true},
+        {"FR2355WrongPasswordGivesNoMessage", "FR2355", 0x8000, true, AckOnly, true, true},
         {"FR2355MassEraseErasesInfo", "FR2355", 0x8000, false, Message(bsl5::Success), true, true},
-        {"FR4133WrongPassword", "FR4133", 0xC400, true, Message(bsl5::PasswordError), true, false},
+        {"FR4133WrongPasswordGivesNoMessage", "FR4133", 0xC400, true, AckOnly, true, false},
         {"FR4133HasNoMassErase", "FR4133", 0xC400, false, Message(bsl5::UnknownCommand), false, false},
-        {"FR5994WrongPassword", "FR5994", 0x4000, true, Message(bsl5::PasswordError), true, false},
+        {"FR5994WrongPasswordGivesNoMessage", "FR5994", 0x4000, true, AckOnly, true, false},
     };
     for (const EraseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,15 +324,19 @@ TEST(Bsl5Target, FramPartIsSilentWhileItErases)
         core.resize(33, 0xFF);
         return core;
     }()));
-    ASSERT_EQ(answer.size(), Message(bsl5::PasswordError).size());
-    EXPECT_LT(answer.front().due - sent, pause);  // the acknowledge at once
-    EXPECT_GE(answer.back().due - sent, pause);   // the message after the erase
+    ASSERT_EQ(answer.size(), 1u);  // the acknowledge, at once, and no message
+    EXPECT_EQ(answer.front().value, bsl5::Ack);
+    EXPECT_LT(answer.front().due - sent, pause);
     // During the pause (the host did not wait): nothing heard. After it, the erased password.
-    part.host.Wait(-pause / 2);
     EXPECT_EQ(part.Send(Core(bsl5::TxVersion)), Bytes{});
     part.host.Wait(pause);
     EXPECT_EQ(part.Unlock(), Message(bsl5::Success));
     EXPECT_EQ(part.Send(Core(bsl5::TxVersion)), Data({0x00, 0x08, 0x30, 0x70}));
+    // Its mass erase is silent the same way.
+    EXPECT_EQ(part.Send(Core(bsl5::MassErase)), AckOnly);
+    EXPECT_EQ(part.Unlock(), Bytes{});
+    part.host.Wait(pause);
+    EXPECT_EQ(part.Unlock(), Message(bsl5::Success));
 }
 
 TEST(Bsl5Target, AfterTheRateChangeOnlyTheNewRateIsHeard)
