@@ -8,14 +8,10 @@ namespace vantor::sim {
 std::string_view FamilyName(Bsl5Family family)
 {
     switch (family) {
-    case Bsl5Family::Flash5xx:
-        return "5xx/6xx flash";
-    case Bsl5Family::FramFr5:
-        return "FR5xx/FR6xx";
-    case Bsl5Family::FramFr23:
-        return "FR23xx";
-    case Bsl5Family::FramFr4:
-        return "FR4xx";
+    case Bsl5Family::Flash5xx: return "5xx/6xx flash";
+    case Bsl5Family::FramFr5: return "FR5xx/FR6xx";
+    case Bsl5Family::FramFr23: return "FR23xx";
+    case Bsl5Family::FramFr4: return "FR4xx";
     }
     return "?";
 }
@@ -23,24 +19,15 @@ std::string_view FamilyName(Bsl5Family family)
 std::string_view KindName(Bsl5MemoryKind kind)
 {
     switch (kind) {
-    case Bsl5MemoryKind::Absent:
-        return "absent";
-    case Bsl5MemoryKind::Peripherals:
-        return "peripherals";
-    case Bsl5MemoryKind::Ram:
-        return "RAM";
-    case Bsl5MemoryKind::LoaderArea:
-        return "loader memory";
-    case Bsl5MemoryKind::Descriptor:
-        return "device descriptor";
-    case Bsl5MemoryKind::InfoFlash:
-        return "information flash";
-    case Bsl5MemoryKind::MainFlash:
-        return "main flash";
-    case Bsl5MemoryKind::InfoFram:
-        return "information FRAM";
-    case Bsl5MemoryKind::MainFram:
-        return "main FRAM";
+    case Bsl5MemoryKind::Absent: return "absent";
+    case Bsl5MemoryKind::Peripherals: return "peripherals";
+    case Bsl5MemoryKind::Ram: return "RAM";
+    case Bsl5MemoryKind::LoaderArea: return "loader memory";
+    case Bsl5MemoryKind::Descriptor: return "device descriptor";
+    case Bsl5MemoryKind::InfoFlash: return "information flash";
+    case Bsl5MemoryKind::MainFlash: return "main flash";
+    case Bsl5MemoryKind::InfoFram: return "information FRAM";
+    case Bsl5MemoryKind::MainFram: return "main FRAM";
     }
     return "?";
 }
@@ -105,8 +92,8 @@ Bsl5Profile F5438A()
     return p;
 }
 
-Bsl5Profile Fram(std::string name, std::string description, Bsl5Family family, uint32_t descriptorLast,
-                 Bsl5Region ram, Bsl5Region main, uint16_t deviceId)
+Bsl5Profile Fram(std::string name, std::string description, Bsl5Family family, uint32_t descriptorLast, Bsl5Region ram,
+                 Bsl5Region main, uint16_t deviceId)
 {
     Bsl5Profile p;
     p.name = std::move(name);

@@ -18,18 +18,12 @@ std::string Hex(uint32_t value, int digits)
 uint32_t RateOfCode(uint8_t code)
 {
     switch (code) {
-    case 0x02:
-        return 9600;
-    case 0x03:
-        return 19200;
-    case 0x04:
-        return 38400;
-    case 0x05:
-        return 57600;
-    case 0x06:
-        return 115200;
-    default:
-        return 0;
+    case 0x02: return 9600;
+    case 0x03: return 19200;
+    case 0x04: return 38400;
+    case 0x05: return 57600;
+    case 0x06: return 115200;
+    default: return 0;
     }
 }
 
@@ -56,8 +50,7 @@ std::vector<uint8_t> Bsl5Packet(std::span<const uint8_t> core)
     return packet;
 }
 
-Bsl5Target::Bsl5Target(Bsl5Profile profile)
-    : profile_(std::move(profile)), memory_(profile_.AddressEnd(), 0xFF)
+Bsl5Target::Bsl5Target(Bsl5Profile profile) : profile_(std::move(profile)), memory_(profile_.AddressEnd(), 0xFF)
 {
     // As the part leaves the factory: memory erased, the device ID in its descriptor.
     const uint32_t id = profile_.descriptorIdAddress;
@@ -134,10 +127,8 @@ bool Bsl5Target::Writable(Bsl5MemoryKind kind) const
     case Bsl5MemoryKind::InfoFlash:
     case Bsl5MemoryKind::MainFlash:
     case Bsl5MemoryKind::InfoFram:
-    case Bsl5MemoryKind::MainFram:
-        return true;
-    default:
-        return false;
+    case Bsl5MemoryKind::MainFram: return true;
+    default: return false;
     }
 }
 
@@ -146,8 +137,8 @@ bool Bsl5Target::Write(uint32_t address, uint8_t value)
     const Bsl5MemoryKind kind = profile_.KindAt(address);
     if (!Writable(kind))
         return false;
-    const bool inInfoA = profile_.lockedInfoA && address >= *profile_.lockedInfoA &&
-                         address < *profile_.lockedInfoA + 128;
+    const bool inInfoA =
+        profile_.lockedInfoA && address >= *profile_.lockedInfoA && address < *profile_.lockedInfoA + 128;
     if (inInfoA && infoALocked_)
         return Read(address) == value;
     if (kind == Bsl5MemoryKind::InfoFlash || kind == Bsl5MemoryKind::MainFlash)
@@ -248,8 +239,7 @@ void Bsl5Target::Reject(uint8_t code, const std::string& why, TargetLink& link)
     link.Answer(answer, {}, "interface error " + Hex(code, 2));
 }
 
-void Bsl5Target::SendData(std::span<const uint8_t> data, TargetLink& link, std::string_view what,
-                          Duration processing)
+void Bsl5Target::SendData(std::span<const uint8_t> data, TargetLink& link, std::string_view what, Duration processing)
 {
     std::vector<uint8_t> core{bsl5::DataAnswer};
     core.insert(core.end(), data.begin(), data.end());
@@ -278,18 +268,12 @@ bool Bsl5Target::Known(uint8_t command) const
     case bsl5::TxDataBlock:
     case bsl5::TxVersion:
     case bsl5::RxDataBlockFast:
-    case bsl5::ChangeBaudRate:
-        return true;
-    case bsl5::EraseSegment:
-        return profile_.hasSegmentErase;
-    case bsl5::ToggleInfoLock:
-        return profile_.hasInfoLock;
-    case bsl5::MassErase:
-        return profile_.hasMassErase;
-    case bsl5::TxBufferSize:
-        return profile_.hasBufferSize;
-    default:
-        return false;
+    case bsl5::ChangeBaudRate: return true;
+    case bsl5::EraseSegment: return profile_.hasSegmentErase;
+    case bsl5::ToggleInfoLock: return profile_.hasInfoLock;
+    case bsl5::MassErase: return profile_.hasMassErase;
+    case bsl5::TxBufferSize: return profile_.hasBufferSize;
+    default: return false;
     }
 }
 
@@ -301,12 +285,9 @@ bool Bsl5Target::Protected(uint8_t command) const
     case bsl5::RxPassword:
     case bsl5::MassErase:
     case bsl5::TxBufferSize:
-    case bsl5::ChangeBaudRate:
-        return false;
-    case bsl5::TxVersion:
-        return profile_.versionProtected;
-    default:
-        return true;
+    case bsl5::ChangeBaudRate: return false;
+    case bsl5::TxVersion: return profile_.versionProtected;
+    default: return true;
     }
 }
 
@@ -354,8 +335,8 @@ void Bsl5Target::HandlePacket(TimePoint time, TargetLink& link)
         return;
     }
     const bool addressed = command == bsl5::RxDataBlock || command == bsl5::RxDataBlockFast ||
-                           command == bsl5::EraseSegment || command == bsl5::CrcCheck ||
-                           command == bsl5::LoadPc || command == bsl5::TxDataBlock;
+                           command == bsl5::EraseSegment || command == bsl5::CrcCheck || command == bsl5::LoadPc ||
+                           command == bsl5::TxDataBlock;
     const bool takesLength = command == bsl5::CrcCheck || command == bsl5::TxDataBlock;
     const std::size_t least = addressed ? (takesLength ? 6 : 4) : 1;
     if (core_.size() < least || (takesLength && core_.size() != 6)) {
@@ -366,8 +347,7 @@ void Bsl5Target::HandlePacket(TimePoint time, TargetLink& link)
 
     switch (command) {
     case bsl5::RxPassword: {
-        const bool right = core_.size() == 33 &&
-                           std::equal(core_.begin() + 1, core_.end(), memory_.begin() + 0xFFE0);
+        const bool right = core_.size() == 33 && std::equal(core_.begin() + 1, core_.end(), memory_.begin() + 0xFFE0);
         if (right) {
             unlocked_ = true;
             link.Note("password", "accepted");
@@ -396,8 +376,9 @@ void Bsl5Target::HandlePacket(TimePoint time, TargetLink& link)
         for (std::size_t i = 4; i < core_.size(); ++i)
             good = Write(address + static_cast<uint32_t>(i - 4), core_[i]) && good;
         statistics_.bytesWritten += core_.size() - 4;
-        link.Note(command == bsl5::RxDataBlock ? "write" : "fast write",
-                  Hex(address, 5) + ", " + std::to_string(core_.size() - 4) + " bytes" + (good ? "" : ", check failed"));
+        link.Note(command == bsl5::RxDataBlock ? "write" : "fast write", Hex(address, 5) + ", " +
+                                                                             std::to_string(core_.size() - 4) +
+                                                                             " bytes" + (good ? "" : ", check failed"));
         if (command == bsl5::RxDataBlock)
             SendMessage(good ? bsl5::Success : bsl5::WriteCheckFailed, link, good ? "success" : "write check failed");
         return;
@@ -459,8 +440,7 @@ void Bsl5Target::HandlePacket(TimePoint time, TargetLink& link)
         SendData(data, link, "buffer size");
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 

@@ -382,7 +382,9 @@ std::string MakeTarget(const Settings& settings, std::unique_ptr<Target>& target
         const bool asksRules = settings.lenient || !settings.strict.empty() || !settings.documented.empty();
         if (!asksFaults && !asksRules) {
             auto made = std::make_unique<Bsl5Target>(*generation);
-            load = [t = made.get()](uint32_t address, std::span<const uint8_t> bytes) { return t->Load(address, bytes); };
+            load = [t = made.get()](uint32_t address, std::span<const uint8_t> bytes) {
+                return t->Load(address, bytes);
+            };
             target = std::move(made);
         } else {
             return "the " + generation->name + " loader takes no fault or rule options yet";
@@ -412,8 +414,7 @@ std::string MakeTarget(const Settings& settings, std::unique_ptr<Target>& target
 }
 
 // The adapter with the target behind it, or the target wired directly; empty problem when made.
-std::string MakeDevice(const Settings& settings, std::unique_ptr<Target> target,
-                       std::unique_ptr<SerialDevice>& device)
+std::string MakeDevice(const Settings& settings, std::unique_ptr<Target> target, std::unique_ptr<SerialDevice>& device)
 {
     const WireTiming timing = settings.realTime ? WireTiming::RealTime(settings.baud) : WireTiming::Fast();
     if (settings.direct) {

@@ -180,16 +180,16 @@ TEST(Bsl5Target, ProtectedCommandsAnswerLockedUntilThePassword)
         Bytes unlocked;  // after it
         Bsl5State after;
     } cases[] = {
-        {"Write", "F5438A", Addressed(bsl5::RxDataBlock, 0x5C00, {1, 2}), Message(bsl5::Locked),
-         Message(bsl5::Success), Bsl5State::Loader},
+        {"Write", "F5438A", Addressed(bsl5::RxDataBlock, 0x5C00, {1, 2}), Message(bsl5::Locked), Message(bsl5::Success),
+         Bsl5State::Loader},
         {"Read", "F5438A", WithLength(bsl5::TxDataBlock, 0x5C00, 2), Message(bsl5::Locked), Data({0xFF, 0xFF}),
          Bsl5State::Loader},
-        {"EraseSegment", "F5438A", Addressed(bsl5::EraseSegment, 0x5C00), Message(bsl5::Locked),
-         Message(bsl5::Success), Bsl5State::Loader},
+        {"EraseSegment", "F5438A", Addressed(bsl5::EraseSegment, 0x5C00), Message(bsl5::Locked), Message(bsl5::Success),
+         Bsl5State::Loader},
         {"InfoLock", "F5438A", Core(bsl5::ToggleInfoLock), Message(bsl5::Locked), Message(bsl5::Success),
          Bsl5State::Loader},
-        {"CrcCheck", "F5438A", WithLength(bsl5::CrcCheck, 0x5C00, 4), Message(bsl5::Locked),
-         CrcData(Filled(4, 0xFF)), Bsl5State::Loader},
+        {"CrcCheck", "F5438A", WithLength(bsl5::CrcCheck, 0x5C00, 4), Message(bsl5::Locked), CrcData(Filled(4, 0xFF)),
+         Bsl5State::Loader},
         {"FastWriteIsSilent", "F5438A", Addressed(bsl5::RxDataBlockFast, 0x5C00, {1, 2}), AckOnly, AckOnly,
          Bsl5State::Loader},
         {"LoadPc", "F5438A", Addressed(bsl5::LoadPc, 0x5C00), AckOnly, AckOnly, Bsl5State::Program},

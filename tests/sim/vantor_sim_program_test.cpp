@@ -379,7 +379,8 @@ TEST(VantorSimProgram, ServesThePacketLoaderOfTheNewerParts)
             return host.Read(answerSize);
         };
         // TI's example: TX buffer size, answered 0x0104.
-        EXPECT_EQ(send({bsl5::TxBufferSize}, 9), (std::vector<uint8_t>{0x00, 0x80, 0x03, 0x00, 0x3A, 0x04, 0x01, 0x1D, 0x12}));
+        EXPECT_EQ(send({bsl5::TxBufferSize}, 9),
+                  (std::vector<uint8_t>{0x00, 0x80, 0x03, 0x00, 0x3A, 0x04, 0x01, 0x1D, 0x12}));
         std::vector<uint8_t> password{bsl5::RxPassword};
         password.resize(33, 0xFF);
         EXPECT_EQ(send(password, 8), (std::vector<uint8_t>{0x00, 0x80, 0x02, 0x00, 0x3B, 0x00, 0x60, 0xC4}));

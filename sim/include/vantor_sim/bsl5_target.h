@@ -59,8 +59,8 @@ inline constexpr uint8_t LengthExceedsBuffer = 0x08;
 enum class Bsl5State { Off, Reset, Program, Loader };
 
 struct Bsl5Statistics {
-    uint64_t packets = 0;  // well-formed packets
-    uint64_t rejected = 0;  // packets the interface layer refused (51-56)
+    uint64_t packets = 0;     // well-formed packets
+    uint64_t rejected = 0;    // packets the interface layer refused (51-56)
     uint64_t massErases = 0;  // including those a wrong password caused
     uint64_t segmentErases = 0;
     uint64_t bytesWritten = 0;
