@@ -81,7 +81,7 @@ Bsl5Profile F5438A()
     // F5438A data sheet, memory organization: RAM 0x1C00-0x5BFF, flash 0x5C00-0x45BFF.
     p.regions.push_back({K::Ram, 0x1C00, 0x5BFF, 0});
     p.regions.push_back({K::MainFlash, 0x5C00, 0x45BFF, 512});
-    p.deviceId = 0x8005;
+    p.deviceId = 0x8005;  // SLAS655 (F5438A data sheet), Table 9-59: 05h at 01A04h, 80h at 01A05h
     // Vendor TI, interpreter and interface as chosen here (TI lists no figure per part); API 00
     // for a flash loader, interface 5x for USCI UART (SLAU319 section 3.7.3).
     p.version = {0x00, 0x07, 0x00, 0x50};
@@ -115,7 +115,9 @@ std::vector<Bsl5Profile> MakeProfiles()
 {
     std::vector<Bsl5Profile> profiles;
     profiles.push_back(F5438A());
-    // Data sheets, memory organization: main FRAM with the interrupt vectors at its top.
+    // Data sheets, memory organization: main FRAM with the interrupt vectors at its top. Device IDs:
+    // FR5969 SLAS704 Table 6-63, FR5994 SLASE54 Table 9-39; FR2355 and FR4133 as we read their data
+    // sheets' device descriptor tables, not checked against them again here.
     profiles.push_back(Fram("FR5969", "64 KB FRAM, 2 KB RAM, eUSCI UART loader", Bsl5Family::FramFr5, 0x1AFF,
                             {K::Ram, 0x1C00, 0x23FF, 0}, {K::MainFram, 0x4400, 0x13FFF, 0}, 0x8169));
     profiles.push_back(Fram("FR2355", "32 KB FRAM, 4 KB RAM, eUSCI UART loader", Bsl5Family::FramFr23, 0x1A7F,

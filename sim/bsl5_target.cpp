@@ -52,7 +52,10 @@ std::vector<uint8_t> Bsl5Packet(std::span<const uint8_t> core)
 
 Bsl5Target::Bsl5Target(Bsl5Profile profile) : profile_(std::move(profile)), memory_(profile_.AddressEnd(), 0xFF)
 {
-    // As the part leaves the factory: memory erased, the device ID in its descriptor.
+    // As the part leaves the factory: memory erased, the descriptor's info block (info length and
+    // CRC length 06h at 01A00h, as every data sheet here gives them) with the device ID.
+    memory_[0x1A00] = 0x06;
+    memory_[0x1A01] = 0x06;
     const uint32_t id = profile_.descriptorIdAddress;
     memory_[id] = static_cast<uint8_t>(profile_.deviceId);
     memory_[id + 1] = static_cast<uint8_t>(profile_.deviceId >> 8);
