@@ -10,7 +10,8 @@ seconds="${VANTOR_FUZZ_SECONDS:-20}"
 cmake --preset fuzz
 cmake --build --preset fuzz
 
-for reader in text_hex_file intel_hex_file srecord srecord_file elf part_fit sim_loader image_frames image_segments packet_answers; do
+for reader in text_hex_file intel_hex_file srecord srecord_file elf part_fit sim_loader sim_packet_loader image_frames \
+  image_segments packet_answers; do
   # New inputs go to a scratch corpus in the build tree; the committed seeds stay as they are.
   work="build/fuzz/corpus/${reader}"
   mkdir -p "$work"

@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include "vantor_sim/adapter.h"
+#include "vantor_sim/bsl5_target.h"
 #include "vantor_sim/direct_wiring.h"
 #include "vantor_sim/loader_options.h"
 #include "vantor_sim/msp430_target.h"
@@ -131,6 +132,11 @@ void ListDevices()
         std::printf("%-10s type %02X %02X %02X, loader %X.%02X  %s%s\n", profile.name.c_str(), profile.typeBytes[0],
                     profile.typeBytes[1], profile.typeBytes[2], profile.versionMajor, profile.versionMinor,
                     profile.description.c_str(), &profile == &DefaultMsp430Profile() ? " (default)" : "");
+    }
+    for (const Bsl5Profile& profile : Bsl5Profiles()) {
+        std::printf("%-10s ID %04X, %s loader %02X %02X %02X %02X  %s\n", profile.name.c_str(), profile.deviceId,
+                    std::string(FamilyName(profile.family)).c_str(), profile.version[0], profile.version[1],
+                    profile.version[2], profile.version[3], profile.description.c_str());
     }
 }
 
@@ -268,10 +274,12 @@ void AddWiringOptions(CLI::App& app, Settings& settings)
 void AddTargetOptions(CLI::App& app, Settings& settings)
 {
     app.add_option("--device", settings.device, "Target profile (default " + settings.device + "; see --list-devices)")
-        ->type_name(Msp430ProfileNames())
+        ->type_name(Msp430ProfileNames() + "|" + Bsl5ProfileNames())
         ->check([](const std::string& name) {
-            return FindMsp430Profile(name) ? std::string()
-                                           : "unknown device '" + name + "'; expected one of " + Msp430ProfileNames();
+            return FindMsp430Profile(name) || FindBsl5Profile(name)
+                       ? std::string()
+                       : "unknown device '" + name + "'; expected one of " + Msp430ProfileNames() + "|" +
+                             Bsl5ProfileNames();
         });
     app.add_flag("--list-devices", settings.listDevices, "List the target profiles and exit");
     app.add_flag("--lenient", settings.lenient,
@@ -362,31 +370,51 @@ std::string ParseFaults(const Settings& settings, BslFaults& faults)
 }
 
 // The target the options describe, with its loads in place; empty problem when all went well.
-std::string MakeTarget(const Settings& settings, std::unique_ptr<Msp430Target>& target)
+std::string MakeTarget(const Settings& settings, std::unique_ptr<Target>& target)
 {
-    BslFaults faults;
-    if (std::string problem = ParseFaults(settings, faults); !problem.empty())
-        return problem;
-    Msp430Profile profile = *FindMsp430Profile(settings.device);
-    if (settings.lenient)
-        profile.options = LoaderOptions::Lenient();
-    ParseStrictness(settings.strict, profile.options);
-    ParseDocumentedAnswers(settings.documented, profile.options);
-    target = std::make_unique<Msp430Target>(profile, faults);
+    std::function<bool(uint32_t, std::span<const uint8_t>)> load;
+    if (const Bsl5Profile* generation = FindBsl5Profile(settings.device)) {
+        // The packet loader of the 5xx/6xx and FRxx parts has no fault injection or rule switches
+        // yet: refuse them rather than serve a target that quietly ignores them.
+        const bool asksFaults = settings.silent || settings.silentFrom != 0 || settings.ignoreRateChange ||
+                                !settings.refuseFrame.empty() || !settings.wrongSync.empty() ||
+                                !settings.readFault.empty() || !settings.bslDelay.empty();
+        const bool asksRules = settings.lenient || !settings.strict.empty() || !settings.documented.empty();
+        if (!asksFaults && !asksRules) {
+            auto made = std::make_unique<Bsl5Target>(*generation);
+            load = [t = made.get()](uint32_t address, std::span<const uint8_t> bytes) {
+                return t->Load(address, bytes);
+            };
+            target = std::move(made);
+        } else {
+            return "the " + generation->name + " loader takes no fault or rule options yet";
+        }
+    } else {
+        BslFaults faults;
+        if (std::string problem = ParseFaults(settings, faults); !problem.empty())
+            return problem;
+        Msp430Profile profile = *FindMsp430Profile(settings.device);
+        if (settings.lenient)
+            profile.options = LoaderOptions::Lenient();
+        ParseStrictness(settings.strict, profile.options);
+        ParseDocumentedAnswers(settings.documented, profile.options);
+        auto made = std::make_unique<Msp430Target>(profile, faults);
+        load = [t = made.get()](uint32_t address, std::span<const uint8_t> bytes) { return t->Load(address, bytes); };
+        target = std::move(made);
+    }
     for (const std::string& text : settings.loads) {
-        BinaryLoad load;
-        if (std::string problem = ReadBinaryLoad(text, load); !problem.empty())
+        BinaryLoad binary;
+        if (std::string problem = ReadBinaryLoad(text, binary); !problem.empty())
             return "--load-bin: " + problem;
-        if (!target->Load(load.address, load.bytes))
-            return "--load-bin: '" + load.path + "' reaches memory that the " + std::string(target->Name()) +
+        if (!load(binary.address, binary.bytes))
+            return "--load-bin: '" + binary.path + "' reaches memory that the " + std::string(target->Name()) +
                    " does not have";
     }
     return {};
 }
 
 // The adapter with the target behind it, or the target wired directly; empty problem when made.
-std::string MakeDevice(const Settings& settings, std::unique_ptr<Msp430Target> target,
-                       std::unique_ptr<SerialDevice>& device)
+std::string MakeDevice(const Settings& settings, std::unique_ptr<Target> target, std::unique_ptr<SerialDevice>& device)
 {
     const WireTiming timing = settings.realTime ? WireTiming::RealTime(settings.baud) : WireTiming::Fast();
     if (settings.direct) {
@@ -420,8 +448,10 @@ bool WriteTargetDump(SerialDevice& device, const std::string& path)
 {
     std::vector<uint8_t> memory;
     device.WithTarget([&](Target& t) {
-        const auto& target = static_cast<Msp430Target&>(t);
-        memory = target.Dump(0, target.Memory().End());
+        if (const auto* generation = dynamic_cast<const Bsl5Target*>(&t))
+            memory = generation->Dump(0, generation->End());
+        else if (const auto* target = dynamic_cast<const Msp430Target*>(&t))
+            memory = target->Dump(0, target->Memory().End());
     });
     return WriteDump(path, memory);
 }
@@ -486,7 +516,7 @@ static int Run(int argc, char** argv)
         ListDevices();
         return 0;
     }
-    std::unique_ptr<Msp430Target> target;
+    std::unique_ptr<Target> target;
     std::unique_ptr<SerialDevice> device;
     std::string problem = MakeTarget(settings, target);
     if (problem.empty())

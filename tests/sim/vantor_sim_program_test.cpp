@@ -18,6 +18,7 @@
 
 #include "sim/serial_host.h"
 #include "support/scratch_folder.h"
+#include "vantor_sim/bsl5_target.h"
 #include "vantor_sim/bsl_frame.h"
 #include "vantor_sim/identification.h"
 
@@ -344,6 +345,69 @@ TEST(VantorSimProgram, RefusesBadOptions)
         const int status = sim.Wait();
         EXPECT_NE(status, 0);
         EXPECT_NE(status, -1);
+    }
+}
+
+// The 5xx/6xx and FRxx packet loader served on a pseudo-terminal: --list-devices names it, loads and
+// dumps reach its memory above 64 KB, and the options it does not model yet are refused.
+TEST(VantorSimProgram, ServesThePacketLoaderOfTheNewerParts)
+{
+    {
+        SimProcess list({"--list-devices"});
+        std::string lines;
+        for (std::string line = list.FirstLine(); !line.empty(); line = list.FirstLine())
+            lines += line + "\n";
+        EXPECT_EQ(list.Wait(), 0);
+        EXPECT_NE(lines.find("F5438A     ID 8005, 5xx/6xx flash loader 00 07 00 50"), std::string::npos) << lines;
+        EXPECT_NE(lines.find("FR2355     ID 830C, FR23xx loader 00 08 30 70"), std::string::npos) << lines;
+    }
+    const test::ScratchFolder dir{"vantor-sim-program"};
+    const std::filesystem::path image = dir / "image.bin";
+    const std::filesystem::path dump = dir / "memory.dump";
+    const std::vector<uint8_t> loaded{0xDE, 0xAD, 0xBE, 0xEF};
+    std::ofstream(image, std::ios::binary) << Text(loaded);
+
+    SimProcess sim({"--direct", "--start-in-loader", "--device", "f5438a", "--load-bin", "45BFC:" + image.string(),
+                    "--dump", dump.string()});
+    const std::string path = sim.FirstLine();
+    ASSERT_FALSE(path.empty());
+    {
+        SerialHost host(path);
+        ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+        auto send = [&](const std::vector<uint8_t>& core, std::size_t answerSize) {
+            EXPECT_TRUE(host.Write(Text(Bsl5Packet(core))));
+            return host.Read(answerSize);
+        };
+        // TI's example: TX buffer size, answered 0x0104.
+        EXPECT_EQ(send({bsl5::TxBufferSize}, 9),
+                  (std::vector<uint8_t>{0x00, 0x80, 0x03, 0x00, 0x3A, 0x04, 0x01, 0x1D, 0x12}));
+        std::vector<uint8_t> password{bsl5::RxPassword};
+        password.resize(33, 0xFF);
+        EXPECT_EQ(send(password, 8), (std::vector<uint8_t>{0x00, 0x80, 0x02, 0x00, 0x3B, 0x00, 0x60, 0xC4}));
+        const std::vector<uint8_t> read = send({bsl5::TxDataBlock, 0xFC, 0x5B, 0x04, 0x04, 0x00}, 1 + 4 + 4 + 2);
+        ASSERT_EQ(read.size(), 11u);  // acknowledge, 80 NL NH 3A, the data, the checksum
+        EXPECT_EQ(std::vector<uint8_t>(read.begin() + 5, read.begin() + 9), loaded);
+        EXPECT_EQ(send({bsl5::RxDataBlock, 0x00, 0x00, 0x01, 0x12, 0x34}, 8).size(), 8u);
+    }
+    EXPECT_EQ(sim.Stop(SIGTERM), 0);
+    std::ifstream file(dump, std::ios::binary);
+    const std::vector<uint8_t> memory{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(memory.size(), 0x45C00u);
+    EXPECT_EQ(std::vector<uint8_t>(memory.begin() + 0x10000, memory.begin() + 0x10002),
+              (std::vector<uint8_t>{0x12, 0x34}));
+    EXPECT_EQ(std::vector<uint8_t>(memory.begin() + 0x1A04, memory.begin() + 0x1A06),
+              (std::vector<uint8_t>{0x05, 0x80}));
+
+    const std::vector<std::vector<std::string>> refused{
+        {"--device", "FR5969", "--silent"},
+        {"--device", "FR5969", "--lenient"},
+        {"--device", "F5438A", "--load-bin", "50000:" VANTOR_SIM_PATCH_FILE},  // past its flash
+    };
+    for (const auto& options : refused) {
+        SCOPED_TRACE(options.back());
+        SimProcess bad(options);
+        EXPECT_TRUE(bad.FirstLine().empty());
+        EXPECT_EQ(bad.Wait(), 2);
     }
 }
 
