@@ -73,6 +73,10 @@ public:
     // 0 with the serial port's text when a line request fails; the wiring is set either way.
     int SetWiring(const TargetWiring& wiring);
     const TargetWiring& Wiring() const { return wiring_; }
+    // The loader generation the port speaks to: its protocol and its profile. The part and the
+    // password known so far belonged to the other generation and are forgotten. Sends nothing.
+    void SetLoaderFamily(const LoaderFamily& family);
+    const LoaderFamily& ChosenLoaderFamily() const { return Family(); }
 
     // Whether the loader listens (the ROM loader: a sync byte and its acknowledge); mass erase
     // and the password request.
@@ -259,6 +263,9 @@ private:
     // A target start's end: the session it left (frame sequence, sync, whether anything was heard
     // since), 0 when the start failed.
     int RestartSession(const std::optional<SessionRestart>& restart);
+    // The packet loaders are started and carried by direct wiring only: the adapter's letter
+    // commands start the ROM loader. 0 with a text that names action, before anything is sent.
+    int RefuseAdapterForPacketLoader(const char* action);
     AccessHost host_{*this};
     std::unique_ptr<TargetAccess> access_;
 

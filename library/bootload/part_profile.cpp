@@ -192,7 +192,6 @@ constexpr uint32_t Reach24Bits = 0x1000000;
 constexpr VersionSpan NoVersions = {0, 0};
 }  // namespace
 
-// Not chosen by the port yet: reached only by the packet protocol's own tests.
 const LoaderFamily Flash5xxLoaderFamily = {
     .name = "flash bootstrap loader (F5xx, F6xx)",
     // SLAU319 chapter 3, Table 3-5: the address fields AL, AM, AH, 24 bits.
@@ -282,8 +281,9 @@ PartProfile ProfileFor(const LoaderFamily& family, const std::string& processorT
     profile.reachEnd = family.addressLimit;
     profile.versionKnown = major != 0 || minor != 0;
     profile.version = static_cast<uint16_t>(major << 8 | minor);
-    // Loaders up to 1.10 need the patch; so does a loader whose version is not known yet.
-    profile.needsPatch = major <= 1 && minor <= 0x10;
+    // ROM loaders up to 1.10 need the patch; so does a ROM loader whose version is not known yet.
+    // The packet loaders never do, their version known or not.
+    profile.needsPatch = family.packet == nullptr && major <= 1 && minor <= 0x10;
     const auto part = std::find_if(family.parts.begin(), family.parts.end(),
                                    [&](const PartGroup& group) { return processorType.starts_with(group.typePrefix); });
     profile.infoSegmentSize = family.infoSegmentSize;

@@ -66,6 +66,10 @@ int CBootloadPort::GetPasswordData(uint8_t* buffer, uint32_t size, int32_t& coun
 
 int CBootloadPort::SetPatchFile(const std::string& path)
 {
+    // The patch mends the ROM loader 1.10; the packet loaders have nothing it could mend, and
+    // its code written into their memory would only be a program nobody asked for.
+    if (Family().packet != nullptr)
+        return Fail(VantorFailureUsage, Format("The %s needs no patch: patch file not taken", Family().name));
     DiscardPatch();
     auto image = std::make_unique<CTextHexFile>();
     if (!image->Open(path, 1))

@@ -4,6 +4,7 @@
 
 #include "bootload/adapter_access.h"
 #include "bootload/bootload_port.h"
+#include "bootload/packet_loader_protocol.h"
 #include "bootload/rom_loader_protocol.h"
 #include "platform/format.h"
 #include "platform/stop_request.h"
@@ -26,6 +27,19 @@ CBootloadPort::CBootloadPort()
 }
 
 CBootloadPort::~CBootloadPort() = default;
+
+void CBootloadPort::SetLoaderFamily(const LoaderFamily& family)
+{
+    if (family.packet != nullptr)
+        protocol_ = std::make_unique<PacketLoaderProtocol>(link_, family);
+    else
+        protocol_ = std::make_unique<RomLoaderProtocol>(link_, family);
+    profile_.family = &family;
+    DiscardPatch();
+    password_.fill(0xFF);
+    memoryPage_ = 0;
+    ClearTargetInfo();
+}
 
 int CBootloadPort::Fail(int32_t kind, std::string text)
 {

@@ -46,10 +46,22 @@ int CBootloadPort::GetAdapterInfo(uint16_t& version, uint32_t& serialNumber) con
     return 1;
 }
 
+int CBootloadPort::RefuseAdapterForPacketLoader(const char* action)
+{
+    if (wiring_.direct || Family().packet == nullptr)
+        return 1;
+    return Fail(VantorFailureUsage,
+                Format("The %s is reached through direct wiring only: the bootloader adapter's %s is the ROM "
+                       "loader's; nothing sent",
+                       Family().name, action));
+}
+
 int CBootloadPort::InitializeTarget(int powerOffFirst)
 {
     if (commPort_ == nullptr)
         return Fail(VantorFailureUsage, "InitializeTarget() called while comm port closed");
+    if (!RefuseAdapterForPacketLoader("loader start"))
+        return 0;
     return RestartSession(access_->InitializeTarget(powerOffFirst == 1));
 }
 
@@ -57,6 +69,8 @@ int CBootloadPort::ResetTarget()
 {
     if (commPort_ == nullptr)
         return Fail(VantorFailureUsage, "ResetTarget() called while comm port closed");
+    if (!RefuseAdapterForPacketLoader("reset"))
+        return 0;
     return RestartSession(access_->ResetTarget());
 }
 
@@ -74,6 +88,8 @@ int CBootloadPort::PowerOff()
 {
     if (commPort_ == nullptr)
         return Fail(VantorFailureUsage, "PowerOff() called while comm port closed");
+    if (!RefuseAdapterForPacketLoader("supply switch"))
+        return 0;
     return access_->SwitchSupply(false, quiet_ != 0);
 }
 
@@ -81,6 +97,8 @@ int CBootloadPort::PowerOn()
 {
     if (commPort_ == nullptr)
         return Fail(VantorFailureUsage, "PowerOn() called while comm port closed");
+    if (!RefuseAdapterForPacketLoader("supply switch"))
+        return 0;
     return access_->SwitchSupply(true, quiet_ != 0);
 }
 

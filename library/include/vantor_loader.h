@@ -128,6 +128,48 @@ VANTOR_API int GetFlashSegments_VANTOR(VantorFlashSegments* segments);
  * does, where the loader has it. May be ended by RequestStop_VANTOR before any of its frames. */
 VANTOR_API int EraseMainOrInfo_VANTOR(uint32_t address);
 
+/* The bootstrap loader generation the port speaks to. vantor.h's 31 functions speak the ROM
+ * loader of the F1xx, F2xx and F4xx parts (VantorLoaderFamilyRom, the default). The 5xx/6xx parts
+ * carry a flash bootstrap loader and the FRxx parts a FRAM bootstrap loader that both speak another
+ * protocol: packets with a CRC-16 and 24-bit addresses, a one-byte acknowledge, then a data or
+ * message packet (TI's SLAU319 chapter 3, SLAU550 chapter 4). With one of these chosen, the same
+ * functions reach the newer parts through direct wiring (vantor_wiring.h):
+ * InitializeTarget_VANTOR drives the same entry sequence on the lines; SetPasswordData_VANTOR sends
+ * the 32-byte password (the bytes from FFE0, 32 x FF on a blank part) and reads the device
+ * descriptor at 1A00, whose device ID becomes the processor type ("8105"); RxData_VANTOR,
+ * TxData_VANTOR and VerifyData_VANTOR take addresses up to FFFFFF; MassErase_VANTOR sends the
+ * loader's mass erase. A refusal of the loader's is told by its own text, "BSL answered 05: password
+ * error" for a wrong password (on these parts a wrong password also erases the program: send the
+ * erased password only to a part known blank or meant to be erased), with the kind
+ * VantorFailureRefused.
+ * What does not carry over to the newer loaders is refused before anything is sent: the patch
+ * (SetPatchFile_VANTOR: "The FRAM bootstrap loader (FR2xx, FR4xx, FR5xx, FR6xx) needs no patch:
+ * patch file not taken"; IsPatchRequired_VANTOR says 0), and, through the bootloader adapter,
+ * InitializeTarget_VANTOR, ResetTarget_VANTOR, PowerOn_VANTOR and PowerOff_VANTOR ("The flash
+ * bootstrap loader (F5xx, F6xx) is reached through direct wiring only: the bootloader adapter's
+ * supply switch is the ROM loader's; nothing sent"). The loader's version is not read yet: the
+ * additions above that need it fail as before a password.
+ * VantorLoaderFamilyAutomatic (telling the generation from the loader's answers) is not built yet
+ * and is refused. */
+enum {
+    VantorLoaderFamilyRom = 0,       /* F1xx, F2xx, F4xx: the ROM bootstrap loader */
+    VantorLoaderFamilyFlash5xx = 1,  /* F5xx, F6xx: the flash bootstrap loader */
+    VantorLoaderFamilyFram = 2,      /* FR2xx, FR4xx, FR5xx, FR6xx: the FRAM bootstrap loader */
+    VantorLoaderFamilyAutomatic = 3  /* reserved: refused for now */
+};
+
+/* Chooses the loader generation for this process: kept, like the wiring, for every port
+ * Open_VANTOR opens from now on, and set on the open port at once (which then forgets the part and
+ * password it knew: the next SetPasswordData_VANTOR tells them anew). Sends nothing. Fails with an
+ * unknown value ("SetLoaderFamily_VANTOR() called with an unknown loader family 7") and for
+ * VantorLoaderFamilyAutomatic ("SetLoaderFamily_VANTOR(): automatic choice of the loader family is
+ * not available yet"), the choice then unchanged. */
+VANTOR_API int SetLoaderFamily_VANTOR(int32_t family);
+
+/* The loader generation chosen, in *family (VantorLoaderFamilyRom until one is chosen). Fails with
+ * a NULL pointer. */
+VANTOR_API int GetLoaderFamily_VANTOR(int32_t* family);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,10 +1,15 @@
 // The exports of vantor_loader.h.
 #include "interface/library_state.h"
+#include "platform/format.h"
 #include "vantor_loader.h"
 
+using vantor::CatchAll;
 using vantor::CBootloadPort;
+using vantor::Exclusive;
 using vantor::Guarded;
 using vantor::GuardedStoppable;
+using vantor::LibraryState;
+using vantor::LoaderFamily;
 
 extern "C" {
 
@@ -70,6 +75,54 @@ VANTOR_API int EraseMainOrInfo_VANTOR(uint32_t address)
 {
     return GuardedStoppable("EraseMainOrInfo_VANTOR",
                             [&](CBootloadPort& port) { return port.EraseMainOrInfo(address); });
+}
+
+VANTOR_API int SetLoaderFamily_VANTOR(int32_t family)
+{
+    return Exclusive("SetLoaderFamily_VANTOR", 0, [&] {
+        return CatchAll([&] {
+            LibraryState& state = LibraryState::Instance();
+            const LoaderFamily* chosen = nullptr;
+            switch (family) {
+            case VantorLoaderFamilyRom:
+                chosen = &vantor::RomLoaderFamily;
+                break;
+            case VantorLoaderFamilyFlash5xx:
+                chosen = &vantor::Flash5xxLoaderFamily;
+                break;
+            case VantorLoaderFamilyFram:
+                chosen = &vantor::FramLoaderFamily;
+                break;
+            case VantorLoaderFamilyAutomatic:
+                state.SetLastError(VantorFailureUsage,
+                                   "SetLoaderFamily_VANTOR(): automatic choice of the loader family is not available yet");
+                return 0;
+            default:
+                state.SetLastError(VantorFailureUsage,
+                                   vantor::Format("SetLoaderFamily_VANTOR() called with an unknown loader family %ld",
+                                                  static_cast<long>(family)));
+                return 0;
+            }
+            state.LoaderFamilyChoice() = family;
+            state.ChosenLoaderFamily() = chosen;
+            if (CBootloadPort* port = state.Port())
+                port->SetLoaderFamily(*chosen);
+            return 1;
+        });
+    });
+}
+
+VANTOR_API int GetLoaderFamily_VANTOR(int32_t* family)
+{
+    return Exclusive("GetLoaderFamily_VANTOR", 0, [&] {
+        LibraryState& state = LibraryState::Instance();
+        if (family == nullptr) {
+            state.SetLastError(VantorFailureUsage, "GetLoaderFamily_VANTOR() called with a NULL family");
+            return 0;
+        }
+        *family = state.LoaderFamilyChoice();
+        return 1;
+    });
 }
 
 }  // extern "C"

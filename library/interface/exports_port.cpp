@@ -56,6 +56,7 @@ VANTOR_API int Open_VANTOR(const char* portName, int32_t baudRate)
             }
             // A wiring chosen with SetWiring_VANTOR puts its lines at rest; a port without modem
             // lines fails that later, in the operations that need them.
+            state.Port()->SetLoaderFamily(*state.ChosenLoaderFamily());
             state.Port()->SetWiring(state.Wiring());
             state.Port()->PowerOff();
             return 1;

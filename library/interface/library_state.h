@@ -42,6 +42,10 @@ public:
     // that Open_VANTOR creates, as the registration is.
     TargetWiring& Wiring() { return wiring_; }
     int32_t& WiringFlags() { return wiringFlags_; }
+    // The loader generation SetLoaderFamily_VANTOR chose (a VantorLoaderFamily value) and its
+    // family row; handed to every port object that Open_VANTOR creates, as the wiring is.
+    int32_t& LoaderFamilyChoice() { return loaderFamilyChoice_; }
+    const LoaderFamily*& ChosenLoaderFamily() { return loaderFamily_; }
 
     // The thread whose call runs: taken by the outermost export of a call and given back when it
     // returns. A call from the same thread while it runs (code run from the window's dispatch
@@ -64,6 +68,8 @@ private:
     platform::Registration registration_;
     TargetWiring wiring_;
     int32_t wiringFlags_ = 0;
+    int32_t loaderFamilyChoice_ = 0;
+    const LoaderFamily* loaderFamily_ = &RomLoaderFamily;
     std::atomic<std::thread::id> callOwner_{};
 };
 
