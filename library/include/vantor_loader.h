@@ -152,10 +152,10 @@ VANTOR_API int EraseMainOrInfo_VANTOR(uint32_t address);
  * VantorLoaderFamilyAutomatic (telling the generation from the loader's answers) is not built yet
  * and is refused. */
 enum {
-    VantorLoaderFamilyRom = 0,       /* F1xx, F2xx, F4xx: the ROM bootstrap loader */
-    VantorLoaderFamilyFlash5xx = 1,  /* F5xx, F6xx: the flash bootstrap loader */
-    VantorLoaderFamilyFram = 2,      /* FR2xx, FR4xx, FR5xx, FR6xx: the FRAM bootstrap loader */
-    VantorLoaderFamilyAutomatic = 3  /* reserved: refused for now */
+    VantorLoaderFamilyRom = 0,      /* F1xx, F2xx, F4xx: the ROM bootstrap loader */
+    VantorLoaderFamilyFlash5xx = 1, /* F5xx, F6xx: the flash bootstrap loader */
+    VantorLoaderFamilyFram = 2,     /* FR2xx, FR4xx, FR5xx, FR6xx: the FRAM bootstrap loader */
+    VantorLoaderFamilyAutomatic = 3 /* reserved: refused for now */
 };
 
 /* Chooses the loader generation for this process: kept, like the wiring, for every port

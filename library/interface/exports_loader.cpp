@@ -84,18 +84,13 @@ VANTOR_API int SetLoaderFamily_VANTOR(int32_t family)
             LibraryState& state = LibraryState::Instance();
             const LoaderFamily* chosen = nullptr;
             switch (family) {
-            case VantorLoaderFamilyRom:
-                chosen = &vantor::RomLoaderFamily;
-                break;
-            case VantorLoaderFamilyFlash5xx:
-                chosen = &vantor::Flash5xxLoaderFamily;
-                break;
-            case VantorLoaderFamilyFram:
-                chosen = &vantor::FramLoaderFamily;
-                break;
+            case VantorLoaderFamilyRom: chosen = &vantor::RomLoaderFamily; break;
+            case VantorLoaderFamilyFlash5xx: chosen = &vantor::Flash5xxLoaderFamily; break;
+            case VantorLoaderFamilyFram: chosen = &vantor::FramLoaderFamily; break;
             case VantorLoaderFamilyAutomatic:
-                state.SetLastError(VantorFailureUsage,
-                                   "SetLoaderFamily_VANTOR(): automatic choice of the loader family is not available yet");
+                state.SetLastError(
+                    VantorFailureUsage,
+                    "SetLoaderFamily_VANTOR(): automatic choice of the loader family is not available yet");
                 return 0;
             default:
                 state.SetLastError(VantorFailureUsage,

@@ -150,8 +150,7 @@ TEST_P(PacketLoader, EntersUnlocksWritesReadsBackAndMassErases)
     EXPECT_EQ(IsPatchRequired_VANTOR(), 0) << "the packet loaders never take the patch";
 
     const std::vector<uint8_t> block = Pattern(256);
-    ASSERT_EQ(TxData_VANTOR(part.blockAddress, block.data(), static_cast<uint32_t>(block.size()), 1), 1)
-        << LastError();
+    ASSERT_EQ(TxData_VANTOR(part.blockAddress, block.data(), static_cast<uint32_t>(block.size()), 1), 1) << LastError();
     EXPECT_EQ(board.Target().Dump(part.blockAddress, block.size()), block);
     std::vector<uint8_t> read(block.size(), 0);
     uint32_t received = 0;
