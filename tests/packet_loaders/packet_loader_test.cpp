@@ -209,6 +209,24 @@ TEST_P(PacketLoader, WrongPasswordGivesTheLoadersAnswerAndErasesThePart)
 INSTANTIATE_TEST_SUITE_P(Parts, PacketLoader, ::testing::ValuesIn(Parts),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The choice reaches a port that is open already: the ROM loader's password frame means nothing to
+// a packet loader, the same call after the choice unlocks it.
+TEST(LoaderFamilyChoice, TakesEffectOnTheOpenPort)
+{
+    PacketBoard board("F5438A", VantorLoaderFamilyRom);
+    ASSERT_EQ(board.opened, 1) << LastError();
+    ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
+    const Password erased = Erased();
+    EXPECT_EQ(SetPasswordData_VANTOR(erased.data()), 0);
+    EXPECT_FALSE(board.Target().Unlocked());
+
+    ASSERT_EQ(SetLoaderFamily_VANTOR(VantorLoaderFamilyFlash5xx), 1) << LastError();
+    ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
+    ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
+    EXPECT_TRUE(board.Target().Unlocked());
+    EXPECT_STREQ(GetProcessorType_VANTOR(), "8005");
+}
+
 // What does not carry over to the packet loaders is refused before a byte or a line change
 // reaches the target.
 TEST(PacketLoaderRefusals, PatchAndAdapterAreRefusedWithNothingSent)
