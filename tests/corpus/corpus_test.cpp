@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "image/image_loader.h"
+#include "image/image_test_support.h"
 #include "image/whole_image_file.h"
 #include "image_check/display_text.h"
 #include "image_check/image_check.h"
@@ -91,20 +92,6 @@ Bytes BytesOf(const MemoryImage& image)
     for (const MemoryImage::Run& run : image.Runs())
         for (uint32_t i = 0; i < run.length; ++i)
             bytes[run.address + i] = image.At(run.address + i);
-    return bytes;
-}
-
-Bytes BytesOf(const CHexImageFile& image)
-{
-    Bytes bytes;
-    for (int32_t i = 0; i < image.GetBlockCount(); ++i) {
-        const CHexBlock* block = image.GetBlock(i);
-        uint8_t data[16];
-        uint32_t copied = 0;
-        block->GetData(data, sizeof data, copied);
-        for (uint32_t k = 0; k < copied; ++k)
-            bytes[block->GetAddress() + k] = data[k];
-    }
     return bytes;
 }
 
@@ -249,7 +236,8 @@ void Corpus::ReadsAsTheOutsideReadersDid(ImageFormat format)
     std::string error;
     auto image = OpenImageFile(path_, FileTypeOf(format), 0, 1, error);
     ASSERT_NE(image, nullptr) << error;
-    EXPECT_TRUE(BytesOf(*image) == ours) << "the library's type " << FileTypeOf(format) << " reads otherwise";
+    EXPECT_TRUE(vantor::test::Flatten(*image) == ours)
+        << "the library's type " << FileTypeOf(format) << " reads otherwise";
     image->Close();
 
     GoesThroughSRecordBothWays(checked.memory, format);
@@ -269,7 +257,7 @@ void Corpus::GoesThroughSRecordBothWays(const MemoryImage& image, ImageFormat fo
     std::string error;
     auto read = OpenImageFile(theirs, VantorFileSRecord, 0, 1, error);
     ASSERT_NE(read, nullptr) << error;
-    EXPECT_TRUE(BytesOf(*read) == ours) << command << ": the library's S-record type reads otherwise";
+    EXPECT_TRUE(vantor::test::Flatten(*read) == ours) << command << ": the library's S-record type reads otherwise";
     read->Close();
 
     // Written by the library, read by srec_cat.
