@@ -41,7 +41,15 @@ enum {
     VantorLoaderChangeBaudRate = 0x04,
     /* The loader has the set memory offset command, which reaches memory above FFFF. From 2.12
      * on (the F261x, FG461x and F47xx parts). */
-    VantorLoaderMemoryOffset = 0x08
+    VantorLoaderMemoryOffset = 0x08,
+    /* The packet loaders (5xx/6xx, FRxx): the CRC check command (CrcCheck_VANTOR). */
+    VantorLoaderCrcCheck = 0x10,
+    /* The packet loaders: the RX data block fast command, a write without an answer
+     * (WriteFast_VANTOR). */
+    VantorLoaderFastWrite = 0x20,
+    /* The part keeps information segment A (1980-19FF) locked and the loader has the command that
+     * unlocks and locks it (SetInfoALocked_VANTOR): the 5xx/6xx flash parts. */
+    VantorLoaderInfoLock = 0x40
 };
 
 /* What the unlocked loader can: the flags above in *abilities, and in *fastestBaud the fastest
@@ -155,7 +163,7 @@ enum {
     VantorLoaderFamilyRom = 0,      /* F1xx, F2xx, F4xx: the ROM bootstrap loader */
     VantorLoaderFamilyFlash5xx = 1, /* F5xx, F6xx: the flash bootstrap loader */
     VantorLoaderFamilyFram = 2,     /* FR2xx, FR4xx, FR5xx, FR6xx: the FRAM bootstrap loader */
-    VantorLoaderFamilyAutomatic = 3 /* reserved: refused for now */
+    VantorLoaderFamilyAutomatic = 3 /* told from the loader's answer at the first start */
 };
 
 /* Chooses the loader generation for this process: kept, like the wiring, for every port
@@ -169,6 +177,70 @@ VANTOR_API int SetLoaderFamily_VANTOR(int32_t family);
 /* The loader generation chosen, in *family (VantorLoaderFamilyRom until one is chosen). Fails with
  * a NULL pointer. */
 VANTOR_API int GetLoaderFamily_VANTOR(int32_t* family);
+
+/* The generation the port speaks to now, in *family: the chosen one when it is fixed
+ * (VantorLoaderFamilyRom, VantorLoaderFamilyFlash5xx, VantorLoaderFamilyFram), the one found when
+ * VantorLoaderFamilyAutomatic was chosen. Sends nothing. Fails with a NULL pointer, without an open
+ * port, and while automatic has found nothing yet with "Loader family not known yet: start the
+ * target first" (*family then VantorLoaderFamilyAutomatic). */
+VANTOR_API int GetFoundLoaderFamily_VANTOR(int32_t* family);
+
+/* The packet loader's answer to its TX BSL version command in version[0..3]: vendor, command
+ * interpreter, API and peripheral interface version (SLAU319 3.5.2.14, SLAU550 4.4.13). The library
+ * reads it after the password was accepted (the FRxx loaders answer it only then) and keeps it
+ * until the target starts again. Sends nothing. Fails with a NULL pointer, before a password was
+ * accepted ("Bootloader version not known: set the password first") and on the ROM loader ("The ROM
+ * bootstrap loader has no version command: see GetLoaderAbilities_VANTOR"); version is set to 0
+ * first. */
+VANTOR_API int GetLoaderVersionBytes_VANTOR(uint8_t version[4]);
+
+/* The part's ID as a number in *id: on the packet loaders the device ID of the device descriptor
+ * (0x8105 for the FR5969; GetProcessorType_VANTOR gives it as "8105"), on the ROM loader the chip
+ * ID the processor information read gives. Sends nothing; fails with a NULL pointer and before a
+ * password was accepted (*id set to 0 first). */
+VANTOR_API int GetDeviceId_VANTOR(uint32_t* id);
+
+/* Writes length bytes from data to address with the packet loader's RX data block fast command,
+ * which the loader does not answer (SLAU319 3.5.2.2, SLAU550 4.4.3), in blocks that fill the
+ * loader's buffer. Success means the frames arrived on the line, not that the memory holds them:
+ * verify with CrcCheck_VANTOR. Only on a loader with VantorLoaderFastWrite, after a password was
+ * accepted; the range must lie below GetLoaderReach_VANTOR and, while information segment A is
+ * locked, keep out of it. Refused before anything is sent otherwise. May be ended by
+ * RequestStop_VANTOR before any of its frames. */
+VANTOR_API int WriteFast_VANTOR(uint32_t address, uint32_t length, const uint8_t* data);
+
+/* The loader's CRC-16-CCITT (polynomial 1021, seed FFFF) over length bytes from address in *crc
+ * (SLAU319 3.5.2.10, SLAU550 4.4.9), asked in pieces the command takes and combined so that *crc
+ * equals HostCrc16_VANTOR over the whole range's bytes. Only on a loader with VantorLoaderCrcCheck,
+ * after a password was accepted; length at least 1. *crc set to 0 first. May be ended by
+ * RequestStop_VANTOR before any of its frames. */
+VANTOR_API int CrcCheck_VANTOR(uint32_t address, uint32_t length, uint16_t* crc);
+
+/* The same CRC as CrcCheck_VANTOR over length bytes of data, computed on the host: what a range
+ * that holds those bytes gives. Needs no port and sends nothing; fails with a NULL pointer (length
+ * 0 gives FFFF, the seed). */
+VANTOR_API int HostCrc16_VANTOR(const uint8_t* data, uint32_t length, uint16_t* crc);
+
+/* Unlocks (locked 0) or locks again (locked 1) information segment A, 1980-19FF, of a part that
+ * keeps it locked (VantorLoaderInfoLock), with the loader's unlock/lock info command (SLAU319
+ * 3.5.2.7), which toggles: the library keeps the state, which every target start resets to
+ * locked, and sends the command only when the state changes. While it is locked, TxData_VANTOR,
+ * WriteFast_VANTOR, SectorErase_VANTOR and the file writes that would touch the segment are
+ * refused before anything is sent with "Information segment A (1980-19FF) is locked: unlock it
+ * first (SetInfoALocked_VANTOR)"; MassErase_VANTOR keeps the segment either way, as the loaders
+ * do. Fails before a password was accepted and on a part without the lock ("The FR5969 has no
+ * locked information segment A"). */
+VANTOR_API int SetInfoALocked_VANTOR(int32_t locked);
+
+/* Erases the part's program the way its family documents and unlocks the loader with the erased
+ * password (32 x FF), saying on the status channel what it does: the 5xx/6xx, FR5xx/FR6xx and FR23xx
+ * parts get the loader's mass erase, then the erased password; the FR4xx parts, which have no mass
+ * erase command, TI's production flow (SLAU550 4.4.2): the erased password, which a programmed part
+ * refuses while it erases itself (a silent pause, waited for), then the erased password again.
+ * Information segment A and the loader are kept. Only on the packet families, after a target start
+ * through direct wiring; the processor type and version are known afterwards as after a password.
+ * May be ended by RequestStop_VANTOR before any of its frames. */
+VANTOR_API int EraseAndUnlock_VANTOR(void);
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,7 @@
 // The exports of vantor_loader.h.
+#include <algorithm>
+#include <string>
+
 #include "interface/library_state.h"
 #include "platform/format.h"
 #include "vantor_loader.h"
@@ -119,5 +122,66 @@ VANTOR_API int GetLoaderFamily_VANTOR(int32_t* family)
         return 1;
     });
 }
+
+}  // extern "C"
+
+namespace {
+
+// The additions whose work is still to come: a clear refusal, nothing sent.
+int NotBuiltYet(const char* exportName)
+{
+    return Exclusive(exportName, 0, [&] {
+        LibraryState::Instance().SetLastError(VantorFailureUsage, std::string(exportName) + "() is not built yet");
+        return 0;
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+VANTOR_API int GetFoundLoaderFamily_VANTOR(int32_t* family)
+{
+    if (family != nullptr)
+        *family = VantorLoaderFamilyAutomatic;
+    return NotBuiltYet("GetFoundLoaderFamily_VANTOR");
+}
+
+VANTOR_API int GetLoaderVersionBytes_VANTOR(uint8_t version[4])
+{
+    if (version != nullptr)
+        std::fill_n(version, 4, uint8_t{0});
+    return NotBuiltYet("GetLoaderVersionBytes_VANTOR");
+}
+
+VANTOR_API int GetDeviceId_VANTOR(uint32_t* id)
+{
+    if (id != nullptr)
+        *id = 0;
+    return NotBuiltYet("GetDeviceId_VANTOR");
+}
+
+VANTOR_API int WriteFast_VANTOR(uint32_t /*address*/, uint32_t /*length*/, const uint8_t* /*data*/)
+{
+    return NotBuiltYet("WriteFast_VANTOR");
+}
+
+VANTOR_API int CrcCheck_VANTOR(uint32_t /*address*/, uint32_t /*length*/, uint16_t* crc)
+{
+    if (crc != nullptr)
+        *crc = 0;
+    return NotBuiltYet("CrcCheck_VANTOR");
+}
+
+VANTOR_API int HostCrc16_VANTOR(const uint8_t* /*data*/, uint32_t /*length*/, uint16_t* crc)
+{
+    if (crc != nullptr)
+        *crc = 0;
+    return NotBuiltYet("HostCrc16_VANTOR");
+}
+
+VANTOR_API int SetInfoALocked_VANTOR(int32_t /*locked*/) { return NotBuiltYet("SetInfoALocked_VANTOR"); }
+
+VANTOR_API int EraseAndUnlock_VANTOR(void) { return NotBuiltYet("EraseAndUnlock_VANTOR"); }
 
 }  // extern "C"
