@@ -10,6 +10,7 @@
 
 #include "drovelin/drovelin_texts.h"
 #include "frame/about_box.h"
+#include "frame/connection_dialog.h"
 #include "frame/device_lines.h"
 #include "frame/port_list_box.h"
 #include "frame/user_dialogs.h"
@@ -175,6 +176,9 @@ void CDrovelinDlg::ShowTargetInfo()
     ddx_.Take();
     targetLine_ = frame::TargetLineFromLibrary();
     ddx_.Show();
+    // No log here: the status box says which loader the board has, until the next step's report.
+    if (const QString loader = frame::LoaderLineFromLibrary(); !loader.isEmpty())
+        SetStatus(loader);
 }
 
 bool CDrovelinDlg::ChooseImage(ImageChoice& choice)

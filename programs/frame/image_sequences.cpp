@@ -3,6 +3,7 @@
 #include "frame/library_binding.h"
 #include "image_check/image_check.h"
 #include "vantor.h"
+#include "vantor_loader.h"
 
 namespace vantor::frame {
 
@@ -19,7 +20,7 @@ void ImageSequences::WriteImage(const QString& path, int32_t fileType, int32_t v
 {
     if (!CheckImage(path, fileType) || !Ready())
         return;
-    if (!CheckedInitializeTarget() || !CheckedMassErase() || !CheckedSetErasedPassword())
+    if (!CheckedInitializeTarget() || !CheckedEraseAndUnlock())
         return;
     const QByteArray name = path.toLocal8Bit();
     AfterCall(WriteFile_VANTOR(name.constData(), fileType, verify));
@@ -69,6 +70,21 @@ int ImageSequences::CheckedInitializeTarget()
 int ImageSequences::CheckedMassErase()
 {
     return Checked(MassErase_VANTOR());
+}
+
+int ImageSequences::CheckedEraseAndUnlock()
+{
+    // The packet loaders' families erase in ways of their own (the FR4xx parts have no mass erase
+    // command at all), and a wrong password erases the part: the library's erase and unlock takes
+    // each family's documented way, sending the erased password only where it has just erased.
+    int32_t family = VantorLoaderFamilyRom;
+    if (GetFoundLoaderFamily_VANTOR(&family) != 0 && family != VantorLoaderFamilyRom) {
+        if (!Checked(EraseAndUnlock_VANTOR()))
+            return 0;
+        reports_.showTargetInfo();
+        return 1;
+    }
+    return CheckedMassErase() && CheckedSetErasedPassword();
 }
 
 int ImageSequences::CheckedSetErasedPassword()

@@ -1,5 +1,6 @@
 // The two composite commands of the writer programs: Write File... (power cycle into the loader,
-// mass erase, erased-flash password, write, power off) and Verify File... (power cycle, the image's
+// mass erase, erased-flash password, write, power off; on the packet loaders their family's erase
+// and unlock in place of the mass erase and password) and Verify File... (power cycle, the image's
 // own password, verify, power off). The image is checked first, by the same strict reader as the
 // command-line programmer's: an image it refuses never reaches the board, which stays as it was.
 // A step before the write or verify that fails ends the sequence with the target as the library
@@ -43,6 +44,9 @@ public:
     int CheckedInitializeTarget();
     int CheckedMassErase();
     int CheckedSetErasedPassword();
+    // The erase of the whole program and the unlock that follows it: on the ROM loader a mass
+    // erase and the erased password, on the packet loaders EraseAndUnlock_VANTOR.
+    int CheckedEraseAndUnlock();
     int CheckedSetPasswordFile(const QString& path, int32_t fileType);
     int CheckedResetTarget();
     int CheckedPowerOff();

@@ -44,6 +44,15 @@ int PortSession::Open(const QString& port, const QString& patchFile)
     lost_ = false;
     hasDevice_ = DeviceOf(port_, device_, node_);
     binding_.Register();
+    if (const std::string refusal = ApplyConnection(connection_); !refusal.empty()) {
+        reports_.openFailure(refusal);
+        return 0;
+    }
+    // The adapter's own line says how the board is reached; direct wiring has none.
+    if (connection_.Direct()) {
+        reports_.log("", 1);
+        reports_.log(ConnectionLine(connection_).toStdString(), 0);
+    }
     if (Open_VANTOR(port_.toLocal8Bit().constData(), 9600) == 0) {
         reports_.openFailure(LastErrorText());
         return 0;
@@ -63,6 +72,12 @@ int PortSession::UsePatchFile()
         return 1;
     }
     const std::string text = LastErrorText();
+    // The packet loaders take no patch: the library says so, and the port serves them without it.
+    if (connection_.Applied() == VantorLoaderFamilyFlash5xx || connection_.Applied() == VantorLoaderFamilyFram) {
+        reports_.log("", 1);
+        reports_.log(text, 1);
+        return 1;
+    }
     // Few targets need a patch and none is installed: its absence under the default name is
     // logged, and a target that needs it fails later with the library's own text.
     if (IsAbsentDefaultPatch(patchFile_)) {

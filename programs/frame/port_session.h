@@ -12,6 +12,8 @@
 
 #include <sys/types.h>
 
+#include "frame/connection_dialog.h"
+
 namespace vantor::frame {
 
 class CommandGuard;
@@ -33,9 +35,14 @@ public:
 
     PortSession(LibraryBinding& binding, CommandGuard& guard, Reports reports);
 
-    // Registers the window, opens the port at 9600 baud, hands over the patch file and shows the
-    // adapter line. Returns success.
+    // The wiring and loader family every later Open hands to the library first.
+    void SetConnection(const Connection& connection) { connection_ = connection; }
+    // Registers the window, hands the library the connection (logged with direct wiring), opens
+    // the port at 9600 baud, hands over the patch file and shows the adapter line. Returns success.
     int Open(const QString& port, const QString& patchFile);
+    // The names the last Open was given.
+    const QString& Port() const { return port_; }
+    const QString& PatchFile() const { return patchFile_; }
     // Resets the adapter and forms its line (logged). Returns the adapter's answer.
     int ShowAdapterInfo();
     // Forms the adapter line again from what the library knows, without logging it.
@@ -58,6 +65,7 @@ private:
     Reports reports_;
     QString port_;
     QString patchFile_;
+    Connection connection_;
     bool lost_ = false;
     // The device node the port's name led to when it was opened (names with a path only).
     bool hasDevice_ = false;

@@ -63,6 +63,8 @@ void ProgramDialog::EnableCommands(int enable)
         rememberedFocus = QApplication::focusWidget();
     for (QWidget* control : commands_)
         control->setEnabled(enable != 0);
+    if (connectionEntry_ != nullptr)
+        connectionEntry_->setEnabled(enable != 0);
     if (enable == 1 && rememberedFocus)
         rememberedFocus->setFocus(Qt::OtherFocusReason);
     OnCommandsEnabled(enable);
@@ -112,6 +114,9 @@ QStringList ProgramDialog::NewSettingsProblems()
 {
     const QStringList problems = store_.Problems();
     QStringList lines;
+    for (const QString& problem : std::as_const(connectionProblems_))
+        lines << QStringLiteral("Settings (%1): %2").arg(store_.FilePath(), problem);
+    connectionProblems_.clear();
     for (qsizetype i = toldProblems_; i < problems.size(); ++i)
         lines << QStringLiteral("Settings (%1): %2").arg(store_.FilePath(), problems[i]);
     toldProblems_ = problems.size();
@@ -144,6 +149,8 @@ void ProgramDialog::EndDialog()
 void ProgramDialog::EndOnSignal()
 {
     dialogs_.EndAll(this);
+    if (connectionDialog_)
+        connectionDialog_->reject();
     // A write of a whole flash takes minutes at 9600 baud; a service manager waits far less.
     if (guard_.Busy())
         RequestStop_VANTOR();
@@ -280,7 +287,36 @@ void ProgramDialog::AddAboutEntry(const QString& text, std::function<void()> sho
     about->setShortcutContext(Qt::WindowShortcut);
     connect(about, &QAction::triggered, this, [show = std::move(show)] { show(); });
     addAction(about);
+    connectionEntry_ = new QAction(QStringLiteral("&Connection..."), this);
+    connectionEntry_->setObjectName(QStringLiteral("connection"));
+    connect(connectionEntry_, &QAction::triggered, this, [this] { ShowConnection(); });
+    addAction(connectionEntry_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void ProgramDialog::LoadConnection()
+{
+    connection_ = ReadConnection(store_, connectionProblems_);
+    if (session_)
+        session_->SetConnection(connection_);
+}
+
+void ProgramDialog::ShowConnection()
+{
+    if (guard_.Busy() || ended_)
+        return;
+    CommandGuard::Scope running(guard_);
+    ConnectionDialog dialog(this, connection_);
+    connectionDialog_ = &dialog;
+    const int answer = dialog.exec();
+    connectionDialog_ = nullptr;
+    if (answer != QDialog::Accepted || ended_)
+        return;
+    connection_ = dialog.Chosen();
+    WriteConnection(store_, connection_);
+    TellSettingsProblems();
+    session_->SetConnection(connection_);
+    ReopenPort(session_->Port(), session_->PatchFile());
 }
 
 }  // namespace vantor::frame

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frame/command_guard.h"
+#include "frame/connection_dialog.h"
 #include "frame/data_exchange.h"
 #include "frame/dialog_units.h"
 #include "frame/edit_style.h"
@@ -28,6 +29,7 @@ namespace vantor::settings {
 class SettingsStore;
 }
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -70,6 +72,11 @@ public:
 
     // The port session; set up by the program's constructor.
     PortSession& Session() { return *session_; }
+    // The wiring and loader family in use (read with the settings, changed in the dialog).
+    const Connection& CurrentConnection() const { return connection_; }
+    // "Connection...": the dialog; on OK the choice is stored and the port opened again with it.
+    // Refused while a library call runs.
+    void ShowConnection();
 
 protected:
     // The library's notification, on this thread, while a library call runs.
@@ -99,6 +106,7 @@ protected:
     void LoadFields(Settings& fields)
     {
         fields.Load(store_);
+        LoadConnection();
         portChoice_.Start(fields.port, portForThisRun_);
         fields.port = portChoice_.StartName();
     }
@@ -156,7 +164,8 @@ protected:
     QCheckBox* MakeCheck(int id, const QString& text, int x, int y, int width, int height);
     // The hidden OK (default) and Cancel buttons that receive Enter and Esc.
     void MakeHiddenOkCancel(int okX, int okY, int cancelX, int cancelY);
-    // "&About <Program>..." on F1 and in the dialog's context menu.
+    // "&About <Program>..." on F1 and in the dialog's context menu, followed there by
+    // "&Connection...".
     void AddAboutEntry(const QString& text, std::function<void()> show);
     void SetCommandControls(std::vector<QWidget*> controls) { commands_ = std::move(controls); }
 
@@ -182,6 +191,12 @@ protected:
 private:
     // The port list's names for a start with the stored port.
     void OfferPorts(const QString& stored);
+    void LoadConnection();
+
+    Connection connection_;
+    QStringList connectionProblems_;
+    QAction* connectionEntry_ = nullptr;
+    QPointer<ConnectionDialog> connectionDialog_;
 
     QString portForThisRun_;
     PortChoice portChoice_;

@@ -31,6 +31,11 @@ struct SecretKey {
 // The keys every program keeps under the same names: the serial port and the patch file.
 inline const TextKey PortKey{QStringLiteral("Options"), QStringLiteral("Port"), QStringLiteral("COM1")};
 inline const TextKey PatchFileKey{QStringLiteral("Options"), QStringLiteral("PatchFile"), DefaultPatchFile()};
+// How the board is reached (connection_dialog.h), in the command-line programmer's words; stored
+// only once the user has chosen, so a program that was never told keeps the adapter.
+inline const TextKey WiringKey{QStringLiteral("Connection"), QStringLiteral("Wiring"), QStringLiteral("adapter")};
+inline const TextKey LoaderFamilyKey{QStringLiteral("Connection"), QStringLiteral("LoaderFamily"),
+                                     QStringLiteral("auto")};
 
 inline QString Read(settings::SettingsStore& store, const TextKey& key)
 {

@@ -3,6 +3,7 @@
 // steps in order by hand.
 #include <QFileInfo>
 
+#include "frame/connection_dialog.h"
 #include "frame/device_lines.h"
 #include "frame/user_dialogs.h"
 #include "image_check/image_check.h"
@@ -15,6 +16,7 @@ namespace vantor {
 
 int CMarlquinDlg::Call(const std::function<int()>& call)
 {
+    justMassErased_ = false;
     EnableCommands(0);
     const int result = Session().ReopenIfLost() ? call() : 0;
     EnableCommands(1);
@@ -90,6 +92,27 @@ void CMarlquinDlg::ShowTargetInfo()
 {
     targetLine_ = frame::TargetLineFromLibrary();
     LogText(targetLine_.toStdString(), 0);
+    LogLoaderLine();
+}
+
+void CMarlquinDlg::LogLoaderLine()
+{
+    if (const QString loader = frame::LoaderLineFromLibrary(); !loader.isEmpty()) {
+        LogText("", 1);
+        LogText(loader.toStdString(), 0);
+    }
+}
+
+bool CMarlquinDlg::PasswordMaySend()
+{
+    // A packet loader erases the part's program on a wrong password (SLAU319 3.5.2.3, SLAU550
+    // 4.4.2); right after its mass erase the erased password is the one it takes.
+    if (justMassErased_ || !frame::MaySpeakToPacketLoader())
+        return true;
+    return dialogs_.MessageBox(this, frame::ProgramName(),
+                               QStringLiteral("The 5xx/6xx and FRxx bootstrap loaders erase the part's program when "
+                                              "the password is wrong.\nSend this password?"),
+                               frame::BoxIcon::Exclamation, frame::BoxButtons::YesNo) == frame::BoxAnswer::Yes;
 }
 
 void CMarlquinDlg::OnMassErase()
@@ -97,12 +120,15 @@ void CMarlquinDlg::OnMassErase()
     frame::CommandGuard::Scope running(Guard());
     if (IsOpen_VANTOR() == 0)
         return;
-    // Not MassErase_VANTOR: on a part that needs a cumulative erase time its one frame would be
-    // reported done with the old program still in the flash.
-    const int result = Call([] { return MassEraseCompletely_VANTOR(); });
+    // Not MassErase_VANTOR on the ROM loader: on a part that needs a cumulative erase time its one
+    // frame would be reported done with the old program still in the flash. The packet loaders
+    // erase in one command (the FR4xx parts, which have none, as the library documents).
+    const bool packet = frame::MaySpeakToPacketLoader();
+    const int result = Call([packet] { return packet ? MassErase_VANTOR() : MassEraseCompletely_VANTOR(); });
     FlushEventLog();
     if (result == 0)
         ShowLastError();
+    justMassErased_ = result != 0 && packet;
 }
 
 void CMarlquinDlg::OnPasswordFromImage()
@@ -114,7 +140,7 @@ void CMarlquinDlg::OnPasswordFromImage()
     if (!image)
         return;
     ddx_.Take();
-    if (image->fileType == 0 || !CheckImage(image->path, image->fileType))
+    if (image->fileType == 0 || !CheckImage(image->path, image->fileType) || !PasswordMaySend())
         return;
     const QByteArray path = image->path.toLocal8Bit();
     if (Call([&] { return SetPasswordFile_VANTOR(path.constData(), image->fileType); }) == 0) {
@@ -149,6 +175,10 @@ void CMarlquinDlg::OnResend()
     if (!ParsePassword())
         return;
     FormatPassword();
+    if (!PasswordMaySend()) {
+        ddx_.Show();
+        return;
+    }
     const int result = Call([this] { return SetPasswordData_VANTOR(password_.data()); });
     FlushEventLog();
     if (result == 0)
@@ -165,6 +195,8 @@ void CMarlquinDlg::OnSeizeTarget()
         return;
     if (Call([] { return InitializeTarget_VANTOR(0); }) == 0)
         ShowLastError();
+    else
+        LogLoaderLine();
     Session().ReadAdapterLine();
     ddx_.Show();
 }

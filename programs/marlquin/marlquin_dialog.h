@@ -95,6 +95,11 @@ private:
     bool ParseTransmitData();
     void FormatReceiveData();
     void ShowTargetInfo();
+    // Which loader the port speaks to, in the log, where the library knows (direct wiring).
+    void LogLoaderLine();
+    // Before a password is sent: on a loader that may erase the part for a wrong one, the user
+    // is asked, unless it follows this window's mass erase at once.
+    bool PasswordMaySend();
     // True when a port is open; otherwise shows "No active bootloader port".
     bool RequirePort();
     // The strict check of an image before it is used; a refusal is shown and logged.
@@ -113,6 +118,8 @@ private:
     QString adapterLine_ = QStringLiteral("Unknown Adapter");
     // Filled by the device commands; zero until then.
     std::array<uint8_t, 32> password_{};
+    // The last command was a mass erase on a packet loader that succeeded.
+    bool justMassErased_ = false;
     std::array<uint8_t, 1024> transmitBuffer_{};
     std::array<uint8_t, 1024> receiveBuffer_{};
 

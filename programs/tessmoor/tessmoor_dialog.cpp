@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "frame/about_box.h"
+#include "frame/connection_dialog.h"
 #include "frame/device_lines.h"
 #include "frame/port_list_box.h"
 #include "frame/user_dialogs.h"
@@ -116,6 +117,10 @@ void CTessmoorDlg::ShowTargetInfo()
 {
     targetLine_ = frame::TargetLineFromLibrary();
     LogText(targetLine_.toStdString(), 0);
+    if (const QString loader = frame::LoaderLineFromLibrary(); !loader.isEmpty()) {
+        LogText("", 1);
+        LogText(loader.toStdString(), 0);
+    }
 }
 
 bool CTessmoorDlg::ChooseImage(ImageChoice& choice)

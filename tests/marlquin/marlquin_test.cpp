@@ -342,8 +342,10 @@ private slots:
         QTimer::singleShot(0, &marlquin.dialog, closeAbout);
         QTest::keyClick(&marlquin.dialog, Qt::Key_F1);
         const auto actions = marlquin.dialog.actions();
-        QCOMPARE(actions.size(), 1);
+        // About, then the connection choice beside it.
+        QCOMPARE(actions.size(), 2);
         QCOMPARE(actions[0]->text(), QStringLiteral("&About Marlquin..."));
+        QCOMPARE(actions[1]->text(), QStringLiteral("&Connection..."));
         QCOMPARE(marlquin.dialog.contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(titles, QStringList{"About Marlquin|Marlquin Version 1.3.0"});
     }
