@@ -1,0 +1,198 @@
+// Tessmoor reaching the 5xx/6xx and FRxx loaders: the connection chosen in its dialog from the
+// context menu, stored and handed to the library before the port opens again; Write File... and
+// Verify File... on each simulated packet part, and the event log naming the loader.
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QSettings>
+
+#include "programs_support/packet_board.h"
+#include "programs_support/program_fixture.h"
+#include "tessmoor/tessmoor_dialog.h"
+#include "vantor_loader.h"
+#include "vantor_wiring.h"
+
+namespace vantor {
+
+namespace {
+
+using enum CTessmoorDlg::ControlId;
+using Tessmoor = test::Started<CTessmoorDlg>;
+const QList<CTessmoorDlg::ControlId> Commands = {IdWriteFile, IdVerifyFile, IdResetTarget,
+                                                 IdClearLog,  IdPowerOff,   IdVerify};
+
+QAction* ConnectionEntry(QWidget& window)
+{
+    for (QAction* action : window.actions())
+        if (action->text() == QLatin1String("&Connection..."))
+            return action;
+    return nullptr;
+}
+
+}  // namespace
+
+class TessmoorConnectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { home_.InitTestCase(QStringLiteral("Tessmoor")); }
+    void init() { home_.Init(); }
+    void cleanup()
+    {
+        tessmoor_.reset();
+        home_.Cleanup();
+        board_.reset();
+        SetWiring_VANTOR(VantorWiringAdapter, 0);
+        SetLoaderFamily_VANTOR(VantorLoaderFamilyRom);
+    }
+
+    // The user picks the loader in the dialog (the stored one was wrong for the part): the choice
+    // lands in the settings file in the command-line programmer's words, reaches the library, the
+    // port is opened again with it, and Write File... then programs the part.
+    void theDialogsChoiceIsStoredAppliedAndUsed()
+    {
+        Board("F5438A");
+        QVERIFY(test::StoreConnection("Quorvane", "Tessmoor", "direct", "frxx"));
+        Start();
+        QAction* entry = ConnectionEntry(tessmoor_->dialog);
+        QVERIFY(entry != nullptr);
+        QStringList shown;
+        test::AnswerConnectionDialog(&tessmoor_->dialog, {.wiring = 1, .family = 2}, shown);
+        entry->trigger();
+        QCOMPARE(shown, QStringList{"Connection|Direct DTR/RTS wiring|FRAM loader (FR2xx, FR4xx, FR5xx, FR6xx)"});
+        QSettings stored(home_.ConfigFile("Quorvane", "Tessmoor"), QSettings::IniFormat);
+        QCOMPARE(stored.value("Connection/Wiring").toString(), QStringLiteral("direct"));
+        QCOMPARE(stored.value("Connection/LoaderFamily").toString(), QStringLiteral("5xx"));
+        int32_t wiring = -1;
+        int32_t flags = -1;
+        int32_t family = -1;
+        QVERIFY(GetWiring_VANTOR(&wiring, &flags) == 1 && GetLoaderFamily_VANTOR(&family) == 1);
+        QCOMPARE((QList<int32_t>{wiring, flags, family}),
+                 (QList<int32_t>{VantorWiringDirect, 0, VantorLoaderFamilyFlash5xx}));
+        // The port closed and opened again, with the new choice said before it opened.
+        const QString reopened = Log().section(QStringLiteral("Host: Closed comm port"), 1);
+        QVERIFY2(reopened.contains(QStringLiteral("Connection: direct wiring (TI's RS-232 interface), loader chosen: "
+                                                  "5xx/6xx flash bootstrap loader\nHost: Opened port")),
+                 qPrintable(Log()));
+        QCOMPARE(IsOpen_VANTOR(), 1);
+
+        const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::PacketImage);
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
+        tessmoor_->Click(IdWriteFile);
+        QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
+        QCOMPARE(board_->Dump(0xF000, 8), test::PacketImageCode);
+    }
+
+    // Cancel, or a window busy with a command, keeps what was chosen; nothing is stored.
+    void cancelKeepsTheChoice()
+    {
+        Board("F5438A");
+        QVERIFY(test::StoreConnection("Quorvane", "Tessmoor", "direct,ttl", "5xx"));
+        Start();
+        const QString before = Log();
+        QStringList shown;
+        test::AnswerConnectionDialog(&tessmoor_->dialog, {.wiring = 0, .family = 0, .ok = false}, shown);
+        ConnectionEntry(tessmoor_->dialog)->trigger();
+        QCOMPARE(shown, QStringList{"Connection|Direct DTR/RTS wiring|Flash loader (F5xx, F6xx)"});
+        QSettings stored(home_.ConfigFile("Quorvane", "Tessmoor"), QSettings::IniFormat);
+        QCOMPARE(stored.value("Connection/Wiring").toString(), QStringLiteral("direct,ttl"));
+        int32_t wiring = -1;
+        int32_t flags = -1;
+        QVERIFY(GetWiring_VANTOR(&wiring, &flags) == 1);
+        QCOMPARE((QList<int32_t>{wiring, flags}), (QList<int32_t>{VantorWiringDirect, VantorWiringTtl}));
+        QCOMPARE(Log(), before);
+        // The entry goes with the commands while one runs.
+        tessmoor_->dialog.EnableCommands(0);
+        QVERIFY(!ConnectionEntry(tessmoor_->dialog)->isEnabled());
+        tessmoor_->dialog.EnableCommands(1);
+        QVERIFY(ConnectionEntry(tessmoor_->dialog)->isEnabled());
+    }
+
+    // A stored value that is none of the words: said in the log with the settings file, the
+    // default used in its place.
+    void aStoredValueThatIsNoChoiceIsSaid()
+    {
+        Board("F5438A");
+        QVERIFY(test::StoreConnection("Quorvane", "Tessmoor", "direct,usb", "msp430"));
+        tessmoor_ = std::make_unique<Tessmoor>(QStringLiteral("Quorvane"), QStringLiteral("Tessmoor"), board_->Port());
+        const QString log = Log();
+        QVERIFY2(log.contains(QStringLiteral("Connection/Wiring \"direct,usb\" is not a wiring")) &&
+                     log.contains(QStringLiteral("Connection/LoaderFamily \"msp430\" is not a loader family (auto, "
+                                                 "rom, 5xx, frxx): auto is used")) &&
+                     log.contains(home_.ConfigFile("Quorvane", "Tessmoor")),
+                 qPrintable(log));
+        int32_t wiring = -1;
+        int32_t flags = -1;
+        QVERIFY(GetWiring_VANTOR(&wiring, &flags) == 1);
+        QCOMPARE(wiring, VantorWiringAdapter);
+    }
+
+    // Each packet part, its family chosen: Write File... erases and unlocks it as its family
+    // documents, writes and verifies the image, Verify File... then checks it with the image's own
+    // password; the log names the loader and its version bytes.
+    void writeAndVerifyOnEachPacketPart_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("loaderLine");
+        QTest::newRow("F5438A") << "F5438A" << "5xx"
+                                << "Loader chosen: 5xx/6xx flash bootstrap loader, version 00 07 00 50";
+        QTest::newRow("FR5969") << "FR5969" << "frxx" << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
+        QTest::newRow("FR2355") << "FR2355" << "frxx" << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
+        QTest::newRow("FR4133, no mass erase")
+            << "FR4133" << "frxx" << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
+    }
+    void writeAndVerifyOnEachPacketPart()
+    {
+        QFETCH(QString, part);
+        QFETCH(QString, family);
+        QFETCH(QString, loaderLine);
+        Board(part.toStdString());
+        // A programmed part: the image's password is not its own.
+        board_->OnTarget([](sim::Bsl5Target& target) {
+            std::vector<uint8_t> vectors(32, 0x00);
+            vectors[31] = 0xF0;
+            target.Load(0xFFE0, vectors);
+            target.Load(0xF000, std::vector<uint8_t>(8, 0x5A));
+        });
+        QVERIFY(test::StoreConnection("Quorvane", "Tessmoor", "direct", family));
+        Start();
+        const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::PacketImage);
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1) << test::Choose(image, 1);
+        tessmoor_->Click(IdWriteFile);
+        QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
+        QCOMPARE(board_->Dump(0xF000, 8), test::PacketImageCode);
+        QCOMPARE(board_->Dump(0xFFE0, 2), (std::vector<uint8_t>{0x00, 0xF0}));
+        const QString written = Log();
+        QVERIFY2(written.contains(loaderLine), qPrintable(written));
+        QCOMPARE(tessmoor_->Enabled(Commands).size(), Commands.size());
+
+        const uint64_t erasesBefore = board_->Statistics().massErases;
+        tessmoor_->Click(IdVerifyFile);
+        QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
+        QVERIFY2(board_->Statistics().massErases == erasesBefore, "the image's password is the part's own now");
+        QVERIFY(board_->Unlocked());
+        QVERIFY2(Log().mid(written.size()).contains(loaderLine), qPrintable(Log()));
+    }
+
+private:
+    void Board(const std::string& part)
+    {
+        board_ = std::make_unique<test::PacketBoard>(part);
+        QVERIFY(board_->started);
+    }
+    void Start()
+    {
+        tessmoor_ = std::make_unique<Tessmoor>(QStringLiteral("Quorvane"), QStringLiteral("Tessmoor"), board_->Port());
+        QVERIFY(tessmoor_->active);
+        QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
+    }
+    QString Log() { return tessmoor_->Log(); }
+
+    test::TestHome home_;
+    std::unique_ptr<test::PacketBoard> board_;
+    std::unique_ptr<Tessmoor> tessmoor_;
+};
+
+}  // namespace vantor
+
+QTEST_MAIN(vantor::TessmoorConnectionTest)
+#include "tessmoor_connection_test.moc"
