@@ -63,8 +63,6 @@ void ProgramDialog::EnableCommands(int enable)
         rememberedFocus = QApplication::focusWidget();
     for (QWidget* control : commands_)
         control->setEnabled(enable != 0);
-    if (connectionEntry_ != nullptr)
-        connectionEntry_->setEnabled(enable != 0);
     if (enable == 1 && rememberedFocus)
         rememberedFocus->setFocus(Qt::OtherFocusReason);
     OnCommandsEnabled(enable);
@@ -287,10 +285,10 @@ void ProgramDialog::AddAboutEntry(const QString& text, std::function<void()> sho
     about->setShortcutContext(Qt::WindowShortcut);
     connect(about, &QAction::triggered, this, [show = std::move(show)] { show(); });
     addAction(about);
-    connectionEntry_ = new QAction(QStringLiteral("&Connection..."), this);
-    connectionEntry_->setObjectName(QStringLiteral("connection"));
-    connect(connectionEntry_, &QAction::triggered, this, [this] { ShowConnection(); });
-    addAction(connectionEntry_);
+    auto* connection = new QAction(QStringLiteral("&Connection..."), this);
+    connection->setObjectName(QStringLiteral("connection"));
+    connect(connection, &QAction::triggered, this, [this] { ShowConnection(); });
+    addAction(connection);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -303,8 +301,14 @@ void ProgramDialog::LoadConnection()
 
 void ProgramDialog::ShowConnection()
 {
-    if (guard_.Busy() || ended_)
+    if (ended_)
         return;
+    // Asked for while a command runs (the context menu opens under the library's waits): the
+    // dialog shows once the command is over, never with a call under it.
+    if (guard_.Busy()) {
+        guard_.WhenIdle(QStringLiteral("connection"), [this] { ShowConnection(); });
+        return;
+    }
     CommandGuard::Scope running(guard_);
     ConnectionDialog dialog(this, connection_);
     connectionDialog_ = &dialog;

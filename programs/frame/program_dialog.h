@@ -75,7 +75,8 @@ public:
     // The wiring and loader family in use (read with the settings, changed in the dialog).
     const Connection& CurrentConnection() const { return connection_; }
     // "Connection...": the dialog; on OK the choice is stored and the port opened again with it.
-    // Refused while a library call runs.
+    // Asked for while a library call runs, it shows once the call has returned. Never disabled:
+    // a port that failed to open may need another wiring to open at all.
     void ShowConnection();
 
 protected:
@@ -195,7 +196,6 @@ private:
 
     Connection connection_;
     QStringList connectionProblems_;
-    QAction* connectionEntry_ = nullptr;
     QPointer<ConnectionDialog> connectionDialog_;
 
     QString portForThisRun_;

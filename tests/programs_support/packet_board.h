@@ -87,24 +87,30 @@ inline bool StoreConnection(const QString& company, const QString& program, cons
 }
 
 // Sets the connection dialog's controls as a user would once it shows, then presses OK (or
-// Cancel); the window's "Connection..." entry is then triggered by the caller. The dialog's
-// title and what it offered when it showed come back through shown.
+// Cancel); the caller then triggers the window's "Connection..." entry. What the dialog showed
+// when it came (title, wiring, family) is added to shown, after what onShow adds.
 struct ConnectionAnswer {
-    int wiring = 1;             // index: 0 adapter, 1 direct
-    int cable = 0;              // index: 0 TI's interface, 1 TTL
-    QStringList checked;        // object names of the option boxes to tick
-    int family = 0;             // index: 0 automatic, 1 ROM, 2 5xx/6xx, 3 FRxx
+    int wiring = 1;       // index: 0 adapter, 1 direct
+    int cable = 0;        // index: 0 TI's interface, 1 TTL
+    QStringList checked;  // object names of the option boxes to tick
+    int family = 0;       // index: 0 automatic, 1 ROM, 2 5xx/6xx, 3 FRxx
     bool ok = true;
 };
 
-inline void AnswerConnectionDialog(QObject* context, const ConnectionAnswer& answer, QStringList& shown)
+inline void AnswerConnectionDialog(QObject* context, const ConnectionAnswer& answer, QStringList& shown,
+                                   std::function<void()> onShow = {})
 {
-    QTimer::singleShot(0, context, [answer, &shown] {
+    // Looks from the event loop until the dialog is the modal window: it may come only once a
+    // running command is over.
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, answer, &shown, onShow] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || dialog->objectName() != QLatin1String("connection")) {
-            shown << QStringLiteral("<no connection dialog>");
+        if (dialog == nullptr || dialog->objectName() != QLatin1String("connection"))
             return;
-        }
+        poll->stop();
+        poll->deleteLater();
+        if (onShow)
+            onShow();
         auto* wiring = dialog->findChild<QComboBox*>(QStringLiteral("wiring"));
         auto* family = dialog->findChild<QComboBox*>(QStringLiteral("family"));
         shown << dialog->windowTitle() + QLatin1Char('|') + wiring->currentText() + QLatin1Char('|') +
@@ -116,6 +122,7 @@ inline void AnswerConnectionDialog(QObject* context, const ConnectionAnswer& ans
         family->setCurrentIndex(answer.family);
         dialog->findChild<QPushButton*>(answer.ok ? QStringLiteral("ok") : QStringLiteral("cancel"))->click();
     });
+    poll->start(0);
 }
 
 // A TI-TXT image every packet part here takes: code at F000 (main memory on each of them) and the

@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(board_->Dump(0xF000, 8), test::PacketImageCode);
     }
 
-    // Cancel, or a window busy with a command, keeps what was chosen; nothing is stored.
+    // Cancel keeps what was chosen: nothing stored, nothing told to the library, the port as it was.
     void cancelKeepsTheChoice()
     {
         Board("F5438A");
@@ -99,11 +99,54 @@ private slots:
         QVERIFY(GetWiring_VANTOR(&wiring, &flags) == 1);
         QCOMPARE((QList<int32_t>{wiring, flags}), (QList<int32_t>{VantorWiringDirect, VantorWiringTtl}));
         QCOMPARE(Log(), before);
-        // The entry goes with the commands while one runs.
-        tessmoor_->dialog.EnableCommands(0);
-        QVERIFY(!ConnectionEntry(tessmoor_->dialog)->isEnabled());
-        tessmoor_->dialog.EnableCommands(1);
-        QVERIFY(ConnectionEntry(tessmoor_->dialog)->isEnabled());
+    }
+
+    // A port that does not open leaves the commands disabled, not the connection: another
+    // wiring may be what opens it.
+    void theEntryServesAWindowWhosePortFailed()
+    {
+        Board("FR5969");
+        QVERIFY(test::StoreConnection("Quorvane", "Tessmoor", "direct", "5xx"));
+        tessmoor_ = std::make_unique<Tessmoor>(QStringLiteral("Quorvane"), QStringLiteral("Tessmoor"),
+                                               home_.Work(QStringLiteral("no-such-port")));
+        QCOMPARE(tessmoor_->Enabled(Commands), QStringList{});
+        QStringList shown;
+        test::AnswerConnectionDialog(&tessmoor_->dialog, {.wiring = 1, .family = 3}, shown);
+        ConnectionEntry(tessmoor_->dialog)->trigger();
+        QCOMPARE(shown, QStringList{"Connection|Direct DTR/RTS wiring|Flash loader (F5xx, F6xx)"});
+        QSettings stored(home_.ConfigFile("Quorvane", "Tessmoor"), QSettings::IniFormat);
+        QCOMPARE(stored.value("Connection/LoaderFamily").toString(), QStringLiteral("frxx"));
+    }
+
+    // Asked for in the middle of a write (the context menu works while the library waits): the
+    // dialog comes once the write is over, and its choice reopens the port only then.
+    void askedForDuringAWriteItComesAfterIt()
+    {
+        Board("F5438A");
+        QVERIFY(test::StoreConnection("Quorvane", "Tessmoor", "direct", "5xx"));
+        Start();
+        const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::PacketImage);
+        QStringList shown;
+        bool asked = false;
+        const auto watch =
+            connect(tessmoor_->Control<QPlainTextEdit>(IdLogView), &QPlainTextEdit::textChanged, this, [&] {
+                if (asked || !tessmoor_->Control<QPlainTextEdit>(IdLogView)->toPlainText().contains("Writing"))
+                    return;
+                asked = true;
+                test::AnswerConnectionDialog(&tessmoor_->dialog, {.wiring = 1, .family = 2}, shown, [&] {
+                    shown << (board_->Dump(0xF000, 8) == test::PacketImageCode ? QStringLiteral("after the write")
+                                                                                 : QStringLiteral("during the write"));
+                });
+                ConnectionEntry(tessmoor_->dialog)->trigger();
+            });
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
+        tessmoor_->Click(IdWriteFile);
+        disconnect(watch);
+        QVERIFY(asked);
+        QVERIFY(QTest::qWaitFor([&] { return shown.size() == 2; }));
+        QCOMPARE(shown, (QStringList{"after the write", "Connection|Direct DTR/RTS wiring|Flash loader (F5xx, F6xx)"}));
+        QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
+        QCOMPARE(IsOpen_VANTOR(), 1);
     }
 
     // A stored value that is none of the words: said in the log with the settings file, the
