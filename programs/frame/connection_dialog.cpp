@@ -55,7 +55,8 @@ const FamilyWord* FindFamily(int32_t family)
 
 QString CableName(int32_t flags)
 {
-    QString name = (flags & VantorWiringTtl) != 0 ? QStringLiteral("a USB-to-TTL cable") : QStringLiteral("TI's RS-232 interface");
+    QString name =
+        (flags & VantorWiringTtl) != 0 ? QStringLiteral("a USB-to-TTL cable") : QStringLiteral("TI's RS-232 interface");
     if ((flags & VantorWiringInvertReset) != 0)
         name += QStringLiteral(", reset inverted");
     if ((flags & VantorWiringInvertTest) != 0)
@@ -155,8 +156,7 @@ bool WriteConnection(settings::SettingsStore& store, const Connection& connectio
 
 std::string ApplyConnection(const Connection& connection)
 {
-    if (SetWiring_VANTOR(connection.wiring, connection.flags) == 0 ||
-        SetLoaderFamily_VANTOR(connection.Applied()) == 0)
+    if (SetWiring_VANTOR(connection.wiring, connection.flags) == 0 || SetLoaderFamily_VANTOR(connection.Applied()) == 0)
         return LastErrorText();
     return {};
 }
@@ -276,9 +276,9 @@ ConnectionDialog::ConnectionDialog(QWidget* parent, const Connection& current) :
 void ConnectionDialog::ShowWhatApplies()
 {
     const bool direct = wiring_->currentData().toInt() == VantorWiringDirect;
-    for (QWidget* option : {static_cast<QWidget*>(cable_), static_cast<QWidget*>(invertReset_),
-                            static_cast<QWidget*>(invertTest_), static_cast<QWidget*>(swapLines_),
-                            static_cast<QWidget*>(entryOnTck_), static_cast<QWidget*>(family_)})
+    for (QWidget* option :
+         {static_cast<QWidget*>(cable_), static_cast<QWidget*>(invertReset_), static_cast<QWidget*>(invertTest_),
+          static_cast<QWidget*>(swapLines_), static_cast<QWidget*>(entryOnTck_), static_cast<QWidget*>(family_)})
         option->setEnabled(direct);
     note_->setText(direct ? QStringLiteral("The board supplies the target; DTR and RTS start its loader. The "
                                            "5xx/6xx and FRxx loaders are reached this way only.")

@@ -39,9 +39,12 @@ private slots:
         QTest::addColumn<QString>("part");
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("loaderLine");
-        QTest::newRow("F5438A") << "F5438A" << "5xx"
+        QTest::newRow("F5438A") << "F5438A"
+                                << "5xx"
                                 << "Loader chosen: 5xx/6xx flash bootstrap loader, version 00 07 00 50";
-        QTest::newRow("FR5969") << "FR5969" << "frxx" << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
+        QTest::newRow("FR5969") << "FR5969"
+                                << "frxx"
+                                << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
     }
     void writeAndVerifyOnPacketParts()
     {
@@ -97,7 +100,8 @@ private slots:
 private:
     void Start()
     {
-        drovelin_ = std::make_unique<Drovelin>(QStringLiteral("YourCompany"), QStringLiteral("Drovelin"), board_->Port());
+        drovelin_ =
+            std::make_unique<Drovelin>(QStringLiteral("YourCompany"), QStringLiteral("Drovelin"), board_->Port());
         QVERIFY(drovelin_->active);
         QCOMPARE(test::Lines(drovelin_->dialogs.boxes), QString());
     }

@@ -188,8 +188,9 @@ private slots:
         // The adapter has no options, and a dialog opened on it shows none ticked.
         QCOMPARE(switched.flags, 0);
         QCOMPARE(switched.family, family);
-        QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("note"))->text().contains(
-            wiring == 0 ? QStringLiteral("reached this way only") : QStringLiteral("ROM loader")));
+        QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("note"))
+                    ->text()
+                    .contains(wiring == 0 ? QStringLiteral("reached this way only") : QStringLiteral("ROM loader")));
     }
 
     // Every control a screen reader can name.

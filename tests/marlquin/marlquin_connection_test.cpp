@@ -69,7 +69,8 @@ private slots:
 
         marlquin_->Click(IdPowerOff);
         QCOMPARE(test::Lines(marlquin_->dialogs.boxes), QString());
-        QVERIFY(marlquin_->Log().endsWith(QStringLiteral("No supply switch on direct wiring: target supply not switched")));
+        QVERIFY(
+            marlquin_->Log().endsWith(QStringLiteral("No supply switch on direct wiring: target supply not switched")));
         QCOMPARE(marlquin_->EnabledCommands(), marlquin_->AllCommands());
     }
 

@@ -135,7 +135,7 @@ private slots:
                 asked = true;
                 test::AnswerConnectionDialog(&tessmoor_->dialog, {.wiring = 1, .family = 2}, shown, [&] {
                     shown << (board_->Dump(0xF000, 8) == test::PacketImageCode ? QStringLiteral("after the write")
-                                                                                 : QStringLiteral("during the write"));
+                                                                               : QStringLiteral("during the write"));
                 });
                 ConnectionEntry(tessmoor_->dialog)->trigger();
             });
@@ -176,12 +176,18 @@ private slots:
         QTest::addColumn<QString>("part");
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("loaderLine");
-        QTest::newRow("F5438A") << "F5438A" << "5xx"
+        QTest::newRow("F5438A") << "F5438A"
+                                << "5xx"
                                 << "Loader chosen: 5xx/6xx flash bootstrap loader, version 00 07 00 50";
-        QTest::newRow("FR5969") << "FR5969" << "frxx" << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
-        QTest::newRow("FR2355") << "FR2355" << "frxx" << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
-        QTest::newRow("FR4133, no mass erase")
-            << "FR4133" << "frxx" << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
+        QTest::newRow("FR5969") << "FR5969"
+                                << "frxx"
+                                << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
+        QTest::newRow("FR2355") << "FR2355"
+                                << "frxx"
+                                << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
+        QTest::newRow("FR4133, no mass erase") << "FR4133"
+                                               << "frxx"
+                                               << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
     }
     void writeAndVerifyOnEachPacketPart()
     {
