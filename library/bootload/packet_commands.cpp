@@ -159,7 +159,7 @@ int CBootloadPort::SetInfoALocked(bool locked)
     if (locked == infoALocked_)
         return 1;
     SendText(1, "");
-    // SLAU319 3.5.2.7 (Unlock/Lock Info): the command toggles LOCKA, so it is sent only where the
+    // SLAU319 chapter 3 ("Unlock and Lock Info"): the command toggles LOCKA, so it is sent only where the
     // state is to change, and the state kept here follows each acknowledged toggle.
     SendLine(locked ? "Locking information segment A" : "Unlocking information segment A");
     if (!AskDone({.command = LoaderCommand::UnlockInfo}))
