@@ -158,6 +158,23 @@ TEST(CrcCheck, PiecesCombineToTheWholeRangesCrc)
         ASSERT_EQ(CrcCheck_VANTOR(c.address, c.length, &crc), 1) << LastError();
         EXPECT_EQ(crc, HostCrc(board.Target().Dump(c.address, c.length)));
     }
+    // Ranges drawn from a fixed seed over the whole flash, each against the host's CRC of the
+    // simulated memory: lengths on either side of the piece size included.
+    uint32_t state = 0x2545F491;
+    const auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (int i = 0; i < 40; ++i) {
+        const uint32_t length = 1 + next() % 0x20000;
+        const uint32_t address = 0x5C00 + next() % (0x40000 - length);
+        SCOPED_TRACE(testing::Message() << std::hex << address << "+" << length);
+        uint16_t crc = 0;
+        ASSERT_EQ(CrcCheck_VANTOR(address, length, &crc), 1) << LastError();
+        EXPECT_EQ(crc, HostCrc(board.Target().Dump(address, length)));
+    }
     uint16_t crc = 1;
     EXPECT_EQ(CrcCheck_VANTOR(0x5C00, 0, &crc), 0);
     EXPECT_EQ(LastError(), "Unable to check the CRC of 0000 bytes at 5C00: the range is empty");
@@ -382,8 +399,12 @@ TEST_P(AutomaticFamily, TellsTheGenerationAtTheStartThenRunsAJob)
 INSTANTIATE_TEST_SUITE_P(Boards, AutomaticFamily,
                          ::testing::Values(AutoCase{"F2274", true, true, VantorLoaderFamilyRom, 0x8000},
                                            AutoCase{"F2274", true, false, VantorLoaderFamilyRom, 0x8000},
+                                           AutoCase{"F169", true, true, VantorLoaderFamilyRom, 0x8000},
                                            AutoCase{"F5438A", false, true, VantorLoaderFamilyFlash5xx, 0x5C00},
-                                           AutoCase{"FR5969", false, true, VantorLoaderFamilyFram, 0x4400}),
+                                           AutoCase{"FR5969", false, true, VantorLoaderFamilyFram, 0x4400},
+                                           AutoCase{"FR5994", false, true, VantorLoaderFamilyFram, 0x4000},
+                                           AutoCase{"FR2355", false, true, VantorLoaderFamilyFram, 0x8000},
+                                           AutoCase{"FR4133", false, true, VantorLoaderFamilyFram, 0xC400}),
                          [](const auto& row) {
                              return std::string(row.param.name) + (row.param.direct ? "Direct" : "Adapter");
                          });
@@ -402,11 +423,17 @@ TEST(AutomaticFamily, FoundByTheFirstRequestWithoutAStart)
     EXPECT_EQ(found, VantorLoaderFamilyFram);
 }
 
-TEST(RomLoader, HasNoVersionBytes)
+TEST(RomLoader, HasNoVersionBytesAndGivesTheChipIdAsDeviceId)
 {
-    vantor::test::WiredBoard board(std::make_unique<vantor::sim::Msp430Target>(*vantor::sim::FindMsp430Profile("F149")),
-                                   false);
+    vantor::test::WiredBoard board(
+        std::make_unique<vantor::sim::Msp430Target>(*vantor::sim::FindMsp430Profile("F2274")), false);
     ASSERT_EQ(Open_VANTOR(board.Port().c_str(), 9600), 1) << LastError();
+    ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
+    const Password erased = Erased();
+    ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
+    uint32_t id = 0;
+    ASSERT_EQ(GetDeviceId_VANTOR(&id), 1) << LastError();
+    EXPECT_EQ(id, 0xF227u);
     uint8_t version[4] = {};
     EXPECT_EQ(GetLoaderVersionBytes_VANTOR(version), 0);
     EXPECT_EQ(LastError(), "The ROM bootstrap loader has no version command: see GetLoaderAbilities_VANTOR");
