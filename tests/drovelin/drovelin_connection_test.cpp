@@ -45,6 +45,9 @@ private slots:
         QTest::newRow("FR5969") << "FR5969"
                                 << "frxx"
                                 << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
+        QTest::newRow("FR5969, told automatically") << "FR5969"
+                                                    << "auto"
+                                                    << "Loader found: FRxx FRAM bootstrap loader, version 00 08 30 70";
     }
     void writeAndVerifyOnPacketParts()
     {

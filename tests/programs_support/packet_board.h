@@ -1,6 +1,7 @@
 // A board with a 5xx/6xx or FRxx part as the dialog programs reach it: the simulated part behind
 // direct wiring, served as a network serial port (RFC 2217 carries DTR and RTS, which start its
-// loader), and the program's connection stored in its settings before it starts.
+// loader), and the program's connection stored in its settings before it starts. A name that is
+// no packet part names a ROM loader part (F149), wired the same way.
 #pragma once
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include "vantor_sim/bsl5_profile.h"
 #include "vantor_sim/bsl5_target.h"
 #include "vantor_sim/direct_wiring.h"
+#include "vantor_sim/msp430_target.h"
 #include "vantor_sim/rfc2217_server.h"
 
 namespace vantor::test {
@@ -38,14 +40,20 @@ public:
     PacketBoard& operator=(const PacketBoard&) = delete;
 
     QString Port() const { return QString::fromStdString(server.PortName()); }
+    // A packet part only.
     void OnTarget(const std::function<void(sim::Bsl5Target&)>& use)
     {
-        device.WithTarget([&](sim::Target& target) { use(static_cast<sim::Bsl5Target&>(target)); });
+        device.WithTarget([&](sim::Target& target) { use(dynamic_cast<sim::Bsl5Target&>(target)); });
     }
     std::vector<uint8_t> Dump(uint32_t address, std::size_t count)
     {
         std::vector<uint8_t> bytes;
-        OnTarget([&](sim::Bsl5Target& target) { bytes = target.Dump(address, count); });
+        device.WithTarget([&](sim::Target& target) {
+            if (auto* packet = dynamic_cast<sim::Bsl5Target*>(&target))
+                bytes = packet->Dump(address, count);
+            else if (auto* rom = dynamic_cast<sim::Msp430Target*>(&target))
+                bytes = rom->Dump(address, count);
+        });
         return bytes;
     }
     sim::Bsl5Statistics Statistics()
@@ -66,8 +74,10 @@ public:
     bool started = false;
 
 private:
-    static std::unique_ptr<sim::Bsl5Target> MakeTarget(const std::string& part)
+    static std::unique_ptr<sim::Target> MakeTarget(const std::string& part)
     {
+        if (sim::FindBsl5Profile(part) == nullptr)
+            return std::make_unique<sim::Msp430Target>(*sim::FindMsp430Profile(part));
         auto target = std::make_unique<sim::Bsl5Target>(*sim::FindBsl5Profile(part));
         // The FRAM parts fall silent while they erase themselves; TI gives no figure, and the
         // simulator's two seconds would only make the run slow.

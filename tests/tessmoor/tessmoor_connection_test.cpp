@@ -188,6 +188,13 @@ private slots:
         QTest::newRow("FR4133, no mass erase") << "FR4133"
                                                << "frxx"
                                                << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
+        QTest::newRow("F5438A, told automatically")
+            << "F5438A"
+            << "auto"
+            << "Loader found: 5xx/6xx flash bootstrap loader, version 00 07 00 50";
+        QTest::newRow("FR4133, told automatically") << "FR4133"
+                                                    << "auto"
+                                                    << "Loader found: FRxx FRAM bootstrap loader, version 00 08 30 70";
     }
     void writeAndVerifyOnEachPacketPart()
     {
@@ -220,6 +227,23 @@ private slots:
         QVERIFY2(board_->Statistics().massErases == erasesBefore, "the image's password is the part's own now");
         QVERIFY(board_->Unlocked());
         QVERIFY2(Log().mid(written.size()).contains(loaderLine), qPrintable(Log()));
+    }
+
+    // Automatic behind direct wiring finds the ROM loader too: the ROM sequence then (mass erase,
+    // erased password), and the log names the loader without version bytes (it has no such command).
+    void automaticFindsTheRomLoaderBehindDirectWiring()
+    {
+        Board("F149");
+        QVERIFY(test::StoreConnection("Quorvane", "Tessmoor", "direct", "auto"));
+        Start();
+        const QString image = home_.WriteFile(QStringLiteral("image.txt"), test::SmallImage);
+        tessmoor_->dialogs.fileAnswers << test::Choose(image, 1);
+        tessmoor_->Click(IdWriteFile);
+        QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
+        QCOMPARE(board_->Dump(0xF000, 8), (std::vector<uint8_t>{0x31, 0x40, 0x00, 0x0A, 0x3F, 0x40, 0x34, 0x12}));
+        QVERIFY2(Log().contains(QStringLiteral("Target F149, v 1.30\nLoader found: ROM bootstrap loader\n")),
+                 qPrintable(Log()));
+        QVERIFY(Log().contains(QStringLiteral("Mass erase successful")));
     }
 
 private:
