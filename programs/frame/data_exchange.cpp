@@ -55,15 +55,22 @@ void DataExchange::BindList(QComboBox* list, QString* field)
 
 void DataExchange::BindText(QLineEdit* edit, QString* field, int maxCharacters)
 {
+    auto limit = std::make_shared<int>(maxCharacters);
+    limits_.push_back(limit);
+    BindText(edit, field, limit.get());
+}
+
+void DataExchange::BindText(QLineEdit* edit, QString* field, const int* maxCharacters)
+{
     auto show = [edit, field, maxCharacters] {
         edit->setText(*field);
-        if (maxCharacters > 0)
-            LimitText(edit, maxCharacters);
+        if (*maxCharacters > 0)
+            LimitText(edit, *maxCharacters);
     };
     auto take = [edit, field, maxCharacters] {
         *field = edit->text();
-        if (maxCharacters > 0 && field->size() > maxCharacters)
-            return EnterNoMoreCharactersText(maxCharacters);
+        if (*maxCharacters > 0 && field->size() > *maxCharacters)
+            return EnterNoMoreCharactersText(*maxCharacters);
         return QString();
     };
     bindings_.push_back({show, take, edit});

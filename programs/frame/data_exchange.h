@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -36,6 +37,8 @@ public:
     void BindList(QComboBox* list, QString* field);
     // An edit; maxCharacters > 0 limits typing and refuses a longer text when taken.
     void BindText(QLineEdit* edit, QString* field, int maxCharacters = 0);
+    // The same with a limit that may change between shows (read at each show and take).
+    void BindText(QLineEdit* edit, QString* field, const int* maxCharacters);
     // A static text: shown only, taken back as it stands.
     void BindText(QLabel* label, QString* field);
     // An edit holding a whole number from low to high.
@@ -59,6 +62,8 @@ private:
     UserDialogs& dialogs_;
     QWidget* owner_;
     std::vector<Binding> bindings_;
+    // The fixed limits of BindText, where the bindings find them.
+    std::vector<std::shared_ptr<int>> limits_;
 };
 
 }  // namespace vantor::frame

@@ -297,6 +297,7 @@ void ProgramDialog::LoadConnection()
     connection_ = ReadConnection(store_, connectionProblems_);
     if (session_)
         session_->SetConnection(connection_);
+    OnConnectionChanged();
 }
 
 void ProgramDialog::ShowConnection()
@@ -320,6 +321,9 @@ void ProgramDialog::ShowConnection()
     WriteConnection(store_, connection_);
     TellSettingsProblems();
     session_->SetConnection(connection_);
+    ddx_.Take();
+    OnConnectionChanged();
+    ddx_.Show();
     ReopenPort(session_->Port(), session_->PatchFile());
 }
 

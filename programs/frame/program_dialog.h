@@ -87,6 +87,9 @@ protected:
     // A close request: true to end the dialog, when every field can be taken back from its control
     // (a field that cannot shows why and gets the focus).
     virtual bool CanClose() { return ddx_.Take(); }
+    // Runs when the connection was read with the settings or chosen in the dialog, before the
+    // port opens with it.
+    virtual void OnConnectionChanged() {}
     // Runs after EnableCommands has enabled or disabled the command controls.
     virtual void OnCommandsEnabled(int /*enable*/) {}
     // A port chosen in the list by the user: change runs now, or, while a library call runs, once

@@ -40,7 +40,7 @@ bool CMarlquinDlg::RequirePort()
     return false;
 }
 
-bool CMarlquinDlg::ParseStartAddress(uint16_t& address)
+bool CMarlquinDlg::ParseStartAddress(uint32_t& address)
 {
     const auto number = ScanHexLong(fields_.startAddress);
     if (!number) {
@@ -48,7 +48,7 @@ bool CMarlquinDlg::ParseStartAddress(uint16_t& address)
         return false;
     }
     fields_.startAddress = QString::asprintf("%04X", *number);
-    address = static_cast<uint16_t>(*number & 0xFFFF);
+    address = *number & (addressDigits_ > 4 ? 0xFFFFFFU : 0xFFFFU);
     return true;
 }
 
@@ -228,7 +228,7 @@ void CMarlquinDlg::OnRead()
         frame::ShowProblem(dialogs_, this, QStringLiteral("Reads greater than 32 bytes not supported"));
         return;
     }
-    uint16_t address = 0;
+    uint32_t address = 0;
     if (!ParseStartAddress(address))
         return;
     uint32_t received = 0;
@@ -248,7 +248,7 @@ void CMarlquinDlg::OnWrite()
         frame::ShowProblem(dialogs_, this, QStringLiteral("Writes greater than 32 bytes not supported"));
         return;
     }
-    uint16_t address = 0;
+    uint32_t address = 0;
     if (!ParseStartAddress(address) || !ParseTransmitData())
         return;
     const auto count = static_cast<uint32_t>(fields_.byteCount);
@@ -257,13 +257,13 @@ void CMarlquinDlg::OnWrite()
     ddx_.Show();
 }
 
-void CMarlquinDlg::RunAddressCommand(const std::function<int(uint16_t)>& call)
+void CMarlquinDlg::RunAddressCommand(const std::function<int(uint32_t)>& call)
 {
     frame::CommandGuard::Scope running(Guard());
     if (!RequirePort())
         return;
     ddx_.Take();
-    uint16_t address = 0;
+    uint32_t address = 0;
     if (!ParseStartAddress(address))
         return;
     if (Call([&] { return call(address); }) == 0)
@@ -273,12 +273,12 @@ void CMarlquinDlg::RunAddressCommand(const std::function<int(uint16_t)>& call)
 
 void CMarlquinDlg::OnLoadPc()
 {
-    RunAddressCommand([](uint16_t address) { return LoadPC_VANTOR(address); });
+    RunAddressCommand([](uint32_t address) { return LoadPC_VANTOR(address); });
 }
 
 void CMarlquinDlg::OnEraseSector()
 {
-    RunAddressCommand([](uint16_t address) { return SectorErase_VANTOR(address); });
+    RunAddressCommand([](uint32_t address) { return SectorErase_VANTOR(address); });
 }
 
 void CMarlquinDlg::OnReadFile()
@@ -289,7 +289,7 @@ void CMarlquinDlg::OnReadFile()
     const auto image = PromptForImage(true);
     if (!image || !ddx_.Take())
         return;
-    uint16_t address = 0;
+    uint32_t address = 0;
     if (!ParseStartAddress(address) || image->fileType == 0)
         return;
     // The library replaces an existing file; a read must never destroy an image unasked.

@@ -96,7 +96,7 @@ void CMarlquinDlg::BindFields()
     ddx_.BindList(portList_, &fields_.port);
     ddx_.BindText(password0Edit_, &fields_.password0);
     ddx_.BindText(password1Edit_, &fields_.password1);
-    ddx_.BindText(addressEdit_, &fields_.startAddress, 4);
+    ddx_.BindText(addressEdit_, &fields_.startAddress, &addressDigits_);
     ddx_.BindText(receiveEdit_, &fields_.receiveData);
     ddx_.BindText(transmitEdit_, &fields_.transmitData);
     ddx_.BindNumber(countEdit_, &fields_.byteCount, 1, 65536);
@@ -130,6 +130,11 @@ int CMarlquinDlg::SaveSettings()
 void CMarlquinDlg::OnPortChange()
 {
     ChangePort(fields_);
+}
+
+void CMarlquinDlg::OnConnectionChanged()
+{
+    addressDigits_ = CurrentConnection().Applied() == VantorLoaderFamilyRom ? 4 : 6;
 }
 
 void CMarlquinDlg::OnDestroy()

@@ -82,13 +82,16 @@ public:
 
 protected:
     void OnDestroy() override;
+    // The address field's width follows the loader: four digits for the ROM loader's 16-bit
+    // addresses, six for the packet loaders' 24-bit ones.
+    void OnConnectionChanged() override;
 
 private:
     void CreateControls();
     void BindFields();
 
     // Shared steps of the commands.
-    bool ParseStartAddress(uint16_t& address);
+    bool ParseStartAddress(uint32_t& address);
     bool ParseHexBytes(const QString& text, std::span<uint8_t> destination, const QString& tooFew);
     bool ParsePassword();
     void FormatPassword();
@@ -108,7 +111,7 @@ private:
     // when its device went away.
     int Call(const std::function<int()>& call);
     // Load PC and Erase Sector: the port, the fields, the address, one call with it.
-    void RunAddressCommand(const std::function<int(uint16_t)>& call);
+    void RunAddressCommand(const std::function<int(uint32_t)>& call);
     // Write File... and Verify File...: the port, an image that passes the check, the fields, one
     // call with it.
     void RunImageCommand(const std::function<int(const char* path, int32_t type)>& call);
@@ -120,6 +123,7 @@ private:
     std::array<uint8_t, 32> password_{};
     // The last command was a mass erase on a packet loader that succeeded.
     bool justMassErased_ = false;
+    int addressDigits_ = 4;
     std::array<uint8_t, 1024> transmitBuffer_{};
     std::array<uint8_t, 1024> receiveBuffer_{};
 

@@ -67,15 +67,46 @@ private slots:
         QCOMPARE(test::Lines(marlquin_->dialogs.boxes), QString());
         QCOMPARE(board_->Dump(0xF000, 8), test::PacketImageCode);
 
+        // Addresses above FFFF: the field takes the packet loaders' six digits.
+        QCOMPARE(Typed(IdStartAddress, "1234567"), QStringLiteral("123456"));
+        Edit(IdStartAddress)->setText(QStringLiteral("10000"));
+        Edit(IdByteCount)->setText(QStringLiteral("2"));
+        Edit(IdTransmitData)->setText(QStringLiteral("AB CD"));
+        marlquin_->Click(IdWrite);
+        QCOMPARE(test::Lines(marlquin_->dialogs.boxes), QString());
+        QCOMPARE(board_->Dump(0x10000, 2), (std::vector<uint8_t>{0xAB, 0xCD}));
+        Edit(IdStartAddress)->setText(QStringLiteral("1FFFF"));
+        marlquin_->Click(IdRead);
+        QCOMPARE(Edit(IdStartAddress)->text(), QStringLiteral("1FFFF"));
+        board_->OnTarget([](sim::Bsl5Target& target) { target.Load(0x1FFFF, std::vector<uint8_t>{0x12, 0x34}); });
+        marlquin_->Click(IdRead);
+        QCOMPARE(test::Lines(marlquin_->dialogs.boxes), QString());
+        QVERIFY2(Edit(IdReceiveData)->text().startsWith(QStringLiteral("12 34")),
+                 qPrintable(Edit(IdReceiveData)->text()));
+
         marlquin_->Click(IdPowerOff);
         QCOMPARE(test::Lines(marlquin_->dialogs.boxes), QString());
         QVERIFY(
             marlquin_->Log().endsWith(QStringLiteral("No supply switch on direct wiring: target supply not switched")));
         QCOMPARE(marlquin_->EnabledCommands(), marlquin_->AllCommands());
+
+        // Back to the adapter: the ROM loader's four digits again.
+        QStringList shown;
+        test::AnswerConnectionDialog(&marlquin_->dialog, {.wiring = 0}, shown);
+        marlquin_->dialog.ShowConnection();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(Typed(IdStartAddress, "1234567"), QStringLiteral("1234"));
     }
 
 private:
     QLineEdit* Edit(CMarlquinDlg::ControlId id) { return marlquin_->Control<QLineEdit>(id); }
+    // What the field holds after the user typed text over it.
+    QString Typed(CMarlquinDlg::ControlId id, const char* text)
+    {
+        Edit(id)->selectAll();
+        QTest::keyClicks(Edit(id), QLatin1String(text));
+        return Edit(id)->text();
+    }
 
     test::TestHome home_;
     std::unique_ptr<test::PacketBoard> board_;
