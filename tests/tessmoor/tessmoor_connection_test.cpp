@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QTimer>
 
 #include "programs_support/packet_board.h"
 #include "programs_support/program_fixture.h"
@@ -147,6 +148,29 @@ private slots:
         QCOMPARE(shown, (QStringList{"after the write", "Connection|Direct DTR/RTS wiring|Flash loader (F5xx, F6xx)"}));
         QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
         QCOMPARE(IsOpen_VANTOR(), 1);
+    }
+
+    // A termination signal while the dialog is open: the dialog goes as Cancel would, nothing is
+    // stored, and the window ends.
+    void aSignalUnderTheDialogEndsTheProgram()
+    {
+        Board("F5438A");
+        QVERIFY(test::StoreConnection("Quorvane", "Tessmoor", "direct", "5xx"));
+        Start();
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (QWidget* open = QApplication::activeModalWidget();
+                open != nullptr && open->objectName() == "connection") {
+                poll.stop();
+                tessmoor_->dialog.EndOnSignal();
+            }
+        });
+        poll.start(0);
+        ConnectionEntry(tessmoor_->dialog)->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return tessmoor_->dialog.HasEnded(); }));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QSettings stored(home_.ConfigFile("Quorvane", "Tessmoor"), QSettings::IniFormat);
+        QCOMPARE(stored.value("Connection/LoaderFamily").toString(), QStringLiteral("5xx"));
     }
 
     // A stored value that is none of the words: said in the log with the settings file, the
