@@ -355,7 +355,8 @@ std::span<const PacketPartMemory> PacketPartMemories()
 
 const PacketPartMemory* FindPacketPartByDeviceId(uint16_t deviceId)
 {
-    const auto* row = std::ranges::find_if(PacketRows, [&](const PacketPartMemory& part) { return part.deviceId == deviceId; });
+    const auto* row =
+        std::ranges::find_if(PacketRows, [&](const PacketPartMemory& part) { return part.deviceId == deviceId; });
     return row == std::end(PacketRows) ? nullptr : row;
 }
 

@@ -49,11 +49,15 @@ struct PartFacts {
     VantorFlashSegments segments;
 };
 
-constexpr int32_t Packet = VantorLoaderVerifiesWrites | VantorLoaderChangeBaudRate | VantorLoaderCrcCheck |
-                           VantorLoaderFastWrite;
+constexpr int32_t Packet =
+    VantorLoaderVerifiesWrites | VantorLoaderChangeBaudRate | VantorLoaderCrcCheck | VantorLoaderFastWrite;
 
 const PartFacts Facts[] = {
-    {"F5438A", VantorLoaderFamilyFlash5xx, 0x5C00, 0x45C00, Packet | VantorLoaderInfoLock,
+    {"F5438A",
+     VantorLoaderFamilyFlash5xx,
+     0x5C00,
+     0x45C00,
+     Packet | VantorLoaderInfoLock,
      {0x1800, 0x5C00, 128, 512, 0x1980}},
     {"FR5969", VantorLoaderFamilyFram, 0x4400, 0x14000, Packet, {0x1800, 0x4400, 0, 0, 0}},
     {"FR5994", VantorLoaderFamilyFram, 0x4000, 0x44000, Packet, {0x1800, 0x4000, 0, 0, 0}},
@@ -79,7 +83,8 @@ TEST_P(UnlockedPart, TellsVersionDeviceIdAbilitiesReachAndSegments)
     ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
     const Bsl5Profile& profile = board.Target().Profile();
     ASSERT_EQ(GetLoaderVersionBytes_VANTOR(version), 1) << LastError();
-    EXPECT_EQ(std::vector<uint8_t>(version, version + 4), std::vector<uint8_t>(profile.version.begin(), profile.version.end()));
+    EXPECT_EQ(std::vector<uint8_t>(version, version + 4),
+              std::vector<uint8_t>(profile.version.begin(), profile.version.end()));
     uint32_t id = 0;
     ASSERT_EQ(GetDeviceId_VANTOR(&id), 1) << LastError();
     EXPECT_EQ(id, profile.deviceId);
@@ -113,8 +118,7 @@ TEST_P(UnlockedPart, FastWriteCheckedByTheLoadersCrc)
     ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
 
     const std::vector<uint8_t> image = Pattern(1000);
-    ASSERT_EQ(WriteFast_VANTOR(part.blockAddress, static_cast<uint32_t>(image.size()), image.data()), 1)
-        << LastError();
+    ASSERT_EQ(WriteFast_VANTOR(part.blockAddress, static_cast<uint32_t>(image.size()), image.data()), 1) << LastError();
     EXPECT_EQ(board.Target().Dump(part.blockAddress, image.size()), image);
     uint16_t crc = 0;
     ASSERT_EQ(CrcCheck_VANTOR(part.blockAddress, static_cast<uint32_t>(image.size()), &crc), 1) << LastError();
@@ -240,7 +244,8 @@ TEST(InfoSegmentA, RefusedWhileLockedWrittenAfterTheUnlock)
         int (*call)(const std::vector<uint8_t>&);
     } touching[] = {
         {"write into it", [](const std::vector<uint8_t>& b) { return TxData_VANTOR(0x19F0, b.data(), 16, 0); }},
-        {"write across its start", [](const std::vector<uint8_t>& b) { return TxData_VANTOR(0x1978, b.data(), 16, 0); }},
+        {"write across its start",
+         [](const std::vector<uint8_t>& b) { return TxData_VANTOR(0x1978, b.data(), 16, 0); }},
         {"fast write", [](const std::vector<uint8_t>& b) { return WriteFast_VANTOR(0x1980, 16, b.data()); }},
         {"segment erase", [](const std::vector<uint8_t>&) { return SectorErase_VANTOR(0x19A0); }},
     };
@@ -326,8 +331,9 @@ TEST_P(EraseAndUnlock, ErasesTheProgramAndUnlocks)
     EXPECT_EQ(board.Target().Dump(0x1980, info.size()), c.infoKept ? info : erasedInfo);
     EXPECT_EQ(PasswordNotes(board), c.passwordNotes);
     const std::vector<std::string> texts = board.window.Only("text:");
-    EXPECT_TRUE(std::ranges::any_of(texts, [](const std::string& t) { return t.find("erased password") != std::string::npos; }))
-        << "said what it does";
+    EXPECT_TRUE(std::ranges::any_of(texts, [](const std::string& t) {
+        return t.find("erased password") != std::string::npos;
+    })) << "said what it does";
     std::vector<uint8_t> read(16);
     uint32_t received = 0;
     EXPECT_EQ(RxData_VANTOR(c.programAddress, read.data(), 16, &received), 1) << LastError();
@@ -366,8 +372,8 @@ TEST_P(AutomaticFamily, TellsTheGenerationAtTheStartThenRunsAJob)
     ASSERT_EQ(SetLoaderFamily_VANTOR(VantorLoaderFamilyAutomatic), 1) << LastError();
     int32_t found = -1;
     if (c.rom) {
-        vantor::test::WiredBoard board(std::make_unique<vantor::sim::Msp430Target>(*vantor::sim::FindMsp430Profile(c.name)),
-                                       c.direct);
+        vantor::test::WiredBoard board(
+            std::make_unique<vantor::sim::Msp430Target>(*vantor::sim::FindMsp430Profile(c.name)), c.direct);
         ASSERT_FALSE(board.Port().empty());
         ASSERT_EQ(SetWiring_VANTOR(c.direct ? VantorWiringDirect : VantorWiringAdapter, 0), 1) << LastError();
         ASSERT_EQ(Open_VANTOR(board.Port().c_str(), 9600), 1) << LastError();
