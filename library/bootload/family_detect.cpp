@@ -149,9 +149,9 @@ int CBootloadPort::DetectFamily()
             return found(FramLoaderFamily, Format("version API %02X", api).c_str());
         return found(Flash5xxLoaderFamily, Format("version API %02X", api).c_str());
     }
-    return Fail(VantorFailureNoAnswer,
-                Format("Unable to tell the loader family: the version request was answered %02X %02X", body[0],
-                       body[1]));
+    return Fail(
+        VantorFailureNoAnswer,
+        Format("Unable to tell the loader family: the version request was answered %02X %02X", body[0], body[1]));
 }
 
 }  // namespace vantor

@@ -126,7 +126,10 @@ int CBootloadPort::ChangePacketLoaderRate(uint32_t baud)
     if (rate == rates.end()) {
         std::string list;
         for (size_t i = 0; i < rates.size(); ++i)
-            list += Format("%s%lu", i == 0 ? "" : i + 1 == rates.size() ? " or " : ", ",
+            list += Format("%s%lu",
+                           i == 0                  ? ""
+                           : i + 1 == rates.size() ? " or "
+                                                   : ", ",
                            static_cast<unsigned long>(rates[i].baud));
         return Fail(VantorFailureOther, Format("Baud rate %lu is not one the %s takes: %s",
                                                static_cast<unsigned long>(baud), Family().name, list.c_str()));
