@@ -41,19 +41,21 @@ private slots:
         QTest::addColumn<QString>("loaderLine");
         QTest::newRow("F5438A") << "F5438A"
                                 << "5xx"
-                                << "Loader chosen: 5xx/6xx flash bootstrap loader, version 00 07 00 50";
+                                << "Loader chosen: 5xx/6xx flash bootstrap loader";
         QTest::newRow("FR5969") << "FR5969"
                                 << "frxx"
-                                << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
+                                << "Loader chosen: FRxx FRAM bootstrap loader";
         QTest::newRow("FR5969, told automatically") << "FR5969"
                                                     << "auto"
-                                                    << "Loader found: FRxx FRAM bootstrap loader, version 00 08 30 70";
+                                                    << "Loader found: FRxx FRAM bootstrap loader";
     }
     void writeAndVerifyOnPacketParts()
     {
         QFETCH(QString, part);
         QFETCH(QString, family);
         QFETCH(QString, loaderLine);
+        // The version bytes are the simulated part's own.
+        loaderLine += test::VersionWords(part.toStdString());
         board_ = std::make_unique<test::PacketBoard>(part.toStdString());
         QVERIFY(board_->started);
         QVERIFY(test::StoreConnection("YourCompany", "Drovelin", "direct", family));

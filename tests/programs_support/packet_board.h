@@ -135,6 +135,13 @@ inline void AnswerConnectionDialog(QObject* context, const ConnectionAnswer& ans
     poll->start(0);
 }
 
+// ", version 00 07 05 04": how the loader line gives the simulated part's version bytes.
+inline QString VersionWords(const std::string& part)
+{
+    const auto& version = sim::FindBsl5Profile(part)->version;
+    return QString::asprintf(", version %02X %02X %02X %02X", version[0], version[1], version[2], version[3]);
+}
+
 // A TI-TXT image every packet part here takes: code at F000 (main memory on each of them) and the
 // vectors, whose 32 bytes at FFE0 are the password afterwards.
 inline const QByteArray PacketImage = "@F000\n31 40 00 24 3F 40 34 12\n@FFE0\n"

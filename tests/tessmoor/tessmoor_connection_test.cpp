@@ -202,29 +202,30 @@ private slots:
         QTest::addColumn<QString>("loaderLine");
         QTest::newRow("F5438A") << "F5438A"
                                 << "5xx"
-                                << "Loader chosen: 5xx/6xx flash bootstrap loader, version 00 07 00 50";
+                                << "Loader chosen: 5xx/6xx flash bootstrap loader";
         QTest::newRow("FR5969") << "FR5969"
                                 << "frxx"
-                                << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
+                                << "Loader chosen: FRxx FRAM bootstrap loader";
         QTest::newRow("FR2355") << "FR2355"
                                 << "frxx"
-                                << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
+                                << "Loader chosen: FRxx FRAM bootstrap loader";
         QTest::newRow("FR4133, no mass erase") << "FR4133"
                                                << "frxx"
-                                               << "Loader chosen: FRxx FRAM bootstrap loader, version 00 08 30 70";
-        QTest::newRow("F5438A, told automatically")
-            << "F5438A"
-            << "auto"
-            << "Loader found: 5xx/6xx flash bootstrap loader, version 00 07 00 50";
+                                               << "Loader chosen: FRxx FRAM bootstrap loader";
+        QTest::newRow("F5438A, told automatically") << "F5438A"
+                                                    << "auto"
+                                                    << "Loader found: 5xx/6xx flash bootstrap loader";
         QTest::newRow("FR4133, told automatically") << "FR4133"
                                                     << "auto"
-                                                    << "Loader found: FRxx FRAM bootstrap loader, version 00 08 30 70";
+                                                    << "Loader found: FRxx FRAM bootstrap loader";
     }
     void writeAndVerifyOnEachPacketPart()
     {
         QFETCH(QString, part);
         QFETCH(QString, family);
         QFETCH(QString, loaderLine);
+        // The version bytes are the simulated part's own.
+        loaderLine += test::VersionWords(part.toStdString());
         Board(part.toStdString());
         // A programmed part: the image's password is not its own.
         board_->OnTarget([](sim::Bsl5Target& target) {
