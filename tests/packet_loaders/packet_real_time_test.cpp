@@ -88,8 +88,7 @@ TEST_P(RealTiming, WritesVerifiesMassErasesAndWritesAgain)
     ASSERT_EQ(CrcCheck_VANTOR(part.blockAddress, size, &crc), 1) << LastError();
     EXPECT_EQ(crc, HostCrc(image));
     EXPECT_EQ(board.Target().Dump(part.blockAddress, image.size()), image);
-    ASSERT_EQ(TxData_VANTOR(VectorAddress, Vectors.data(), static_cast<uint32_t>(Vectors.size()), 1), 1)
-        << LastError();
+    ASSERT_EQ(TxData_VANTOR(VectorAddress, Vectors.data(), static_cast<uint32_t>(Vectors.size()), 1), 1) << LastError();
 
     ASSERT_EQ(MassErase_VANTOR(), 1) << LastError();
     const Password erased = Erased();
@@ -102,7 +101,8 @@ TEST_P(RealTiming, WritesVerifiesMassErasesAndWritesAgain)
     ASSERT_EQ(TxData_VANTOR(part.blockAddress + size, image.data(), 256, 1), 1) << LastError();
     ASSERT_EQ(CrcCheck_VANTOR(part.blockAddress, size, &crc), 1) << LastError();
     EXPECT_EQ(crc, HostCrc(second));
-    EXPECT_EQ(board.Target().Dump(part.blockAddress + size, 256), std::vector<uint8_t>(image.begin(), image.begin() + 256));
+    EXPECT_EQ(board.Target().Dump(part.blockAddress + size, 256),
+              std::vector<uint8_t>(image.begin(), image.begin() + 256));
 
     if (part.segmentErase) {
         // The first 512-byte segment erased and written again at once.
