@@ -289,10 +289,11 @@ LoaderAnswer PacketLoaderProtocol::AskErasing(uint8_t command, std::span<const u
 {
     if (family_.silentEraseMs == 0)
         return Ask(command, core, reply, family_.massEraseExtraMs, {});
-    // The acknowledge comes before the erase starts; the message, where one comes, after it.
+    // The acknowledge comes before the erase starts (it is given as long as any erase's answer);
+    // the message, where one comes, after the erase.
     if (!SendPacket(core))
         return LoaderAnswer::NotSent;
-    const LoaderAnswer ack = ReadAck(0);
+    const LoaderAnswer ack = ReadAck(family_.massEraseExtraMs);
     if (ack != LoaderAnswer::Acknowledged)
         return ack;
     const LoaderAnswer packet = ReadPacket(family_.silentEraseMs, reply == Reply::MessageIfAny);

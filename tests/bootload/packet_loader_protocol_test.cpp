@@ -570,7 +570,8 @@ TEST_F(PacketLoader, MassEraseAndPasswordWaitAsLongAsTheErase)
     link.timeouts.clear();
     link.Answer({0x00});
     EXPECT_EQ(fram.Exchange({.command = LoaderCommand::Password, .data = password}, {}), LoaderAnswer::Failed);
-    EXPECT_EQ(link.FailureText(), "No answer from the BSL after its acknowledge\nComm receive timed-out, 0 bytes available");
+    EXPECT_EQ(link.FailureText(),
+              "No answer from the BSL after its acknowledge\nComm receive timed-out, 0 bytes available");
     ASSERT_EQ(link.timeouts.size(), 2U);
     EXPECT_EQ(link.timeouts[1], FramLoaderFamily.silentEraseMs);
     link.Answer(AckAndMessage(0x00));

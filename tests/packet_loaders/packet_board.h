@@ -98,8 +98,7 @@ private:
             options.timing = sim::WireTiming::RealTime(9600);
         return options;
     }
-    static std::unique_ptr<sim::Bsl5Target> MakeTarget(const char* name, const sim::BslFaults& faults,
-                                                       BoardTime timing)
+    static std::unique_ptr<sim::Bsl5Target> MakeTarget(const char* name, const sim::BslFaults& faults, BoardTime timing)
     {
         auto target = std::make_unique<sim::Bsl5Target>(*sim::FindBsl5Profile(name), faults);
         // The FRAM parts fall silent while they erase themselves; TI gives no figure, the
