@@ -102,7 +102,7 @@ inline bool StoreConnection(const QString& company, const QString& program, cons
 struct ConnectionAnswer {
     int wiring = 1;       // index: 0 adapter, 1 direct
     int cable = 0;        // index: 0 TI's interface, 1 TTL
-    QStringList checked;  // object names of the option boxes to tick
+    QStringList checked{};// object names of the option boxes to tick
     int family = 0;       // index: 0 automatic, 1 ROM, 2 5xx/6xx, 3 FRxx
     bool ok = true;
 };
