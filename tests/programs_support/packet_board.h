@@ -100,10 +100,10 @@ inline bool StoreConnection(const QString& company, const QString& program, cons
 // Cancel); the caller then triggers the window's "Connection..." entry. What the dialog showed
 // when it came (title, wiring, family) is added to shown, after what onShow adds.
 struct ConnectionAnswer {
-    int wiring = 1;       // index: 0 adapter, 1 direct
-    int cable = 0;        // index: 0 TI's interface, 1 TTL
-    QStringList checked{};// object names of the option boxes to tick
-    int family = 0;       // index: 0 automatic, 1 ROM, 2 5xx/6xx, 3 FRxx
+    int wiring = 1;         // index: 0 adapter, 1 direct
+    int cable = 0;          // index: 0 TI's interface, 1 TTL
+    QStringList checked{};  // object names of the option boxes to tick
+    int family = 0;         // index: 0 automatic, 1 ROM, 2 5xx/6xx, 3 FRxx
     bool ok = true;
 };
 
