@@ -5,6 +5,7 @@
 
 #include "board/commands.h"
 #include "output/part_table.h"
+#include "vantor_loader.h"
 
 namespace vantor::cli {
 
@@ -14,8 +15,18 @@ namespace {
 
 void NoOptions(CLI::App& /*command*/, Arguments& /*arguments*/) {}
 
-int Identify(const RunOptions& options, const Arguments& /*arguments*/, const Prepared& /*prepared*/)
+void IdentifyOptions(CLI::App& command, Arguments& arguments)
 {
+    AddPasswordOptions(command, arguments);
+    command.footer("With --family 5xx, frxx or auto and direct wiring there is no adapter: the loader is started "
+                   "and its family shown; with the password the part holds (--password, --password-file) also its "
+                   "version bytes, device ID and part. A wrong password erases the program of these parts.");
+}
+
+int Identify(const RunOptions& options, const Arguments& /*arguments*/, const Prepared& prepared)
+{
+    if (options.family != VantorLoaderFamilyRom && options.wiring.Direct())
+        return RunIdentifyLoader(options, prepared.unlock);
     return RunIdentify(options);
 }
 
@@ -69,8 +80,11 @@ int MassErase(const RunOptions& options, const Arguments& /*arguments*/, const P
 
 void EraseSegmentOptions(CLI::App& command, Arguments& arguments)
 {
-    command.add_option("address", arguments.address, "an address in the segment")->required()->transform(Address());
+    command.add_option("address", arguments.address, "an address in the segment")
+        ->required()
+        ->transform(LoaderAddress());
     AddPasswordOptions(command, arguments);
+    AddInfoAOption(command, arguments);
 }
 
 int EraseSegment(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
@@ -92,10 +106,11 @@ int ReadMemory(const RunOptions& options, const Arguments& arguments, const Prep
 
 void WriteBytesOptions(CLI::App& command, Arguments& arguments)
 {
-    command.add_option("address", arguments.address, "start address")->required()->transform(Address());
+    command.add_option("address", arguments.address, "start address")->required()->transform(LoaderAddress());
     command.add_option("bytes", arguments.byteTexts, "bytes in hexadecimal, an even count (e.g. 3F 40 00 12)")
         ->required();
     AddPasswordOptions(command, arguments);
+    AddInfoAOption(command, arguments);
 }
 
 int WriteBytes(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
@@ -105,7 +120,7 @@ int WriteBytes(const RunOptions& options, const Arguments& arguments, const Prep
 
 void LoadPcOptions(CLI::App& command, Arguments& arguments)
 {
-    command.add_option("address", arguments.address, "address to start at")->required()->transform(Address());
+    command.add_option("address", arguments.address, "address to start at")->required()->transform(LoaderAddress());
     AddPasswordOptions(command, arguments);
 }
 
@@ -127,6 +142,7 @@ void WriteOptions(CLI::App& command, Arguments& arguments)
     AddVerifyOptions(command, arguments);
     AddFrameSizeOption(command, arguments);
     AddPasswordOptions(command, arguments);
+    AddInfoAOption(command, arguments);
 }
 
 int Write(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
@@ -160,6 +176,7 @@ void ProgramOptions(CLI::App& command, Arguments& arguments)
     command.add_flag("--blank", arguments.blank,
                      "with --erase image or main: the part is blank (its vectors erased), so its password is 32 x FF");
     AddPasswordOptions(command, arguments);
+    AddInfoAOption(command, arguments);
     command.footer("With the current password (--password or --password-file) the part is unlocked and identified "
                    "before the erase, and an image it cannot hold is refused with nothing erased; without it, "
                    "after the erase, before anything is written. With --keep-info the old contents are read with "
@@ -233,7 +250,10 @@ int Parts(const RunOptions& options, const Arguments& arguments, const Prepared&
 }
 
 const std::array<Command, 17> Table{{
-    {"identify", "Reset the adapter and show its version and serial number.", AdapterOnly, NoOptions, Identify},
+    {"identify",
+     "Reset the adapter and show its version and serial number; with --family 5xx, frxx or auto through direct "
+     "wiring, the loader's family, version and device ID.",
+     AdapterOnly | LoaderIdentify, IdentifyOptions, Identify},
     {"power", "Switch the target's supply on or off.", AdapterOnly, PowerOptions, Power},
     {"start-bootloader", "Power-cycle the target and start its bootstrap loader.", 0, StartBootloaderOptions,
      StartBootloader},

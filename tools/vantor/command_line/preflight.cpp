@@ -8,6 +8,7 @@
 #include "image_check/part_fit.h"
 #include "images/image_input.h"
 #include "production_record/production_log.h"
+#include "vantor_loader.h"
 
 namespace vantor::cli {
 
@@ -157,7 +158,8 @@ private:
 
 std::optional<int> CheckWiring(const Command& command, const Arguments& arguments, EarlyEnd& end)
 {
-    if (arguments.run.wiring.Direct() && command.Needs(AdapterOnly))
+    const bool identifiesLoader = command.Needs(LoaderIdentify) && arguments.run.family != VantorLoaderFamilyRom;
+    if (arguments.run.wiring.Direct() && command.Needs(AdapterOnly) && !identifiesLoader)
         return end.Usage(arguments.command +
                          " needs the bootloader adapter; direct wiring has none (no identification, supply switch "
                          "or target signal)");
@@ -177,8 +179,9 @@ std::optional<int> CheckBytes(const Arguments& arguments, EarlyEnd& end, Prepare
         return end.Usage("write-bytes needs an even number of bytes in hexadecimal, at most 250");
     if (address % 2 != 0)
         return end.Usage("write-bytes needs an even address: the bootloader writes whole words");
-    if (address + parsed->size() > 0x10000)
-        return end.Usage("write-bytes: the bytes run past FFFF");
+    const uint32_t limit = arguments.run.family != VantorLoaderFamilyRom ? PacketLoaderAddressEnd : 0x10000;
+    if (address + parsed->size() > limit)
+        return end.Usage("write-bytes: the bytes run past " + imagecheck::Hex4(limit - 1));
     prepared.bytes = *parsed;
     return std::nullopt;
 }
@@ -188,6 +191,12 @@ std::optional<int> CheckBytes(const Arguments& arguments, EarlyEnd& end, Prepare
 std::optional<int> CheckRange(const Arguments& arguments, EarlyEnd& end)
 {
     const uint64_t rangeEnd = uint64_t{arguments.address} + arguments.size;
+    if (arguments.run.family != VantorLoaderFamilyRom) {
+        if (rangeEnd > PacketLoaderAddressEnd)
+            return end.Usage("the range runs past " + imagecheck::Hex4(PacketLoaderAddressEnd - 1) +
+                             ", the 5xx/6xx and FRxx loaders' 24-bit address space");
+        return std::nullopt;
+    }
     if (arguments.highMemory) {
         if (rangeEnd > HighMemoryEnd)
             return end.Usage("the range runs past " + imagecheck::Hex4(HighMemoryEnd - 1));
@@ -311,6 +320,8 @@ std::optional<int> CheckArguments(const Command& command, Arguments& arguments, 
             !refusal.empty())
             return end.Usage(refusal);
     }
+    if (arguments.run.family == VantorLoaderFamilyRom && arguments.address > 0xFFFF && !command.Needs(AddressRange))
+        return end.Usage("expected a hexadecimal address from 0 to FFFF, got " + imagecheck::Hex4(arguments.address));
     if (command.Needs(HexBytes))
         if (const auto ended = CheckBytes(arguments, end, prepared))
             return ended;
@@ -333,8 +344,12 @@ std::optional<int> ReadFiles(const Command& command, const Arguments& arguments,
     }
     // Bytes above FFFF only where asked for: no part's loader is known to reach them before the
     // board has been unlocked, and most reach 0000-FFFF alone.
-    Preparer prepare(end, arguments.allowTruncated, arguments.base,
-                     arguments.highMemory ? HighMemoryEnd : imagecheck::RomLoaderAddressLimit);
+    // The 5xx/6xx and FRxx loaders take 24-bit addresses (SLAU319 3.5, SLAU550 4.4); the part's
+    // map, where --part names it, and the loader's reach after the unlock say how far it goes.
+    const uint32_t limit = run.family != VantorLoaderFamilyRom ? PacketLoaderAddressEnd
+                           : arguments.highMemory              ? HighMemoryEnd
+                                                               : imagecheck::RomLoaderAddressLimit;
+    Preparer prepare(end, arguments.allowTruncated, arguments.base, limit);
     ReadEachFile(command, arguments, prepare, prepared);
     if (prepare.ExitCode() != ExitSuccess)
         return prepare.ExitCode();
