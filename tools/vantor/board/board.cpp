@@ -170,7 +170,7 @@ void Board::NoteLoader(bool asResult)
         }
         if (GetLoaderVersionBytes_VANTOR(report_.loaderVersion) != 0)
             report_.haveLoaderVersion = true;
-        text = "Target " + (report_.partName.empty() ? std::string("part unknown") : report_.partName) +
+        text = "Target " + (report_.partName.empty() ? report_.processor : report_.partName) +
                (report_.haveDeviceId ? " (device ID " + Hex4(report_.deviceId) + ")" : std::string()) + ", " +
                FamilyName(foundFamily_) + " bootstrap loader" +
                (report_.haveLoaderVersion ? ": " + LoaderVersionWords(report_.loaderVersion) : std::string());

@@ -19,6 +19,9 @@ namespace {
 // The information memory of every F1xx, F2xx and F4xx part.
 constexpr uint32_t InfoMemoryFirst = 0x1000;
 constexpr uint32_t InfoMemoryEnd = 0x1100;
+// Information segment A of the 5xx/6xx flash parts (SLAU208, "Flash Memory Segmentation").
+constexpr uint32_t InfoAFirst = 0x1980;
+constexpr uint32_t InfoAEnd = 0x1A00;
 
 // What can fail without touching a board is settled here, before any port is opened: the
 // password, the image and the patch file. A refused file is reported like a failed board.
@@ -127,6 +130,26 @@ public:
                                    ": use --erase image (its segments) or --erase mass");
     }
 
+    // Information segment A of the 5xx/6xx flash parts (1980-19FF, calibration data), which their
+    // loader keeps locked (SLAU319 3.5.2.7): written only where --unlock-info-a asks for it.
+    void KeepsInfoA(const LoadedImage& image, const RunOptions& run, bool unlockInfoA)
+    {
+        if (run.family != VantorLoaderFamilyFlash5xx || unlockInfoA)
+            return;
+        std::vector<MemoryImage::Run> infoA;
+        for (const MemoryImage::Run& r : image.memory.Runs()) {
+            const uint32_t first = std::max(r.address, InfoAFirst);
+            const uint64_t last = std::min<uint64_t>(uint64_t{r.address} + r.length, InfoAEnd);
+            if (first < last)
+                infoA.push_back({first, static_cast<uint32_t>(last - first)});
+        }
+        if (!infoA.empty())
+            exitCode_ = end_.RefusedFile(image.path, "image file " + DisplayName(image.path) + ": bytes at " +
+                                                         imagecheck::RangeList(infoA) +
+                                                         " lie in information segment A (1980-19FF, calibration "
+                                                         "data), which the 5xx/6xx loader keeps locked: add "
+                                                         "--unlock-info-a to write it");
+    }
     // A file the read would create: refused now rather than after the whole read.
     void Output(const std::string& path)
     {
@@ -292,6 +315,8 @@ void ReadEachFile(const Command& command, const Arguments& arguments, Preparer& 
         prepare.KeptByTheBoard(*image);
     if (image != nullptr && going())
         prepare.FitsTheNamedPart(*image, arguments.run, ImageUse(command));
+    if (image != nullptr && ImageUse(command) == imagecheck::PartUse::Write && going())
+        prepare.KeepsInfoA(*image, arguments.run, arguments.unlockInfoA);
     if (image != nullptr && arguments.erase == "main" && going())
         prepare.LeftByTheMainErase(*image);
     if (image != nullptr && command.Needs(RamProgram) && going())
