@@ -244,6 +244,17 @@ std::optional<int> CheckEraseChoice(const Arguments& arguments, EarlyEnd& end)
 {
     const std::string& erase = arguments.erase;
     const bool passwordGiven = !arguments.password.hex.empty() || !arguments.password.file.empty();
+    // The packet loaders' parts are erased the way their family does it, which keeps information
+    // segment A (and on most of them all of the information memory): the ROM loader's lesser
+    // erases and the copy of --keep-info are not theirs.
+    const int32_t family = arguments.run.family;
+    if (family == VantorLoaderFamilyFlash5xx || family == VantorLoaderFamilyFram) {
+        if (arguments.keepInfo || erase != "mass" || arguments.blank)
+            return end.Usage(std::string(arguments.keepInfo ? "--keep-info" : arguments.blank ? "--blank" : "--erase " + erase) +
+                             " is for the ROM loader parts; on the 5xx/6xx and FRxx loaders program erases the "
+                             "part's program the way its family does it, information segment A kept");
+        return std::nullopt;
+    }
     if (erase == "mass") {
         if (arguments.blank)
             return end.Usage("--blank is for --erase image or main, which erase once the loader is unlocked: a mass "
@@ -347,6 +358,9 @@ std::optional<int> CheckArguments(const Command& command, Arguments& arguments, 
     }
     if (arguments.run.family == VantorLoaderFamilyRom && arguments.address > 0xFFFF && !command.Needs(AddressRange))
         return end.Usage("expected a hexadecimal address from 0 to FFFF, got " + imagecheck::Hex4(arguments.address));
+    if (command.Needs(RamProgram) && arguments.run.family != VantorLoaderFamilyRom)
+        return end.Usage("run knows the RAM of the ROM loader parts only (0200 up); on the 5xx/6xx and FRxx parts, "
+                         "write the program and start it with load-pc");
     if (command.Needs(HexBytes))
         if (const auto ended = CheckBytes(arguments, end, prepared))
             return ended;
