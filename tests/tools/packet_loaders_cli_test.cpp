@@ -331,12 +331,15 @@ TEST_P(ProgramOnPacketLoader, ErasesWritesAndVerifies)
     EXPECT_EQ(part.Dump(part.MainStart(), 64), std::vector<uint8_t>(64, 0xFF)) << "the old program is erased";
     EXPECT_TRUE(Has(run.out, "\"verification\":\"" + std::string(row.verification) + "\"")) << run.out;
     EXPECT_TRUE(Has(run.out, "\"erase\":{\"choice\":\"mass\"}")) << run.out;
-    // What crossed the wire: the image once (twice with the read-back), and the packets around it.
+    // What went to the part: the image once, and the packets around it; the read-back comes the
+    // other way, the image's bytes once more.
     const uint64_t imageBytes = code.size() + 2;
     const uint64_t wire = part.BytesOnTheWire();
-    const uint64_t expected = imageBytes * (row.readsBack ? 2 : 1);
-    EXPECT_GE(wire, expected);
-    EXPECT_LT(wire, expected + expected / 10 + 600) << "more than the image and its packets";
+    EXPECT_GE(wire, imageBytes);
+    EXPECT_LT(wire, imageBytes + imageBytes / 10 + 600) << "more than the image and its packets";
+    EXPECT_TRUE(Has(run.out, "\"bytes_written\":" + std::to_string(imageBytes) + ",\"bytes_read\":" +
+                                 std::to_string(row.readsBack ? imageBytes : 0)))
+        << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
