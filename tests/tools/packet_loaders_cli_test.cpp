@@ -251,8 +251,9 @@ TEST_P(IdentifyProfile, ShowsFamilyVersionBytesAndDeviceId)
     EXPECT_TRUE(Has(run.out, "\"loader\":{\"family\":\"" + std::string(row.family) + "\",\"version_bytes\":\"" +
                                  bytes + "\",\"device_id\":\"" + id + "\""))
         << run.out;
-    if (vantor::FindPartMemory(row.name) != nullptr)
-        EXPECT_TRUE(Has(run.out, "\"part\":\"" + std::string(row.name) + "\"")) << run.out;
+    ASSERT_NE(vantor::FindPacketPartMemory(row.name), nullptr) << "the part table has no row for it";
+    EXPECT_TRUE(Has(run.out, "\"part\":\"" + std::string(row.name) + "\"")) << run.out;
+    EXPECT_TRUE(Has(run.err, "Target " + std::string(row.name) + " (device ID " + id + ")")) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, IdentifyProfile, ::testing::ValuesIn(Profiles),
@@ -331,6 +332,8 @@ TEST_P(ProgramOnPacketLoader, ErasesWritesAndVerifies)
     EXPECT_EQ(part.Dump(part.MainStart(), 64), std::vector<uint8_t>(64, 0xFF)) << "the old program is erased";
     EXPECT_TRUE(Has(run.out, "\"verification\":\"" + std::string(row.verification) + "\"")) << run.out;
     EXPECT_TRUE(Has(run.out, "\"erase\":{\"choice\":\"mass\"}")) << run.out;
+    EXPECT_TRUE(Has(run.out, "\"baud\":115200")) << "the fastest rate the part takes: " << run.out;
+    EXPECT_TRUE(Has(run.err, "Line at 115200 baud")) << run.err;
     // What went to the part: the image once, and the packets around it; the read-back comes the
     // other way, the image's bytes once more.
     const uint64_t imageBytes = code.size() + 2;
@@ -419,6 +422,90 @@ INSTANTIATE_TEST_SUITE_P(Choices, InfoSegmentA,
                                            InfoARow{"RefusedOnceFound", "auto", "", 7, false, true},
                                            InfoARow{"WrittenWhenAsked", "5xx", "--unlock-info-a", 0, true, true}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// ---- the part's memory map ----
+
+struct ImageRunText {
+    uint32_t address;
+};
+
+struct MapRow {
+    const char* name;
+    const char* part;     // --part
+    ImageRunText bytes;   // where the image has its bytes
+    const char* message;  // the refusal names the addresses and what lies there
+};
+
+void PrintTo(const MapRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class MemoryMapBeforeThePort : public PacketLoaderCli, public ::testing::WithParamInterface<MapRow> {};
+
+// With --part the image is held against the part's map before the port is opened: bytes of each
+// kind the part cannot take are refused with their addresses (exit 7), the board untouched.
+TEST_P(MemoryMapBeforeThePort, RefusesEachKindWithItsAddresses)
+{
+    const MapRow& row = GetParam();
+    PacketPart part(row.part);
+    const std::string image =
+        File("fw.txt", vantor::test::TiTxt({{part.MainStart(), {0x01, 0x02}}, {row.bytes.address, Pattern(16, 9)}}));
+    const SplitRun run = part.Vantor("--part " + std::string(row.part) + " program " + image);
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_TRUE(Has(run.err, row.message)) << run.err;
+    EXPECT_TRUE(Has(run.err, "(--part " + std::string(row.part) + ")")) << run.err;
+    EXPECT_EQ(part.BytesOnTheWire(), 0u) << "the port was used";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MemoryMapBeforeThePort,
+    ::testing::Values(
+        MapRow{"PastTheFlash", "F5438A", {0x45BF8}, "at 45C00-45C07 where the F5438A has no memory"},
+        MapRow{"BetweenDescriptorAndRam", "FR5969", {0x1B00}, "at 1B00-1B0F where the FR5969 has no memory"},
+        MapRow{"AboveTheFr2355sFram", "FR2355", {0x10000}, "at 10000-1000F where the FR2355 has no memory"},
+        MapRow{"InTheLoader", "F5438A", {0x1000}, "at 1000-100F in the F5438A's bootstrap loader (1000-17FF)"},
+        MapRow{"InTheFramLoader", "FR4133", {0x17F0}, "at 17F0-17FF in the FR4133's bootstrap loader (1000-17FF)"},
+        MapRow{"InTheDescriptor", "FR5994", {0x1A00}, "at 1A00-1A0F in the FR5994's device descriptor"},
+        MapRow{"InRam", "FR5969", {0x2000}, "at 2000-200F in the FR5969's RAM (1C00-23FF)"},
+        MapRow{"InLockedInfoA", "F5438A", {0x19F0},
+               "at 19F0-19FF in the F5438A's information segment A (1980-19FF, calibration data)"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The part named is held against the device ID the board reports, and without --part the board's
+// own map is used: with the password given, both before the erase.
+TEST_F(PacketLoaderCli, BoardsPartIsCheckedBeforeTheErase)
+{
+    PacketPart part("FR5969");
+    const std::vector<uint8_t> before = part.Dump(part.MainStart(), 64);
+    std::string password;
+    for (int i = 0; i < 30; ++i)
+        password += "FF";
+    password += Hex(part.MainStart() & 0xFF, 2) + Hex(part.MainStart() >> 8, 2);
+    const std::string fits = File("fits.txt", vantor::test::TiTxt({{0x4400, Pattern(16, 1)}}));
+    const SplitRun other = part.Vantor("--part FR5994 program --password " + password + " " + fits);
+    EXPECT_EQ(other.exitCode, 7) << other.err;
+    EXPECT_TRUE(Has(other.err, "--part FR5994, but the board reports device ID 8169 (FR5969); nothing was erased"))
+        << other.err;
+    const std::string loader = File("loader.txt", vantor::test::TiTxt({{0x1000, Pattern(16, 1)}}));
+    const SplitRun own = part.Vantor("program --password " + password + " " + loader, "auto");
+    EXPECT_EQ(own.exitCode, 7) << own.err;
+    EXPECT_TRUE(Has(own.err, "at 1000-100F in the FR5969's bootstrap loader (1000-17FF) (the board reports device "
+                             "ID 8169); nothing was erased or written"))
+        << own.err;
+    EXPECT_EQ(part.Target().Statistics().massErases, 0u);
+    EXPECT_EQ(part.Dump(part.MainStart(), 64), before);
+}
+
+TEST_F(PacketLoaderCli, PartOfAnotherFamilyIsAUsageError)
+{
+    const SplitRun run = VantorSplit("--port " + (scratch / "no-such-port") +
+                                     " --wiring direct --family 5xx --part FR5969 program " +
+                                     File("fw.txt", vantor::test::TiTxt({{0x4400, {1, 2}}})));
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_TRUE(Has(run.err, "the FR5969 carries the FRxx bootstrap loader, not the 5xx/6xx one: add --family frxx"))
+        << run.err;
+}
 
 // ---- the production log ----
 
