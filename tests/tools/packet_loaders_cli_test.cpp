@@ -71,11 +71,69 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
     return bytes;
 }
 
+// How the part answers the change baud rate command.
+enum class RateAnswer { Taken, Refused, Silent };
+
+// Stands between the line and the part and keeps the change baud rate packet (command 52) from it,
+// answering as a part that does not take the rate: the interface error 56, "unknown baud rate",
+// in place of the acknowledge (SLAU319 3.2.2), or nothing at all.
+class RateChangeKept final : public sim::Target {
+public:
+    RateChangeKept(std::unique_ptr<sim::Bsl5Target> part, RateAnswer answer) : part_(std::move(part)), answer_(answer)
+    {
+    }
+    sim::Bsl5Target& Part() { return *part_; }
+
+    std::string_view Name() const override { return part_->Name(); }
+    void PowerOn(sim::TimePoint time) override { part_->PowerOn(time); }
+    void PowerOff(sim::TimePoint time) override { part_->PowerOff(time); }
+    void EnterBootloader(sim::TimePoint time) override { part_->EnterBootloader(time); }
+    void RunApplication(sim::TimePoint time) override { part_->RunApplication(time); }
+    bool InFrame() const override { return !held_.empty() || left_ > 0 || part_->InFrame(); }
+    uint32_t UartBaud() const override { return part_->UartBaud(); }
+    uint32_t HearsOnlyAt() const override { return part_->HearsOnlyAt(); }
+    bool KeepsItsFraming() const override { return part_->KeepsItsFraming(); }
+
+    void Receive(uint8_t byte, sim::TimePoint time, sim::TargetLink& link) override
+    {
+        if (left_ > 0) {  // the rest of a packet: passed on, or swallowed with its command
+            --left_;
+            if (!swallowing_)
+                part_->Receive(byte, time, link);
+            else if (left_ == 0 && answer_ == RateAnswer::Refused)
+                link.Answer(std::vector<uint8_t>{0x56}, {}, "unknown baud rate");
+            return;
+        }
+        if (held_.empty() && byte != 0x80) {
+            part_->Receive(byte, time, link);
+            return;
+        }
+        held_.push_back(byte);
+        if (held_.size() < 4)
+            return;
+        // Header, two length bytes, the command: what follows is the rest of the core and the CRC.
+        const uint32_t length = held_[1] | (held_[2] << 8);
+        left_ = length + 1;
+        swallowing_ = byte == 0x52;
+        if (!swallowing_)
+            for (const uint8_t held : held_)
+                part_->Receive(held, time, link);
+        held_.clear();
+    }
+
+private:
+    std::unique_ptr<sim::Bsl5Target> part_;
+    RateAnswer answer_;
+    std::vector<uint8_t> held_;
+    uint32_t left_ = 0;
+    bool swallowing_ = false;
+};
+
 // A packet-loader part behind direct wiring, holding an old program whose vectors are not the
 // erased password, so that a password sent uninvited would show as an erase.
 class PacketPart {
 public:
-    explicit PacketPart(const char* profileName, bool programmed = true)
+    explicit PacketPart(const char* profileName, bool programmed = true, RateAnswer rate = RateAnswer::Taken)
         : profile_(*sim::FindBsl5Profile(profileName))
     {
         auto target = std::make_unique<sim::Bsl5Target>(profile_);
@@ -89,7 +147,12 @@ public:
             vectors[31] = static_cast<uint8_t>(MainStart() >> 8);
             target->Load(0xFFE0, vectors);
         }
-        device_ = std::make_unique<sim::DirectWiring>(sim::DirectOptions{}, std::move(target));
+        part_ = target.get();
+        if (rate == RateAnswer::Taken)
+            device_ = std::make_unique<sim::DirectWiring>(sim::DirectOptions{}, std::move(target));
+        else
+            device_ = std::make_unique<sim::DirectWiring>(sim::DirectOptions{},
+                                                          std::make_unique<RateChangeKept>(std::move(target), rate));
         server_ = std::make_unique<sim::Rfc2217Server>(*device_);
         if (server_->Start())
             port_ = server_->PortName();
@@ -107,9 +170,8 @@ public:
     }
     sim::Bsl5Target& Target()
     {
-        sim::Bsl5Target* target = nullptr;
-        device_->WithTarget([&](sim::Target& t) { target = &static_cast<sim::Bsl5Target&>(t); });
-        return *target;
+        device_->WithTarget([](sim::Target& /*t*/) {});  // the line is quiet between runs
+        return *part_;
     }
     std::vector<uint8_t> Dump(uint32_t address, size_t count) { return Target().Dump(address, count); }
     uint64_t BytesOnTheWire() { return device_->Recorded().Counts().bytes; }
@@ -125,6 +187,7 @@ public:
 
 private:
     sim::Bsl5Profile profile_;
+    sim::Bsl5Target* part_ = nullptr;  // owned by the device
     std::unique_ptr<sim::DirectWiring> device_;
     std::unique_ptr<sim::Rfc2217Server> server_;
     std::string port_;
@@ -352,6 +415,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramRow{"FR5969ReadBack", "FR5969", "--verify readback", "readback", true},
                       ProgramRow{"F5438AReadBack", "F5438A", "--verify readback", "readback", true}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A part that does not take the faster rate: refused (56) or not answered, the line stays at 9600
+// baud, the output and the JSON say so, and the job goes on there.
+struct RateRow {
+    const char* name;
+    RateAnswer answer;
+};
+
+class RateNotTaken : public PacketLoaderCli, public ::testing::WithParamInterface<RateRow> {};
+
+TEST_P(RateNotTaken, KeepsTheLineAt9600AndSaysSo)
+{
+    PacketPart part("F5438A", true, GetParam().answer);
+    const std::vector<uint8_t> code = Pattern(512, 0x33);
+    const std::string image = File("fw.txt", vantor::test::TiTxt({{0x6000, code}}));
+    const SplitRun run = part.Vantor("--json program " + image);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, "The bootloader did not move to 115200 baud (")) << run.err;
+    EXPECT_TRUE(Has(run.err, "): staying at 9600 baud")) << run.err;
+    EXPECT_TRUE(Has(run.out, "\"rate_kept\":\"The bootloader did not move to 115200 baud")) << run.out;
+    EXPECT_TRUE(Has(run.out, "\"baud\":9600")) << run.out;
+    EXPECT_EQ(part.Dump(0x6000, code.size()), code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RateNotTaken,
+                         ::testing::Values(RateRow{"Refused", RateAnswer::Refused},
+                                           RateRow{"Silent", RateAnswer::Silent}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // write without an erase over flash that holds other bits: the write arrives, the flash keeps its
 // cleared bits, the CRC differs; the range is read back and the first differing address named.

@@ -1,5 +1,6 @@
 #include "board/board.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -207,7 +208,9 @@ bool Board::AdoptLoaderRate()
     // The packet loaders' refusal (56) and their silence both leave the port at the old rate, where
     // the loader still listens (the library's contract of ChangeLoaderBaudRate_VANTOR).
     if (InterruptSignal() == 0 && (PacketLoader() || LoaderStaysAtItsRate(GetLastErrorKind_VANTOR(), text))) {
-        report_.rateNote = "The bootloader did not move to " + std::to_string(wanted) + " baud (" + text +
+        std::string why = text;
+        std::replace(why.begin(), why.end(), '\n', ' ');
+        report_.rateNote = "The bootloader did not move to " + std::to_string(wanted) + " baud (" + why +
                            "): staying at " + std::to_string(lineRate_) + " baud";
         window_.Line(report_.rateNote);
         return true;
