@@ -162,6 +162,7 @@ public:
     PacketPart& operator=(const PacketPart&) = delete;
 
     // family: as --family takes it; empty: the part's own (5xx or frxx).
+    const std::string& Port() const { return port_; }
     SplitRun Vantor(const std::string& arguments, std::string family = "") const
     {
         if (family.empty())
@@ -415,6 +416,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramRow{"FR5969ReadBack", "FR5969", "--verify readback", "readback", true},
                       ProgramRow{"F5438AReadBack", "F5438A", "--verify readback", "readback", true}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Several boards at once, a process per port, as on the ROM loader: each is programmed and
+// checked by its own loader's CRC.
+TEST_F(PacketLoaderCli, ProgramsSeveralBoardsAtOnce)
+{
+    PacketPart first("F5438A");
+    PacketPart second("F5438A");
+    const std::vector<uint8_t> code = Pattern(2048, 0x19);
+    const std::string image = File("fw.txt", vantor::test::TiTxt({{0x8000, code}}));
+    const SplitRun run = VantorSplit("--port " + first.Port() + " --port " + second.Port() +
+                                     " --wiring direct --family 5xx --json program " + image);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(first.Dump(0x8000, code.size()), code);
+    EXPECT_EQ(second.Dump(0x8000, code.size()), code);
+    size_t crcRuns = 0;
+    for (size_t at = run.out.find("\"verification\":\"crc\""); at != std::string::npos;
+         at = run.out.find("\"verification\":\"crc\"", at + 1))
+        ++crcRuns;
+    EXPECT_EQ(crcRuns, 2u) << run.out;
+}
 
 // A part that does not take the faster rate: refused (56) or not answered, the line stays at 9600
 // baud, the output and the JSON say so, and the job goes on there.
