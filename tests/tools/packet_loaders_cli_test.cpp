@@ -366,6 +366,84 @@ INSTANTIATE_TEST_SUITE_P(Commands, NoPasswordUninvited,
                                            Uninvited{"WriteBytes", "write-bytes 4400 01 02"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// ---- the memory commands ----
+
+struct CommandRow {
+    const char* name;
+    const char* profile;
+    std::string arguments;  // after the command's name; PASSWORD is the blank part's
+    int exitCode;
+    const char* message;  // in stdout and stderr
+};
+
+void PrintTo(const CommandRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class MemoryCommand : public PacketLoaderCli, public ::testing::WithParamInterface<CommandRow> {};
+
+// Each command that carries over, on a blank part (its password the erased one, given): the
+// part's memory afterwards shows what it did.
+TEST_P(MemoryCommand, DoesOnThePartWhatItSays)
+{
+    const CommandRow& row = GetParam();
+    PacketPart part(row.profile, false);
+    part.Target().Load(0x6000, std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44});
+    part.Target().Load(0x1980, std::vector<uint8_t>{0xCA, 0x1B});
+    std::string arguments = row.arguments;
+    if (const size_t at = arguments.find("PASSWORD"); at != std::string::npos)
+        arguments.replace(at, 8, "--password " + Erased);
+    if (const size_t at = arguments.find("IMAGE"); at != std::string::npos)
+        arguments.replace(at, 5, File("fw.txt", vantor::test::TiTxt({{0x6000, {0x11, 0x22, 0x33, 0x44}}})));
+    if (const size_t at = arguments.find("OTHER"); at != std::string::npos)
+        arguments.replace(at, 5, File("other.txt", vantor::test::TiTxt({{0x6000, {0x11, 0x22, 0x33, 0x45}}})));
+    if (const size_t at = arguments.find("OUT"); at != std::string::npos)
+        arguments.replace(at, 3, scratch / "out.txt");
+    const SplitRun run = part.Vantor(arguments);
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+    EXPECT_TRUE(Has(run.out + run.err, row.message)) << run.out << run.err;
+    const std::string name = row.name;
+    if (name == "WriteBytes")
+        EXPECT_EQ(part.Dump(0x6100, 2), (std::vector<uint8_t>{0xAB, 0xCD}));
+    if (name == "EraseSegment")
+        EXPECT_EQ(part.Dump(0x6000, 4), std::vector<uint8_t>(4, 0xFF));
+    if (name == "EraseSegmentAWhenAsked")
+        EXPECT_EQ(part.Dump(0x1980, 2), std::vector<uint8_t>(2, 0xFF));
+    if (name == "EraseSegmentARefused")
+        EXPECT_EQ(part.Dump(0x1980, 2), (std::vector<uint8_t>{0xCA, 0x1B}));
+    if (name == "MassErase") {
+        EXPECT_EQ(part.Dump(0x6000, 4), std::vector<uint8_t>(4, 0xFF));
+        EXPECT_EQ(part.Dump(0x1980, 2), (std::vector<uint8_t>{0xCA, 0x1B})) << "segment A is kept";
+    }
+    if (name == "LoadPc")
+        EXPECT_EQ(part.Target().ProgramCounter(), 0x6000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, MemoryCommand,
+    ::testing::Values(
+        CommandRow{"ReadMemory", "F5438A", "read-memory 6000 4 PASSWORD", 0, "6000: 11 22 33 44"},
+        CommandRow{"ReadMemoryAboveFFFF", "F5438A", "read-memory 45BF0 16 PASSWORD", 0, "45BF0: FF FF"},
+        CommandRow{"Read", "FR5969", "read OUT 4400 16 PASSWORD", 0, "Read 16 bytes into"},
+        CommandRow{"WriteBytes", "F5438A", "write-bytes 6100 AB CD PASSWORD", 0, ""},
+        CommandRow{"WriteBytesIntoSegmentA", "F5438A", "write-bytes 1990 AB CD PASSWORD", 1,
+                   "Information segment A (1980-19FF) is locked"},
+        CommandRow{"EraseSegment", "F5438A", "erase-segment 6000 PASSWORD", 0, ""},
+        CommandRow{"EraseSegmentARefused", "F5438A", "erase-segment 1980 PASSWORD", 1,
+                   "Information segment A (1980-19FF) is locked"},
+        CommandRow{"EraseSegmentAWhenAsked", "F5438A", "erase-segment 1980 --unlock-info-a PASSWORD", 0,
+                   "Information segment A (1980-19FF) unlocked (--unlock-info-a)"},
+        CommandRow{"Verify", "F5438A", "verify IMAGE PASSWORD", 0, "Target matches the image"},
+        CommandRow{"VerifyFindsADifference", "FR5969", "verify OTHER PASSWORD", 6,
+                   "the CRC of the 4 bytes at 6000-6003 differs (target "},
+        CommandRow{"VerifyNamesTheAddress", "FR5969", "verify OTHER PASSWORD", 6,
+                   "; read back: Verify failed at address 6003 (target 44, image 45)"},
+        CommandRow{"LoadPc", "F5438A", "load-pc 6000 PASSWORD", 0, ""},
+        CommandRow{"MassErase", "F5438A", "mass-erase", 0, "Part erased the way its family does it"},
+        CommandRow{"Info", "FR2355", "info PASSWORD", 0, "Target FR2355 (device ID 830C), FRxx bootstrap loader"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // ---- program ----
 
 struct ProgramRow {
