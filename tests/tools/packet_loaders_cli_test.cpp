@@ -36,11 +36,11 @@ bool Has(const std::string& text, const std::string& part)
 
 // The library's additions answer "... not built yet" (or "not available yet") until they are:
 // a test of vantor on top of one skips, naming it, rather than fail on what is not vantor's.
-#define SKIP_WHILE_THE_LIBRARY_REFUSES(run)                                                         \
-    do {                                                                                            \
-        if (Has((run).err, "not built yet") || Has((run).out, "not built yet") ||                   \
-            Has((run).err, "not available yet") || Has((run).out, "not available yet"))             \
-            GTEST_SKIP() << "waits on the library addition it refuses: " << (run).err << (run).out; \
+#define SKIP_WHILE_THE_LIBRARY_REFUSES(run)                                                                            \
+    do {                                                                                                               \
+        if (Has((run).err, "not built yet") || Has((run).out, "not built yet") ||                                      \
+            Has((run).err, "not available yet") || Has((run).out, "not available yet"))                                \
+            GTEST_SKIP() << "waits on the library addition it refuses: " << (run).err << (run).out;                    \
     } while (false)
 
 // Whether the library still answers a call of the addition with "... is not built yet": a test
@@ -256,8 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "--family: expected auto, rom, 5xx or frxx, got bogus (--family)"},
         FamilySource{"UnknownInTheEnvironment", nullptr, "6xx", nullptr, 2,
                      "--family: expected auto, rom, 5xx or frxx, got 6xx (VANTOR_FAMILY)"},
-        FamilySource{"EmptyOptionStandsOverTheEnvironment", "", "5xx", nullptr, 2,
-                     "got \"\" (empty) (--family)"},
+        FamilySource{"EmptyOptionStandsOverTheEnvironment", "", "5xx", nullptr, 2, "got \"\" (empty) (--family)"},
         // rom and auto take the adapter: the run goes on to the port.
         FamilySource{"RomOptionOverEnvironment", "rom", "5xx", nullptr, 3, "open port"},
         FamilySource{"AutomaticWithTheAdapter", "auto", nullptr, nullptr, 3, "open port"}),
@@ -306,14 +305,14 @@ TEST_P(IdentifyProfile, ShowsFamilyVersionBytesAndDeviceId)
     for (const uint8_t byte : version)
         bytes += Hex(byte, 2);
     const std::string id = Hex(part.Profile().deviceId, 4);
-    EXPECT_TRUE(Has(run.err, "(device ID " + id + "), " + row.family + " bootstrap loader: vendor " +
-                                 Hex(version[0], 2)))
+    EXPECT_TRUE(
+        Has(run.err, "(device ID " + id + "), " + row.family + " bootstrap loader: vendor " + Hex(version[0], 2)))
         << run.err;
     EXPECT_TRUE(Has(run.err, "command interpreter " + Hex(version[1], 2) + ", API " + Hex(version[2], 2) +
                                  ", interface " + Hex(version[3], 2)))
         << run.err;
-    EXPECT_TRUE(Has(run.out, "\"loader\":{\"family\":\"" + std::string(row.family) + "\",\"version_bytes\":\"" +
-                                 bytes + "\",\"device_id\":\"" + id + "\""))
+    EXPECT_TRUE(Has(run.out, "\"loader\":{\"family\":\"" + std::string(row.family) + "\",\"version_bytes\":\"" + bytes +
+                                 "\",\"device_id\":\"" + id + "\""))
         << run.out;
     ASSERT_NE(vantor::FindPacketPartMemory(row.name), nullptr) << "the part table has no row for it";
     EXPECT_TRUE(Has(run.out, "\"part\":\"" + std::string(row.name) + "\"")) << run.out;
@@ -332,8 +331,7 @@ TEST_F(PacketLoaderCli, IdentifyWithoutPasswordSendsNone)
     const SplitRun run = part.Vantor("--json identify", "auto");
     SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Has(run.out, "\"loader\":{\"family\":\"FRxx\",\"version_bytes\":null,\"device_id\":null"))
-        << run.out;
+    EXPECT_TRUE(Has(run.out, "\"loader\":{\"family\":\"FRxx\",\"version_bytes\":null,\"device_id\":null")) << run.out;
     EXPECT_FALSE(part.Target().Unlocked());
     EXPECT_EQ(part.Target().Statistics().massErases, 0u);
     EXPECT_EQ(part.Dump(part.MainStart(), 64), before);
@@ -422,26 +420,26 @@ TEST_P(MemoryCommand, DoesOnThePartWhatItSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, MemoryCommand,
-    ::testing::Values(
-        CommandRow{"ReadMemory", "F5438A", "read-memory 6000 4 PASSWORD", 0, "6000: 11 22 33 44"},
-        CommandRow{"ReadMemoryAboveFFFF", "F5438A", "read-memory 45BF0 16 PASSWORD", 0, "45BF0: FF FF"},
-        CommandRow{"Read", "FR5969", "read OUT 4400 16 PASSWORD", 0, "Read 16 bytes into"},
-        CommandRow{"WriteBytes", "F5438A", "write-bytes 6100 AB CD PASSWORD", 0, ""},
-        CommandRow{"WriteBytesIntoSegmentA", "F5438A", "write-bytes 1990 AB CD PASSWORD", 1,
-                   "Information segment A (1980-19FF) is locked"},
-        CommandRow{"EraseSegment", "F5438A", "erase-segment 6000 PASSWORD", 0, ""},
-        CommandRow{"EraseSegmentARefused", "F5438A", "erase-segment 1980 PASSWORD", 1,
-                   "Information segment A (1980-19FF) is locked"},
-        CommandRow{"EraseSegmentAWhenAsked", "F5438A", "erase-segment 1980 --unlock-info-a PASSWORD", 0,
-                   "Information segment A (1980-19FF) unlocked (--unlock-info-a)"},
-        CommandRow{"Verify", "F5438A", "verify IMAGE PASSWORD", 0, "Target matches the image"},
-        CommandRow{"VerifyFindsADifference", "FR5969", "verify OTHER PASSWORD", 6,
-                   "the CRC of the 4 bytes at 6000-6003 differs (target "},
-        CommandRow{"VerifyNamesTheAddress", "FR5969", "verify OTHER PASSWORD", 6,
-                   "; read back: Verify failed at address 6003 (target 44, image 45)"},
-        CommandRow{"LoadPc", "F5438A", "load-pc 6000 PASSWORD", 0, ""},
-        CommandRow{"MassErase", "F5438A", "mass-erase", 0, "Part erased the way its family does it"},
-        CommandRow{"Info", "FR2355", "info PASSWORD", 0, "Target FR2355 (device ID 830C), FRxx bootstrap loader"}),
+    ::testing::Values(CommandRow{"ReadMemory", "F5438A", "read-memory 6000 4 PASSWORD", 0, "6000: 11 22 33 44"},
+                      CommandRow{"ReadMemoryAboveFFFF", "F5438A", "read-memory 45BF0 16 PASSWORD", 0, "45BF0: FF FF"},
+                      CommandRow{"Read", "FR5969", "read OUT 4400 16 PASSWORD", 0, "Read 16 bytes into"},
+                      CommandRow{"WriteBytes", "F5438A", "write-bytes 6100 AB CD PASSWORD", 0, ""},
+                      CommandRow{"WriteBytesIntoSegmentA", "F5438A", "write-bytes 1990 AB CD PASSWORD", 1,
+                                 "Information segment A (1980-19FF) is locked"},
+                      CommandRow{"EraseSegment", "F5438A", "erase-segment 6000 PASSWORD", 0, ""},
+                      CommandRow{"EraseSegmentARefused", "F5438A", "erase-segment 1980 PASSWORD", 1,
+                                 "Information segment A (1980-19FF) is locked"},
+                      CommandRow{"EraseSegmentAWhenAsked", "F5438A", "erase-segment 1980 --unlock-info-a PASSWORD", 0,
+                                 "Information segment A (1980-19FF) unlocked (--unlock-info-a)"},
+                      CommandRow{"Verify", "F5438A", "verify IMAGE PASSWORD", 0, "Target matches the image"},
+                      CommandRow{"VerifyFindsADifference", "FR5969", "verify OTHER PASSWORD", 6,
+                                 "the CRC of the 4 bytes at 6000-6003 differs (target "},
+                      CommandRow{"VerifyNamesTheAddress", "FR5969", "verify OTHER PASSWORD", 6,
+                                 "; read back: Verify failed at address 6003 (target 44, image 45)"},
+                      CommandRow{"LoadPc", "F5438A", "load-pc 6000 PASSWORD", 0, ""},
+                      CommandRow{"MassErase", "F5438A", "mass-erase", 0, "Part erased the way its family does it"},
+                      CommandRow{"Info", "FR2355", "info PASSWORD", 0,
+                                 "Target FR2355 (device ID 830C), FRxx bootstrap loader"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- program ----
@@ -482,8 +480,8 @@ TEST_P(ProgramOnPacketLoader, ErasesWritesAndVerifies)
     const uint64_t wire = part.BytesOnTheWire();
     EXPECT_GE(wire, imageBytes);
     EXPECT_LT(wire, imageBytes + imageBytes / 10 + 600) << "more than the image and its packets";
-    EXPECT_TRUE(Has(run.out, "\"bytes_written\":" + std::to_string(imageBytes) + ",\"bytes_read\":" +
-                                 std::to_string(row.readsBack ? imageBytes : 0)))
+    EXPECT_TRUE(Has(run.out, "\"bytes_written\":" + std::to_string(imageBytes) +
+                                 ",\"bytes_read\":" + std::to_string(row.readsBack ? imageBytes : 0)))
         << run.out;
 }
 
@@ -658,7 +656,9 @@ INSTANTIATE_TEST_SUITE_P(
         MapRow{"InTheFramLoader", "FR4133", {0x17F0}, "at 17F0-17FF in the FR4133's bootstrap loader (1000-17FF)"},
         MapRow{"InTheDescriptor", "FR5994", {0x1A00}, "at 1A00-1A0F in the FR5994's device descriptor"},
         MapRow{"InRam", "FR5969", {0x2000}, "at 2000-200F in the FR5969's RAM (1C00-23FF)"},
-        MapRow{"InLockedInfoA", "F5438A", {0x19F0},
+        MapRow{"InLockedInfoA",
+               "F5438A",
+               {0x19F0},
                "at 19F0-19FF in the F5438A's information segment A (1980-19FF, calibration data)"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -689,9 +689,9 @@ TEST_F(PacketLoaderCli, BoardsPartIsCheckedBeforeTheErase)
 
 TEST_F(PacketLoaderCli, PartOfAnotherFamilyIsAUsageError)
 {
-    const SplitRun run = VantorSplit("--port " + (scratch / "no-such-port") +
-                                     " --wiring direct --family 5xx --part FR5969 program " +
-                                     File("fw.txt", vantor::test::TiTxt({{0x4400, {1, 2}}})));
+    const SplitRun run =
+        VantorSplit("--port " + (scratch / "no-such-port") + " --wiring direct --family 5xx --part FR5969 program " +
+                    File("fw.txt", vantor::test::TiTxt({{0x4400, {1, 2}}})));
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_TRUE(Has(run.err, "the FR5969 carries the FRxx bootstrap loader, not the 5xx/6xx one: add --family frxx"))
         << run.err;

@@ -167,8 +167,7 @@ void Board::NoteLoader(bool asResult)
         if (GetDeviceId_VANTOR(&id) != 0) {
             report_.haveDeviceId = true;
             report_.deviceId = id;
-            const PacketPartMemory* part =
-                id <= 0xFFFF ? FindPacketPartByDeviceId(static_cast<uint16_t>(id)) : nullptr;
+            const PacketPartMemory* part = id <= 0xFFFF ? FindPacketPartByDeviceId(static_cast<uint16_t>(id)) : nullptr;
             report_.partName = part != nullptr ? part->name : "";
         }
         if (GetLoaderVersionBytes_VANTOR(report_.loaderVersion) != 0)

@@ -100,8 +100,8 @@ bool FitsTheFamily(Board& board, const LoadedImage& image)
         for (const MemoryImage::Run& run : image.memory.Runs())
             if (uint64_t{run.address} + run.length > RomLoaderReachEnd)
                 return board.Refuse(ExitBadImage, "image file " + name + ": data at " +
-                                                      Hex4(std::max(run.address, RomLoaderReachEnd)) +
-                                                      " lies above " + Hex4(RomLoaderReachEnd - 1) +
+                                                      Hex4(std::max(run.address, RomLoaderReachEnd)) + " lies above " +
+                                                      Hex4(RomLoaderReachEnd - 1) +
                                                       ", beyond every ROM bootstrap loader, and the board has one; "
                                                       "nothing was erased or written");
         return true;
@@ -459,8 +459,8 @@ int RunProgramKeepingInfo(Board& board, const ProgramArguments& arguments, const
     const std::string name = DisplayName(image.path);
     // The unlock tells the part: an image it cannot hold is refused before anything is copied or erased.
     if (!board.Open() || !board.Identify() || !board.StartBootloader() || !RomLoaderChoice(board, "--keep-info") ||
-        !board.Unlock(arguments.currentPassword) ||
-        !WithinReach(board, image) || !FitsTheBoardsPart(board, image.memory, name, PartUse::Write) ||
+        !board.Unlock(arguments.currentPassword) || !WithinReach(board, image) ||
+        !FitsTheBoardsPart(board, image.memory, name, PartUse::Write) ||
         !ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))
         return board.Finish();
     // On the disk before the erase frame leaves: should the board be lost after it, the copy is
@@ -496,7 +496,8 @@ int RunProgramErasingLess(Board& board, const ProgramArguments& arguments, const
     const bool erased =
         board.Open() && board.Identify() && board.StartBootloader() &&
         RomLoaderChoice(board, arguments.erase == EraseChoice::Image ? "--erase image" : "--erase main") &&
-        board.Unlock(arguments.currentPassword) && WithinReach(board, image) && FitsTheBoardsPart(board, image.memory, DisplayName(image.path), PartUse::Write) &&
+        board.Unlock(arguments.currentPassword) && WithinReach(board, image) &&
+        FitsTheBoardsPart(board, image.memory, DisplayName(image.path), PartUse::Write) &&
         (arguments.erase == EraseChoice::Image ? EraseImageSegments(board, image.memory, arguments.frameSize)
                                                : EraseMainMemory(board));
     if (erased && WriteImage(board, image.memory, DisplayName(image.path), transfer) && LeaveProgrammed(board)) {
