@@ -697,6 +697,21 @@ TEST_F(PacketLoaderCli, PartOfAnotherFamilyIsAUsageError)
         << run.err;
 }
 
+// `vantor parts` lists the packet loaders' parts in a table of their own, and --json with them.
+TEST_F(PacketLoaderCli, PartsListsThePacketLoadersParts)
+{
+    const SplitRun text = VantorSplit("parts FR59");
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_TRUE(Has(text.out, "FR5969  8169       FR5xx/FR6xx    1C00-23FF (2 KB)")) << text.out;
+    EXPECT_TRUE(Has(text.out, "4400-13FFF (63 KB FRAM)")) << text.out;
+    EXPECT_FALSE(Has(text.out, "F5438A")) << text.out;
+    const SplitRun json = VantorSplit("--json parts F5438A");
+    EXPECT_EQ(json.out, "{\"parts\":[],\"packet_parts\":[{\"name\":\"F5438A\",\"device_id\":\"8005\",\"family\":"
+                        "\"5xx/6xx flash\",\"loader\":\"1000-17FF\",\"info\":\"1800-19FF\",\"info_segment\":128,"
+                        "\"info_a_locked\":\"1980-19FF\",\"descriptor\":\"1A00-1AFF\",\"ram\":\"1C00-5BFF\","
+                        "\"main\":\"5C00-45BFF\",\"main_segment\":512}]}\n");
+}
+
 // ---- the production log ----
 
 TEST_F(PacketLoaderCli, LogLineCarriesFamilyVersionAndDeviceId)
