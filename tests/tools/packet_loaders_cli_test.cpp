@@ -17,6 +17,8 @@
 #include "vantor_sim/bsl5_profile.h"
 #include "vantor_sim/bsl5_target.h"
 #include "vantor_sim/direct_wiring.h"
+#include "vantor_sim/msp430_profile.h"
+#include "vantor_sim/msp430_target.h"
 #include "vantor_loader.h"
 #include "vantor_sim/rfc2217_server.h"
 
@@ -489,6 +491,10 @@ INSTANTIATE_TEST_SUITE_P(
     Parts, ProgramOnPacketLoader,
     ::testing::Values(ProgramRow{"F5438AByCrc", "F5438A", "", "crc", false},
                       ProgramRow{"FR5969ByCrc", "FR5969", "", "crc", false},
+                      ProgramRow{"FR2355ByCrc", "FR2355", "", "crc", false},
+                      // No mass erase command: TI's production flow erases it.
+                      ProgramRow{"FR4133ByCrc", "FR4133", "", "crc", false},
+                      ProgramRow{"FR5994ByCrc", "FR5994", "", "crc", false},
                       ProgramRow{"FR5969ReadBack", "FR5969", "--verify readback", "readback", true},
                       ProgramRow{"F5438AReadBack", "F5438A", "--verify readback", "readback", true}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -710,6 +716,23 @@ TEST_F(PacketLoaderCli, PartsListsThePacketLoadersParts)
                         "\"5xx/6xx flash\",\"loader\":\"1000-17FF\",\"info\":\"1800-19FF\",\"info_segment\":128,"
                         "\"info_a_locked\":\"1980-19FF\",\"descriptor\":\"1A00-1AFF\",\"ram\":\"1C00-5BFF\","
                         "\"main\":\"5C00-45BFF\",\"main_segment\":512}]}\n");
+}
+
+// --family auto on a ROM loader part behind direct wiring: found, and the job runs as with rom.
+TEST_F(PacketLoaderCli, AutomaticFindsTheRomLoader)
+{
+    auto target = std::make_unique<sim::Msp430Target>(*sim::FindMsp430Profile("F149"));
+    sim::DirectWiring device(sim::DirectOptions{}, std::move(target));
+    sim::Rfc2217Server server(device);
+    ASSERT_TRUE(server.Start());
+    const std::string image = File("fw.txt", vantor::test::Firmware);
+    const SplitRun run =
+        VantorSplit("--port " + server.PortName() + " --wiring direct --family auto --json program " + image);
+    server.Stop();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, "Found the ROM bootstrap loader")) << run.err;
+    EXPECT_TRUE(Has(run.out, "\"loader\":{\"family\":\"ROM\",\"version_bytes\":null")) << run.out;
+    EXPECT_TRUE(Has(run.out, "\"target\":{\"processor\":\"F149\"")) << run.out;
 }
 
 // ---- the production log ----

@@ -148,8 +148,10 @@ bool RomLoaderChoice(Board& board, const char* choice)
 // wiring has no supply switch, so the target is reset into the program it now holds.
 bool LeaveProgrammed(Board& board)
 {
-    if (board.Options().wiring.Direct())
+    if (board.Options().wiring.Direct()) {
+        board.KeepFoundFamily();
         return board.Check(ResetTarget_VANTOR(), Step::Adapter, "reset");
+    }
     return board.Check(PowerOff_VANTOR(), Step::Adapter, "power off");
 }
 
@@ -220,7 +222,9 @@ int RunStartBootloader(const RunOptions& options, bool powerCycle)
 int RunReset(const RunOptions& options)
 {
     Board board(options, "reset");
-    if (board.Open() && board.Check(ResetTarget_VANTOR(), Step::Adapter, "reset"))
+    if (board.Open())
+        board.KeepFoundFamily();
+    if (board.Report().exitCode == ExitSuccess && board.Check(ResetTarget_VANTOR(), Step::Adapter, "reset"))
         board.KeepTargetPowered();
     return board.Finish();
 }
