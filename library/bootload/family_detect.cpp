@@ -7,7 +7,7 @@
 //   2.1); it then takes the next 80 as a frame's header, so the port's next frame goes without
 //   a sync of its own (as after a rate change), and nothing else reaches it;
 // - the packet loaders take 80 as a packet's header and wait for the rest, answering nothing
-//   (SLAU319 3.4, SLAU550 4.1.3); the rest completes the version request, which asks nothing of
+//   (SLAU319 chapter 3 and SLAU550 chapter 4, the UART data packet); the rest completes the version request, which asks nothing of
 //   the memory. The 5xx/6xx flash loader answers it before any password (SLAU319 Table 3-5: not
 //   protected), with its four version bytes (API 00, or 80 for the small USB loader); the FRAM
 //   loader protects it (SLAU550 Table 4-9) and answers "BSL locked" (message 04) instead, or,
@@ -149,9 +149,9 @@ int CBootloadPort::DetectFamily()
             return found(FramLoaderFamily, Format("version API %02X", api).c_str());
         return found(Flash5xxLoaderFamily, Format("version API %02X", api).c_str());
     }
-    return Fail(VantorFailureNoAnswer,
-                Format("Unable to tell the loader family: the version request was answered %02X %02X", body[0],
-                       body[1]));
+    return Fail(
+        VantorFailureNoAnswer,
+        Format("Unable to tell the loader family: the version request was answered %02X %02X", body[0], body[1]));
 }
 
 }  // namespace vantor

@@ -60,7 +60,7 @@ int CBootloadPort::GetLoaderAbilities(LoaderAbilities& abilities)
         // Table 3-5, SLAU550 Table 4-9).
         abilities.fastWrite = takes(LoaderCommand::Write);
         abilities.infoLock = takes(LoaderCommand::UnlockInfo) && profile_.lockedInfoSegment != 0;
-        // SLAU319 3.5.2.15 and SLAU550 4.4.14 list 115200 as the fastest rate of both loaders.
+        // The change baud rate command's codes (SLAU319 chapter 3, SLAU550 Table 4-9) end at 115200.
         if (abilities.changeBaudRate && !packet->rates.empty())
             abilities.fastestBaud = packet->rates.back().baud;
     }
@@ -116,7 +116,7 @@ int CBootloadPort::ChangeLoaderBaudRate(uint32_t baud)
     return 1;
 }
 
-// The packet loaders' change baud rate (SLAU319 3.5.2.15, SLAU550 4.4.14): an interface command of
+// The packet loaders' change baud rate (SLAU319 chapter 3, "Change Baud Rate"; SLAU550 Table 4-9): an interface command of
 // one code byte; the loader acknowledges it with 00 at the old rate and listens at the new one from
 // then on, or answers 56 (unknown baud rate) in place of the acknowledge and stays where it is.
 int CBootloadPort::ChangePacketLoaderRate(uint32_t baud)
@@ -126,7 +126,10 @@ int CBootloadPort::ChangePacketLoaderRate(uint32_t baud)
     if (rate == rates.end()) {
         std::string list;
         for (size_t i = 0; i < rates.size(); ++i)
-            list += Format("%s%lu", i == 0 ? "" : i + 1 == rates.size() ? " or " : ", ",
+            list += Format("%s%lu",
+                           i == 0                  ? ""
+                           : i + 1 == rates.size() ? " or "
+                                                   : ", ",
                            static_cast<unsigned long>(rates[i].baud));
         return Fail(VantorFailureOther, Format("Baud rate %lu is not one the %s takes: %s",
                                                static_cast<unsigned long>(baud), Family().name, list.c_str()));

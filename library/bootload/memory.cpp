@@ -282,7 +282,7 @@ int CBootloadPort::ReadProcessorInfo()
 
 int CBootloadPort::ReadPacketLoaderVersion()
 {
-    // TX BSL version (SLAU319 3.5.2.14, SLAU550 4.4.13): the FRAM loaders answer it only after the
+    // TX BSL version (SLAU319 section 3.7.3, SLAU550 4.1.5.7): the FRAM loaders answer it only after the
     // password (SLAU550 Table 4-9), so it is read here, after the descriptor read showed the
     // loader unlocked.
     std::array<uint8_t, 4> version{};

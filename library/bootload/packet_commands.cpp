@@ -83,7 +83,8 @@ int CBootloadPort::WriteFast(uint32_t address, const uint8_t* data, uint32_t siz
     if (!NeedUnlockedPacketLoader("fast write"))
         return 0;
     if (size == 0)
-        return Fail(VantorFailureUsage, Format("Unable to write 0000 bytes at %04lX: the range is empty", Hex(address)));
+        return Fail(VantorFailureUsage,
+                    Format("Unable to write 0000 bytes at %04lX: the range is empty", Hex(address)));
     if (!CheckAddressRange("write", address, size) || !RefuseLockedInfoA(address, size))
         return 0;
     SendText(1, "");
@@ -114,8 +115,8 @@ int CBootloadPort::CrcCheck(uint32_t address, uint32_t size, uint16_t& crc)
     if (!NeedUnlockedPacketLoader("CRC check"))
         return 0;
     if (size == 0)
-        return Fail(VantorFailureUsage, Format("Unable to check the CRC of 0000 bytes at %04lX: the range is empty",
-                                               Hex(address)));
+        return Fail(VantorFailureUsage,
+                    Format("Unable to check the CRC of 0000 bytes at %04lX: the range is empty", Hex(address)));
     if (!CheckAddressRange("check the CRC of", address, size))
         return 0;
     SendText(1, "");
@@ -153,13 +154,12 @@ int CBootloadPort::SetInfoALocked(bool locked)
     if (!GetLoaderAbilities(abilities))
         return 0;
     if (!abilities.infoLock)
-        return Fail(VantorFailureUsage,
-                    Format("The %s has no locked information segment A",
-                           packetPart_ != nullptr ? packetPart_->name : processorType_.c_str()));
+        return Fail(VantorFailureUsage, Format("The %s has no locked information segment A",
+                                               packetPart_ != nullptr ? packetPart_->name : processorType_.c_str()));
     if (locked == infoALocked_)
         return 1;
     SendText(1, "");
-    // SLAU319 3.5.2.7 (Unlock/Lock Info): the command toggles LOCKA, so it is sent only where the
+    // SLAU319 chapter 3 ("Unlock and Lock Info"): the command toggles LOCKA, so it is sent only where the
     // state is to change, and the state kept here follows each acknowledged toggle.
     SendLine(locked ? "Locking information segment A" : "Unlocking information segment A");
     if (!AskDone({.command = LoaderCommand::UnlockInfo}))
@@ -225,9 +225,8 @@ int CBootloadPort::EraseAndUnlock()
     if (!EnsureFamilyFound())
         return 0;
     if (Family().packet == nullptr)
-        return Fail(VantorFailureUsage,
-                    "EraseAndUnlock_VANTOR is for the packet loaders: on the ROM bootstrap loader "
-                    "MassEraseCompletely_VANTOR erases it and unlocks it");
+        return Fail(VantorFailureUsage, "EraseAndUnlock_VANTOR is for the packet loaders: on the ROM bootstrap loader "
+                                        "MassEraseCompletely_VANTOR erases it and unlocks it");
     SendText(1, "");
     SendLine("Erasing the program: the loader's mass erase, then the erased password");
     if (!PacketMassErase())

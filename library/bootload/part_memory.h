@@ -90,7 +90,7 @@ struct PacketPartMemory {
     AddressSpan infoA;       // the information segment kept locked; empty where none is
     AddressSpan descriptor;  // the device descriptor (TLV), written at the factory
     AddressSpan ram;
-    AddressSpan main;  // main memory, the interrupt vectors at FF80-FFFF included
+    AddressSpan main;      // main memory, the interrupt vectors at FF80-FFFF included
     uint32_t mainSegment;  // flash: 512; FRAM: 0
     bool Fram() const { return kind != PacketPartKind::Flash5xx; }
     // One past the highest address of its memory.

@@ -166,7 +166,8 @@ VANTOR_API int GetDeviceId_VANTOR(uint32_t* id)
 {
     if (id != nullptr)
         *id = 0;
-    return Guarded("GetDeviceId_VANTOR", {{id, "device ID"}}, [&](CBootloadPort& port) { return port.GetDeviceId(*id); });
+    return Guarded("GetDeviceId_VANTOR", {{id, "device ID"}},
+                   [&](CBootloadPort& port) { return port.GetDeviceId(*id); });
 }
 
 VANTOR_API int WriteFast_VANTOR(uint32_t address, uint32_t length, const uint8_t* data)
@@ -190,9 +191,9 @@ VANTOR_API int HostCrc16_VANTOR(const uint8_t* data, uint32_t length, uint16_t* 
             *crc = 0;
         // No bytes need no buffer: the CRC of nothing is the seed.
         if ((data == nullptr && length != 0) || crc == nullptr) {
-            LibraryState::Instance().SetLastError(
-                VantorFailureUsage, data == nullptr ? "HostCrc16_VANTOR() called with a NULL data"
-                                                    : "HostCrc16_VANTOR() called with a NULL CRC");
+            LibraryState::Instance().SetLastError(VantorFailureUsage,
+                                                  data == nullptr ? "HostCrc16_VANTOR() called with a NULL data"
+                                                                  : "HostCrc16_VANTOR() called with a NULL CRC");
             return 0;
         }
         *crc = length == 0 ? vantor::BslCrcSeed : vantor::BslCrc16(std::span(data, length));

@@ -12,6 +12,7 @@
 #include "support/last_error.h"
 #include "vantor_additions.h"
 #include "support/wired_board.h"
+#include "vantor_sim/bsl_faults.h"
 #include "vantor_sim/msp430_profile.h"
 
 namespace {
@@ -49,12 +50,22 @@ struct PartFacts {
     VantorFlashSegments segments;
 };
 
-constexpr int32_t Packet = VantorLoaderVerifiesWrites | VantorLoaderChangeBaudRate | VantorLoaderCrcCheck |
-                           VantorLoaderFastWrite;
+constexpr int32_t Packet =
+    VantorLoaderVerifiesWrites | VantorLoaderChangeBaudRate | VantorLoaderCrcCheck | VantorLoaderFastWrite;
 
 const PartFacts Facts[] = {
-    {"F5438A", VantorLoaderFamilyFlash5xx, 0x5C00, 0x45C00, Packet | VantorLoaderInfoLock,
+    {"F5438A",
+     VantorLoaderFamilyFlash5xx,
+     0x5C00,
+     0x45C00,
+     Packet | VantorLoaderInfoLock,
      {0x1800, 0x5C00, 128, 512, 0x1980}},
+    {"CC430F5147",
+     VantorLoaderFamilyFlash5xx,
+     0x8000,
+     0x10000,
+     Packet | VantorLoaderInfoLock,
+     {0x1800, 0x8000, 128, 512, 0x1980}},
     {"FR5969", VantorLoaderFamilyFram, 0x4400, 0x14000, Packet, {0x1800, 0x4400, 0, 0, 0}},
     {"FR5994", VantorLoaderFamilyFram, 0x4000, 0x44000, Packet, {0x1800, 0x4000, 0, 0, 0}},
     {"FR2355", VantorLoaderFamilyFram, 0x8000, 0x10000, Packet, {0x1800, 0x8000, 0, 0, 0}},
@@ -79,7 +90,8 @@ TEST_P(UnlockedPart, TellsVersionDeviceIdAbilitiesReachAndSegments)
     ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
     const Bsl5Profile& profile = board.Target().Profile();
     ASSERT_EQ(GetLoaderVersionBytes_VANTOR(version), 1) << LastError();
-    EXPECT_EQ(std::vector<uint8_t>(version, version + 4), std::vector<uint8_t>(profile.version.begin(), profile.version.end()));
+    EXPECT_EQ(std::vector<uint8_t>(version, version + 4),
+              std::vector<uint8_t>(profile.version.begin(), profile.version.end()));
     uint32_t id = 0;
     ASSERT_EQ(GetDeviceId_VANTOR(&id), 1) << LastError();
     EXPECT_EQ(id, profile.deviceId);
@@ -113,8 +125,7 @@ TEST_P(UnlockedPart, FastWriteCheckedByTheLoadersCrc)
     ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
 
     const std::vector<uint8_t> image = Pattern(1000);
-    ASSERT_EQ(WriteFast_VANTOR(part.blockAddress, static_cast<uint32_t>(image.size()), image.data()), 1)
-        << LastError();
+    ASSERT_EQ(WriteFast_VANTOR(part.blockAddress, static_cast<uint32_t>(image.size()), image.data()), 1) << LastError();
     EXPECT_EQ(board.Target().Dump(part.blockAddress, image.size()), image);
     uint16_t crc = 0;
     ASSERT_EQ(CrcCheck_VANTOR(part.blockAddress, static_cast<uint32_t>(image.size()), &crc), 1) << LastError();
@@ -157,6 +168,23 @@ TEST(CrcCheck, PiecesCombineToTheWholeRangesCrc)
         uint16_t crc = 0;
         ASSERT_EQ(CrcCheck_VANTOR(c.address, c.length, &crc), 1) << LastError();
         EXPECT_EQ(crc, HostCrc(board.Target().Dump(c.address, c.length)));
+    }
+    // Ranges drawn from a fixed seed over the whole flash, each against the host's CRC of the
+    // simulated memory: lengths on either side of the piece size included.
+    uint32_t state = 0x2545F491;
+    const auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (int i = 0; i < 40; ++i) {
+        const uint32_t length = 1 + next() % 0x20000;
+        const uint32_t address = 0x5C00 + next() % (0x40000 - length);
+        SCOPED_TRACE(testing::Message() << std::hex << address << "+" << length);
+        uint16_t crc = 0;
+        ASSERT_EQ(CrcCheck_VANTOR(address, length, &crc), 1) << LastError();
+        EXPECT_EQ(crc, HostCrc(board.Target().Dump(address, length)));
     }
     uint16_t crc = 1;
     EXPECT_EQ(CrcCheck_VANTOR(0x5C00, 0, &crc), 0);
@@ -207,6 +235,41 @@ TEST(PacketRateChange, ReadsAtTheNewRateAndRefusesAnUnknownOne)
     }
 }
 
+// The loader that does not follow: a 56 in place of the acknowledge, silence, or an acknowledge
+// after which it still listens at the old rate. The port is at 9600 afterwards and a read works.
+TEST(PacketRateChange, ALoaderThatDoesNotFollowLeavesThePortAtTheOldRate)
+{
+    vantor::sim::BslFaults refused;
+    refused.refuseRateChange = true;
+    vantor::sim::BslFaults ignored;
+    ignored.ignoreRateChange = true;
+    const struct {
+        const char* name;
+        vantor::sim::BslFaults faults;
+        const char* text;
+    } cases[] = {
+        {"answered 56", refused,
+         "The bootloader did not take 115200 baud: the port stays at 9600 baud\nBSL acknowledge 56: unknown baud "
+         "rate"},
+        {"acknowledged, still at 9600", ignored,
+         "The bootloader acknowledged 115200 baud but answers at 9600 baud only: the port is back at 9600 baud"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PacketBoard board("F5438A", VantorLoaderFamilyFlash5xx, VantorWiringDirect, c.faults);
+        ASSERT_EQ(board.opened, 1) << LastError();
+        ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
+        const Password erased = Erased();
+        ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
+        EXPECT_EQ(ChangeLoaderBaudRate_VANTOR(115200), 0);
+        EXPECT_EQ(LastError(), c.text);
+        EXPECT_EQ(board.Target().UartBaud(), 9600u);
+        std::vector<uint8_t> read(16);
+        uint32_t received = 0;
+        EXPECT_EQ(RxData_VANTOR(0x5C00, read.data(), 16, &received), 1) << "still at 9600: " << LastError();
+    }
+}
+
 // While segment A is locked a write, a fast write or a segment erase that touches it is refused
 // before anything is sent; unlocked, the write lands; locked again, refused again.
 TEST(InfoSegmentA, RefusedWhileLockedWrittenAfterTheUnlock)
@@ -223,7 +286,8 @@ TEST(InfoSegmentA, RefusedWhileLockedWrittenAfterTheUnlock)
         int (*call)(const std::vector<uint8_t>&);
     } touching[] = {
         {"write into it", [](const std::vector<uint8_t>& b) { return TxData_VANTOR(0x19F0, b.data(), 16, 0); }},
-        {"write across its start", [](const std::vector<uint8_t>& b) { return TxData_VANTOR(0x1978, b.data(), 16, 0); }},
+        {"write across its start",
+         [](const std::vector<uint8_t>& b) { return TxData_VANTOR(0x1978, b.data(), 16, 0); }},
         {"fast write", [](const std::vector<uint8_t>& b) { return WriteFast_VANTOR(0x1980, 16, b.data()); }},
         {"segment erase", [](const std::vector<uint8_t>&) { return SectorErase_VANTOR(0x19A0); }},
     };
@@ -309,8 +373,9 @@ TEST_P(EraseAndUnlock, ErasesTheProgramAndUnlocks)
     EXPECT_EQ(board.Target().Dump(0x1980, info.size()), c.infoKept ? info : erasedInfo);
     EXPECT_EQ(PasswordNotes(board), c.passwordNotes);
     const std::vector<std::string> texts = board.window.Only("text:");
-    EXPECT_TRUE(std::ranges::any_of(texts, [](const std::string& t) { return t.find("erased password") != std::string::npos; }))
-        << "said what it does";
+    EXPECT_TRUE(std::ranges::any_of(texts, [](const std::string& t) {
+        return t.find("erased password") != std::string::npos;
+    })) << "said what it does";
     std::vector<uint8_t> read(16);
     uint32_t received = 0;
     EXPECT_EQ(RxData_VANTOR(c.programAddress, read.data(), 16, &received), 1) << LastError();
@@ -349,8 +414,8 @@ TEST_P(AutomaticFamily, TellsTheGenerationAtTheStartThenRunsAJob)
     ASSERT_EQ(SetLoaderFamily_VANTOR(VantorLoaderFamilyAutomatic), 1) << LastError();
     int32_t found = -1;
     if (c.rom) {
-        vantor::test::WiredBoard board(std::make_unique<vantor::sim::Msp430Target>(*vantor::sim::FindMsp430Profile(c.name)),
-                                       c.direct);
+        vantor::test::WiredBoard board(
+            std::make_unique<vantor::sim::Msp430Target>(*vantor::sim::FindMsp430Profile(c.name)), c.direct);
         ASSERT_FALSE(board.Port().empty());
         ASSERT_EQ(SetWiring_VANTOR(c.direct ? VantorWiringDirect : VantorWiringAdapter, 0), 1) << LastError();
         ASSERT_EQ(Open_VANTOR(board.Port().c_str(), 9600), 1) << LastError();
@@ -382,8 +447,13 @@ TEST_P(AutomaticFamily, TellsTheGenerationAtTheStartThenRunsAJob)
 INSTANTIATE_TEST_SUITE_P(Boards, AutomaticFamily,
                          ::testing::Values(AutoCase{"F2274", true, true, VantorLoaderFamilyRom, 0x8000},
                                            AutoCase{"F2274", true, false, VantorLoaderFamilyRom, 0x8000},
+                                           AutoCase{"F169", true, true, VantorLoaderFamilyRom, 0x8000},
                                            AutoCase{"F5438A", false, true, VantorLoaderFamilyFlash5xx, 0x5C00},
-                                           AutoCase{"FR5969", false, true, VantorLoaderFamilyFram, 0x4400}),
+                                           AutoCase{"CC430F5147", false, true, VantorLoaderFamilyFlash5xx, 0x8000},
+                                           AutoCase{"FR5969", false, true, VantorLoaderFamilyFram, 0x4400},
+                                           AutoCase{"FR5994", false, true, VantorLoaderFamilyFram, 0x4000},
+                                           AutoCase{"FR2355", false, true, VantorLoaderFamilyFram, 0x8000},
+                                           AutoCase{"FR4133", false, true, VantorLoaderFamilyFram, 0xC400}),
                          [](const auto& row) {
                              return std::string(row.param.name) + (row.param.direct ? "Direct" : "Adapter");
                          });
@@ -402,11 +472,17 @@ TEST(AutomaticFamily, FoundByTheFirstRequestWithoutAStart)
     EXPECT_EQ(found, VantorLoaderFamilyFram);
 }
 
-TEST(RomLoader, HasNoVersionBytes)
+TEST(RomLoader, HasNoVersionBytesAndGivesTheChipIdAsDeviceId)
 {
-    vantor::test::WiredBoard board(std::make_unique<vantor::sim::Msp430Target>(*vantor::sim::FindMsp430Profile("F149")),
-                                   false);
+    vantor::test::WiredBoard board(
+        std::make_unique<vantor::sim::Msp430Target>(*vantor::sim::FindMsp430Profile("F2274")), false);
     ASSERT_EQ(Open_VANTOR(board.Port().c_str(), 9600), 1) << LastError();
+    ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
+    const Password erased = Erased();
+    ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
+    uint32_t id = 0;
+    ASSERT_EQ(GetDeviceId_VANTOR(&id), 1) << LastError();
+    EXPECT_EQ(id, 0xF227u);
     uint8_t version[4] = {};
     EXPECT_EQ(GetLoaderVersionBytes_VANTOR(version), 0);
     EXPECT_EQ(LastError(), "The ROM bootstrap loader has no version command: see GetLoaderAbilities_VANTOR");

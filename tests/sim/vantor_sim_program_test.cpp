@@ -349,7 +349,7 @@ TEST(VantorSimProgram, RefusesBadOptions)
 }
 
 // The 5xx/6xx and FRxx packet loader served on a pseudo-terminal: --list-devices names it, loads and
-// dumps reach its memory above 64 KB, and the options it does not model yet are refused.
+// dumps reach its memory above 64 KB, and the options that do not apply to it are refused.
 TEST(VantorSimProgram, ServesThePacketLoaderOfTheNewerParts)
 {
     {
@@ -358,7 +358,7 @@ TEST(VantorSimProgram, ServesThePacketLoaderOfTheNewerParts)
         for (std::string line = list.FirstLine(); !line.empty(); line = list.FirstLine())
             lines += line + "\n";
         EXPECT_EQ(list.Wait(), 0);
-        EXPECT_NE(lines.find("F5438A     ID 8005, 5xx/6xx flash loader 00 07 00 50"), std::string::npos) << lines;
+        EXPECT_NE(lines.find("F5438A     ID 8005, 5xx/6xx flash loader 00 07 05 04"), std::string::npos) << lines;
         EXPECT_NE(lines.find("FR2355     ID 830C, FR23xx loader 00 08 30 70"), std::string::npos) << lines;
     }
     const test::ScratchFolder dir{"vantor-sim-program"};
@@ -399,13 +399,57 @@ TEST(VantorSimProgram, ServesThePacketLoaderOfTheNewerParts)
               (std::vector<uint8_t>{0x05, 0x80}));
 
     const std::vector<std::vector<std::string>> refused{
-        {"--device", "FR5969", "--silent"},
+        {"--device", "FR5969", "--wrong-sync", "1"},  // the packet loader has no sync
         {"--device", "FR5969", "--lenient"},
-        {"--device", "F5438A", "--load-bin", "50000:" VANTOR_SIM_PATCH_FILE},  // past its flash
+        {"--device", "F5438A", "--direct", "--start-in-loader", "--entry-on-tck"},  // it has a TEST pin
+        {"--device", "F5438A", "--load-bin", "50000:" VANTOR_SIM_PATCH_FILE},       // past its flash
     };
     for (const auto& options : refused) {
         SCOPED_TRACE(options.back());
         SimProcess bad(options);
+        EXPECT_TRUE(bad.FirstLine().empty());
+        EXPECT_EQ(bad.Wait(), 2);
+    }
+}
+
+// The fault options reach the packet loader served on a pseudo-terminal; those that are the packet
+// loader's own are refused for a ROM-loader part.
+TEST(VantorSimProgram, TakesFaultOptionsForThePacketLoader)
+{
+    const std::vector<uint8_t> bufferSize = Bsl5Packet(std::vector<uint8_t>{bsl5::TxBufferSize});
+    const std::vector<uint8_t> rateChange = Bsl5Packet(std::vector<uint8_t>{bsl5::ChangeBaudRate, 0x06});
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<uint8_t> sent;
+        std::vector<uint8_t> answer;
+    } cases[] = {
+        {"RefuseMessage", {"--refuse-message", "1:05"}, bufferSize, {0x00, 0x80, 0x02, 0x00, 0x3B, 0x05, 0xC5, 0x94}},
+        {"RefuseFrameWithUnknownError", {"--refuse-frame", "1"}, bufferSize, {bsl5::UnknownError}},
+        {"CorruptData",
+         {"--read-fault", "corrupt-data"},
+         bufferSize,
+         {0x00, 0x80, 0x03, 0x00, 0x3A, 0x04, 0x00, 0x1D, 0x12}},
+        {"RefuseRateChange", {"--refuse-rate-change"}, rateChange, {bsl5::UnknownBaudRate}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options{"--direct", "--start-in-loader", "--device", "CC430F5147"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        SimProcess sim(options);
+        const std::string path = sim.FirstLine();
+        ASSERT_FALSE(path.empty());
+        {
+            SerialHost host(path);
+            ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+            EXPECT_TRUE(host.Write(Text(c.sent)));
+            EXPECT_EQ(host.Read(c.answer.size()), c.answer);
+        }
+        EXPECT_EQ(sim.Stop(SIGTERM), 0);
+    }
+    for (const char* own : {"--refuse-rate-change", "--erase-pause=100", "--refuse-message=1"}) {
+        SCOPED_TRACE(own);
+        SimProcess bad({"--device", "F149", own});
         EXPECT_TRUE(bad.FirstLine().empty());
         EXPECT_EQ(bad.Wait(), 2);
     }
