@@ -285,7 +285,8 @@ struct ProfileRow {
 };
 
 const ProfileRow Profiles[] = {
-    {"F5438A", "5xx/6xx"}, {"FR5969", "FRxx"}, {"FR2355", "FRxx"}, {"FR4133", "FRxx"}, {"FR5994", "FRxx"},
+    {"F5438A", "5xx/6xx"}, {"CC430F5147", "5xx/6xx"}, {"FR5969", "FRxx"},
+    {"FR2355", "FRxx"},    {"FR4133", "FRxx"},        {"FR5994", "FRxx"},
 };
 
 class IdentifyProfile : public PacketLoaderCli, public ::testing::WithParamInterface<ProfileRow> {};
