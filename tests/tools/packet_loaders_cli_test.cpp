@@ -445,6 +445,38 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Target FR2355 (device ID 830C), FRxx bootstrap loader"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A wrong password the user gave: the loader's answer reaches the user with its exit code, and the
+// warning that these parts erase their program for it; the part's program is erased as its family
+// does it.
+struct WrongPasswordRow {
+    const char* name;
+    int exitCode;
+    const char* answer;
+};
+
+class WrongPasswordGiven : public PacketLoaderCli, public ::testing::WithParamInterface<WrongPasswordRow> {};
+
+TEST_P(WrongPasswordGiven, IsToldAndThePartErasesItsProgram)
+{
+    const WrongPasswordRow& row = GetParam();
+    PacketPart part(row.name);
+    const SplitRun run = part.Vantor("read-memory 4400 16 --password " + std::string(64, '0'));
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+    EXPECT_TRUE(Has(run.err, row.answer)) << run.err;
+    EXPECT_TRUE(Has(run.err, "bootstrap loader erases the part's program when it refuses a password: this part's "
+                             "program may now be erased"))
+        << run.err;
+    EXPECT_EQ(part.Dump(part.MainStart(), 64), std::vector<uint8_t>(64, 0xFF));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, WrongPasswordGiven,
+    ::testing::Values(WrongPasswordRow{"F5438A", 5, "BSL answered 05: password error"},
+                      WrongPasswordRow{"FR5969", 4, "unlock: No answer from the BSL after its acknowledge"},
+                      WrongPasswordRow{"FR2355", 4, "unlock: No answer from the BSL after its acknowledge"},
+                      WrongPasswordRow{"FR4133", 4, "unlock: No answer from the BSL after its acknowledge"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // ---- program ----
 
 struct ProgramRow {
