@@ -38,6 +38,8 @@ int RunOnBoards(const Command& command, const Arguments& arguments, const Prepar
     const auto onPort = [&](const std::string& port) {
         RunOptions options = arguments.run;
         options.port = port;
+        options.passwordGiven = prepared.givenPassword.has_value();
+        options.unlockInfoA = arguments.unlockInfoA;
         return command.run(options, arguments, prepared);
     };
     if (arguments.ports.size() == 1)

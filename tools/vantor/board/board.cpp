@@ -1,8 +1,11 @@
 #include "board/board.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "command_line/family_choice.h"
+#include "output/hex_text.h"
 #include "output/standard_output.h"
 #include "output/terminal_text.h"
 #include "system/interrupts.h"
@@ -53,6 +56,9 @@ bool Board::Open()
     // Chosen before the port opens, so that the lines are set for the wiring from the start.
     if (!Check(SetWiring_VANTOR(options_.wiring.wiring, options_.wiring.flags), Step::Open, "choose wiring"))
         return false;
+    if (!Check(SetLoaderFamily_VANTOR(options_.family), Step::Open, "choose loader family"))
+        return false;
+    foundFamily_ = options_.family;
     // A directly wired loader starts at 9600 baud; a faster rate is asked for after the unlock.
     lineRate_ = options_.wiring.Direct() ? 9600 : options_.baud;
     if (!Check(Open_VANTOR(options_.port.c_str(), lineRate_), Step::Open, "open port"))
@@ -81,12 +87,52 @@ bool Board::StartBootloader(bool powerCycle)
     // The loader starts at the rate the port was opened with; the library has moved the port back.
     lineRate_ = options_.wiring.Direct() ? 9600 : options_.baud;
     abilities_ = 0;
+    // A run that chose a family says which loader it met; the ROM loader's runs by default keep
+    // their records as they were.
+    if (options_.family != VantorLoaderFamilyRom) {
+        int32_t found = options_.family;
+        if (GetFoundLoaderFamily_VANTOR(&found) != 0) {
+            foundFamily_ = found;
+            report_.family = FamilyName(found);
+            if (options_.family == VantorLoaderFamilyAutomatic)
+                window_.Line("Found the " + report_.family + " bootstrap loader");
+        }
+    }
     return true;
+}
+
+void Board::KeepFoundFamily() const
+{
+    if (options_.family != VantorLoaderFamilyAutomatic)
+        return;
+    int32_t found = VantorLoaderFamilyRom;
+    if (GetFoundLoaderFamily_VANTOR(&found) == 0)
+        found = VantorLoaderFamilyRom;  // nothing started yet: a reset has no loader to meet either
+    SetLoaderFamily_VANTOR(found);
+}
+
+bool Board::PacketLoader() const
+{
+    return PacketFamily(foundFamily_);
 }
 
 bool Board::Unlock(const Password& password, bool asResult)
 {
+    // These loaders erase the part's program on a wrong password (SLAU319 3.6.2.2, SLAU550 4.1.5.3):
+    // only a password the user gave is sent; the erased one only by the family's own erase.
+    if (PacketLoader() && !options_.passwordGiven)
+        return Refuse(ExitUsage, "the " + FamilyName(foundFamily_) +
+                                     " bootstrap loader erases the part's program on a wrong password: give the "
+                                     "password the part holds (--password, or --password-file with the image it "
+                                     "holds; 32 x FF written out for a blank part); nothing was sent past the start");
     if (!Check(SetPasswordData_VANTOR(password.data()), Step::Unlock, "unlock")) {
+        if (PacketLoader()) {
+            if (report_.exitCode == ExitRefused || report_.exitCode == ExitNoAnswer)
+                report_.error += "\nThe " + FamilyName(foundFamily_) +
+                                 " bootstrap loader erases the part's program when it refuses a password: this part's "
+                                 "program may now be erased";
+            return false;
+        }
         // TI's 2.x loaders (F2xx, F4xx) mass-erase on a wrong password, and which loader this is
         // is read only once a password is accepted.
         if (report_.exitCode == ExitRefused && !erased_)
@@ -94,6 +140,23 @@ bool Board::Unlock(const Password& password, bool asResult)
                              "this part's flash may now be erased";
         return false;
     }
+    NoteLoader(asResult);
+    // info ends here: no transfer to speed up.
+    return asResult || AdoptLoaderRate();
+}
+
+bool Board::EraseAndUnlock()
+{
+    if (!Check(EraseAndUnlock_VANTOR(), Step::Erase, "erase and unlock"))
+        return false;
+    erased_ = true;
+    report_.eraseChoice = "mass";
+    NoteLoader(false);
+    return AdoptLoaderRate();
+}
+
+void Board::NoteLoader(bool asResult)
+{
     report_.processor = GetProcessorType_VANTOR();
     uint8_t major = 0;
     uint8_t minor = 0;
@@ -108,12 +171,26 @@ bool Board::Unlock(const Password& password, bool asResult)
     }
     char line[96];
     std::snprintf(line, sizeof line, "Target %s, bootloader v %X.%02X", report_.processor.c_str(), major, minor);
+    std::string text = line;
+    if (PacketLoader()) {
+        uint32_t id = 0;
+        if (GetDeviceId_VANTOR(&id) != 0) {
+            report_.haveDeviceId = true;
+            report_.deviceId = id;
+            const PacketPartMemory* part = id <= 0xFFFF ? FindPacketPartByDeviceId(static_cast<uint16_t>(id)) : nullptr;
+            report_.partName = part != nullptr ? part->name : "";
+        }
+        if (GetLoaderVersionBytes_VANTOR(report_.loaderVersion) != 0)
+            report_.haveLoaderVersion = true;
+        text = "Target " + (report_.partName.empty() ? report_.processor : report_.partName) +
+               (report_.haveDeviceId ? " (device ID " + Hex4(report_.deviceId) + ")" : std::string()) + ", " +
+               FamilyName(foundFamily_) + " bootstrap loader" +
+               (report_.haveLoaderVersion ? ": " + LoaderVersionWords(report_.loaderVersion) : std::string());
+    }
     if (asResult)
-        Result(line);
+        Result(text);
     else
-        window_.Line(line);
-    // info ends here: no transfer to speed up.
-    return asResult || AdoptLoaderRate();
+        window_.Line(text);
 }
 
 bool Board::AdoptLoaderRate()
@@ -137,9 +214,14 @@ bool Board::AdoptLoaderRate()
     const std::string text = LibraryError();
     // Refused, or taken and not followed: the loader answers at the old rate, unlocked still
     // (neither answer touches the password's effect), and the job goes on there.
-    if (InterruptSignal() == 0 && LoaderStaysAtItsRate(GetLastErrorKind_VANTOR(), text)) {
-        window_.Line("The bootloader did not move to " + std::to_string(wanted) + " baud (" + text + "): staying at " +
-                     std::to_string(lineRate_) + " baud");
+    // The packet loaders' refusal (56) and their silence both leave the port at the old rate, where
+    // the loader still listens (the library's contract of ChangeLoaderBaudRate_VANTOR).
+    if (InterruptSignal() == 0 && (PacketLoader() || LoaderStaysAtItsRate(GetLastErrorKind_VANTOR(), text))) {
+        std::string why = text;
+        std::replace(why.begin(), why.end(), '\n', ' ');
+        report_.rateNote = "The bootloader did not move to " + std::to_string(wanted) + " baud (" + why +
+                           "): staying at " + std::to_string(lineRate_) + " baud";
+        window_.Line(report_.rateNote);
         return true;
     }
     Check(0, Step::Rate, "change baud rate");
@@ -238,6 +320,8 @@ std::string CommandForThisBoard(const RunOptions& options, const std::string& co
         line += " --baud " + std::to_string(options.baud);
     if (options.wiring.Direct())
         line += " --wiring " + WiringText(options.wiring);
+    if (options.family != VantorLoaderFamilyRom)
+        line += " --family " + FamilyText(options.family);
     if (!options.patch.empty())
         line += " --patch " + QuotedWord(options.patch);
     return line + " " + command;

@@ -36,9 +36,18 @@ struct RunOptions {
     bool quiet = false;      // no status, progress or result lines; data, JSON and errors stay
     bool json = false;       // machine-readable result on stdout, human output on stderr
     WiringChoice wiring;     // the adapter, or DTR and RTS wired to the target
+    // The loader generation (VantorLoaderFamily...): the ROM loader unless --family says otherwise.
+    int32_t family = 0;
+    // The password the job unlocks with came from the user (--password, --password-file): on the
+    // packet loaders, where a wrong one erases the part, nothing else is sent uninvited.
+    bool passwordGiven = false;
+    // --unlock-info-a: information segment A (1980-19FF) of a part that locks it may be written or erased.
+    bool unlockInfoA = false;
     // The part the images are for (--part, VANTOR_PART or the config file), and how the user
     // named it ("--part F2274"); none: the board's chip ID decides.
     const vantor::PartMemory* part = nullptr;
+    // The same for a part of the 5xx/6xx and FRxx loaders, whose maps have another shape.
+    const vantor::PacketPartMemory* packetPart = nullptr;
     std::string partSetting;
     std::string logFile;  // production record, one line per board
     std::chrono::milliseconds logWait{DefaultLogWait};
@@ -71,6 +80,15 @@ public:
     // fastest the part allows, where the loader can change its rate. Call after an unlock. A loader
     // that refuses the rate, or takes it and goes on answering at the old one, is used there.
     bool AdoptLoaderRate();
+    // The 5xx/6xx and FRxx loaders: the part's program erased the way its family does it and the
+    // loader unlocked with the erased password (the one place that password is sent uninvited),
+    // then read as after an unlock.
+    bool EraseAndUnlock();
+    // With --family auto, the family found is made the port's choice, so that a reset into the
+    // target's own program (which no loader answers) does not go looking for one again.
+    void KeepFoundFamily() const;
+    // The port leads to a 5xx/6xx or FRxx loader (chosen, or found by --family auto at the start).
+    bool PacketLoader() const;
     // The mass erase; a password refused after it says nothing of a 2.x loader's own erase.
     // Confirmed: the erase is followed by the erased password, which tells the part and completes
     // a cumulative erase; the job's own unlock does the same for a program that comes next.
@@ -117,6 +135,9 @@ public:
     const RunOptions& Options() const { return options_; }
 
 private:
+    // The processor, the loader's version and abilities, once a password was accepted: a status
+    // line, or with asResult the command's result.
+    void NoteLoader(bool asResult);
     bool MarkInterrupted(const char* what);
     void PowerOffAfterInterrupt();
 
@@ -128,6 +149,7 @@ private:
     int lineRate_ = 0;
     int32_t abilities_ = 0;
     uint32_t fastestBaud_ = 9600;
+    int32_t foundFamily_ = 0;  // VantorLoaderFamily...: the chosen one, or the one found at the start
     bool opened_ = false;
     bool erased_ = false;  // this run's mass erase was acknowledged
     bool interrupted_ = false;

@@ -68,12 +68,90 @@ bool OpenIntoBootloader(Board& board, const Password* password)
     return password == nullptr || board.Unlock(*password);
 }
 
+// Information segment A of the 5xx/6xx flash parts (1980-19FF) holds calibration data, and their
+// loader keeps it locked until its unlock/lock info command (SLAU319 3.5.2.7, 3.7.1).
+constexpr uint32_t InfoAFirst = 0x1980;
+// One past the highest flash of any ROM loader part (the F261x, FG461x and F47xx end at 1FFFF).
+constexpr uint32_t RomLoaderReachEnd = 0x20000;
+constexpr uint32_t InfoAEnd = 0x1A00;
+
+std::vector<MemoryImage::Run> InfoABytes(const MemoryImage& image)
+{
+    std::vector<MemoryImage::Run> within;
+    for (const MemoryImage::Run& run : image.Runs()) {
+        const uint32_t first = std::max(run.address, InfoAFirst);
+        const uint64_t end = std::min<uint64_t>(uint64_t{run.address} + run.length, InfoAEnd);
+        if (first < end)
+            within.push_back({first, static_cast<uint32_t>(end - first)});
+    }
+    return within;
+}
+
+// Known once the loader has started (the family told or found): an image with bytes in a locked
+// segment A is refused before any password or erase, unless --unlock-info-a asks for it; the
+// ROM loader parts' images are held to the ROM loader's reach.
+bool FitsTheFamily(Board& board, const LoadedImage& image)
+{
+    const RunOptions& options = board.Options();
+    const std::string name = DisplayName(image.path);
+    if (!board.PacketLoader()) {
+        if (options.family == VantorLoaderFamilyRom)
+            return true;
+        for (const MemoryImage::Run& run : image.memory.Runs())
+            if (uint64_t{run.address} + run.length > RomLoaderReachEnd)
+                return board.Refuse(ExitBadImage, "image file " + name + ": data at " +
+                                                      Hex4(std::max(run.address, RomLoaderReachEnd)) + " lies above " +
+                                                      Hex4(RomLoaderReachEnd - 1) +
+                                                      ", beyond every ROM bootstrap loader, and the board has one; "
+                                                      "nothing was erased or written");
+        return true;
+    }
+    int32_t family = 0;
+    GetFoundLoaderFamily_VANTOR(&family);
+    const std::vector<MemoryImage::Run> infoA = InfoABytes(image.memory);
+    if (family != VantorLoaderFamilyFlash5xx || infoA.empty() || options.unlockInfoA)
+        return true;
+    return board.Refuse(ExitBadImage, "image file " + name + ": bytes at " + imagecheck::RangeList(infoA) +
+                                          " lie in information segment A (1980-19FF, calibration data), which the "
+                                          "5xx/6xx loader keeps locked: add --unlock-info-a to write it; nothing was "
+                                          "erased or written");
+}
+
+// With --unlock-info-a on a part that locks segment A: the loader's unlock, and where the image
+// writes into the segment after an erase that kept it, the segment's own erase (flash bits only
+// clear).
+bool OpenInfoA(Board& board, const MemoryImage& image, bool eraseIt)
+{
+    if (!board.Options().unlockInfoA || (board.LoaderAbilities() & VantorLoaderInfoLock) == 0)
+        return true;
+    if (!board.Check(SetInfoALocked_VANTOR(0), Step::Write, "unlock information segment A"))
+        return false;
+    board.Window().Line("Information segment A (1980-19FF) unlocked (--unlock-info-a)");
+    if (!eraseIt || InfoABytes(image).empty())
+        return true;
+    return board.Check(SectorErase_VANTOR(InfoAFirst), Step::Erase, "erase information segment A");
+}
+
+// program's lesser erases and --keep-info are the ROM loader parts' (their information memory is
+// erased with the rest); found on a packet loader they end the job before anything is erased.
+bool RomLoaderChoice(Board& board, const char* choice)
+{
+    if (!board.PacketLoader())
+        return true;
+    return board.Refuse(ExitUsage, std::string("program ") + choice +
+                                       " is for the ROM loader parts; on the 5xx/6xx and FRxx loaders program erases "
+                                       "the part's program the way its family does it and keeps information segment "
+                                       "A; nothing was erased or written");
+}
+
 // The end of the production sequence: through the adapter the board is switched off; direct
 // wiring has no supply switch, so the target is reset into the program it now holds.
 bool LeaveProgrammed(Board& board)
 {
-    if (board.Options().wiring.Direct())
+    if (board.Options().wiring.Direct()) {
+        board.KeepFoundFamily();
         return board.Check(ResetTarget_VANTOR(), Step::Adapter, "reset");
+    }
     return board.Check(PowerOff_VANTOR(), Step::Adapter, "power off");
 }
 
@@ -110,6 +188,20 @@ int RunIdentify(const RunOptions& options)
     return board.Finish();
 }
 
+int RunIdentifyLoader(const RunOptions& options, const Password& password)
+{
+    Board board(options, "identify");
+    if (!board.Open() || !board.StartBootloader())
+        return board.Finish();
+    if (options.passwordGiven)
+        board.Unlock(password, true);
+    else
+        board.Result("Found the " + board.Report().family +
+                     " bootstrap loader; its version and the part are read after the password (--password, "
+                     "--password-file), which a wrong guess may answer with an erase");
+    return board.Finish();
+}
+
 int RunPower(const RunOptions& options, bool on)
 {
     Board board(options, on ? "power on" : "power off");
@@ -130,7 +222,9 @@ int RunStartBootloader(const RunOptions& options, bool powerCycle)
 int RunReset(const RunOptions& options)
 {
     Board board(options, "reset");
-    if (board.Open() && board.Check(ResetTarget_VANTOR(), Step::Adapter, "reset"))
+    if (board.Open())
+        board.KeepFoundFamily();
+    if (board.Report().exitCode == ExitSuccess && board.Check(ResetTarget_VANTOR(), Step::Adapter, "reset"))
         board.KeepTargetPowered();
     return board.Finish();
 }
@@ -149,15 +243,24 @@ int RunSignal(const RunOptions& options)
 int RunMassErase(const RunOptions& options)
 {
     Board board(options, "mass-erase");
-    if (OpenIntoBootloader(board, nullptr))
-        board.MassErase(Board::EraseCheck::Confirmed);
+    if (OpenIntoBootloader(board, nullptr)) {
+        if (board.PacketLoader()) {
+            if (board.EraseAndUnlock())
+                board.Result("Part erased the way its family does it (information segment A and the loader kept), "
+                             "loader unlocked");
+        } else {
+            board.MassErase(Board::EraseCheck::Confirmed);
+        }
+    }
     return board.Finish();
 }
 
 int RunSegmentErase(const RunOptions& options, const Password& password, uint32_t address)
 {
     Board board(options, "erase-segment");
-    if (OpenIntoBootloader(board, &password))
+    MemoryImage segment;
+    segment.Set(address, 0xFF, 1);
+    if (OpenIntoBootloader(board, &password) && OpenInfoA(board, segment, false))
         board.Check(SectorErase_VANTOR(address), Step::Erase, "segment erase");
     return board.Finish();
 }
@@ -191,7 +294,10 @@ int RunWriteBytes(const RunOptions& options, const Password& password, uint32_t 
                   const std::vector<uint8_t>& bytes)
 {
     Board board(options, "write-bytes");
-    if (OpenIntoBootloader(board, &password))
+    MemoryImage written;
+    for (uint32_t i = 0; i < bytes.size(); ++i)
+        written.Set(address + i, bytes[i], 1);
+    if (OpenIntoBootloader(board, &password) && OpenInfoA(board, written, false))
         board.Check(TxData_VANTOR(address, bytes.data(), static_cast<uint32_t>(bytes.size()), 1), Step::Write,
                     "write bytes");
     return board.Finish();
@@ -215,8 +321,10 @@ int RunWriteFile(const RunOptions& options, const Password& password, const Load
     const TransferOptions transfer{frameSize, verify, false};
     const bool verified = verify != Verification::None;
     const std::string name = DisplayName(image.path);
-    if (OpenIntoBootloader(board, &password) && WithinReach(board, image) &&
-        FitsTheBoardsPart(board, image.memory, name, PartUse::Write) && WriteImage(board, image.memory, name, transfer))
+    if (board.Open() && board.Identify() && board.StartBootloader() && FitsTheFamily(board, image) &&
+        board.Unlock(password) && WithinReach(board, image) &&
+        FitsTheBoardsPart(board, image.memory, name, PartUse::Write) && OpenInfoA(board, image.memory, false) &&
+        WriteImage(board, image.memory, name, transfer))
         board.Result(verified ? "Image written and verified" : "Image written");
     return board.Finish();
 }
@@ -354,8 +462,9 @@ int RunProgramKeepingInfo(Board& board, const ProgramArguments& arguments, const
     const LoadedImage& image = *arguments.image;
     const std::string name = DisplayName(image.path);
     // The unlock tells the part: an image it cannot hold is refused before anything is copied or erased.
-    if (!board.Open() || !board.Identify() || !board.StartBootloader() || !board.Unlock(arguments.currentPassword) ||
-        !WithinReach(board, image) || !FitsTheBoardsPart(board, image.memory, name, PartUse::Write) ||
+    if (!board.Open() || !board.Identify() || !board.StartBootloader() || !RomLoaderChoice(board, "--keep-info") ||
+        !board.Unlock(arguments.currentPassword) || !WithinReach(board, image) ||
+        !FitsTheBoardsPart(board, image.memory, name, PartUse::Write) ||
         !ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))
         return board.Finish();
     // On the disk before the erase frame leaves: should the board be lost after it, the copy is
@@ -389,8 +498,10 @@ int RunProgramErasingLess(Board& board, const ProgramArguments& arguments, const
     const LoadedImage& image = *arguments.image;
     // Unlocked with the current password, the part is known before anything is erased.
     const bool erased =
-        board.Open() && board.Identify() && board.StartBootloader() && board.Unlock(arguments.currentPassword) &&
-        WithinReach(board, image) && FitsTheBoardsPart(board, image.memory, DisplayName(image.path), PartUse::Write) &&
+        board.Open() && board.Identify() && board.StartBootloader() &&
+        RomLoaderChoice(board, arguments.erase == EraseChoice::Image ? "--erase image" : "--erase main") &&
+        board.Unlock(arguments.currentPassword) && WithinReach(board, image) &&
+        FitsTheBoardsPart(board, image.memory, DisplayName(image.path), PartUse::Write) &&
         (arguments.erase == EraseChoice::Image ? EraseImageSegments(board, image.memory, arguments.frameSize)
                                                : EraseMainMemory(board));
     if (erased && WriteImage(board, image.memory, DisplayName(image.path), transfer) && LeaveProgrammed(board)) {
@@ -429,10 +540,14 @@ int RunProgram(const RunOptions& options, const ProgramArguments& arguments)
     // erase (which needs no password: a 2.x loader erases its flash on a wrong one) comes first, and
     // the image is held against the part before the first write.
     const bool identifiedFirst = arguments.passwordGiven;
-    bool done = board.Open() && board.Identify() && board.StartBootloader();
+    bool done = board.Open() && board.Identify() && board.StartBootloader() && FitsTheFamily(board, image);
     if (identifiedFirst)
         done = done && board.Unlock(arguments.currentPassword) && fits(false);
-    done = done && board.MassErase() && board.Unlock(ErasedPassword()) && (identifiedFirst || fits(true)) &&
+    // The packet loaders' erase sends the erased password itself, right after erasing, and only there.
+    const auto eraseAndUnlock = [&] {
+        return board.PacketLoader() ? board.EraseAndUnlock() : board.MassErase() && board.Unlock(ErasedPassword());
+    };
+    done = done && eraseAndUnlock() && (identifiedFirst || fits(true)) && OpenInfoA(board, image.memory, true) &&
            WriteImage(board, image.memory, name, transfer) && LeaveProgrammed(board);
     if (done) {
         board.KeepTargetPowered();  // already powered down (or running): nothing to do on closing
@@ -509,7 +624,8 @@ int RunVerify(const RunOptions& options, const LoadedImage& image, const Passwor
     Board board(options, "verify");
     NoteImage(board, image);
     const std::string name = DisplayName(image.path);
-    if (OpenIntoBootloader(board, &password) && WithinReach(board, image) &&
+    if (board.Open() && board.Identify() && board.StartBootloader() && FitsTheFamily(board, image) &&
+        board.Unlock(password) && WithinReach(board, image) &&
         FitsTheBoardsPart(board, image.memory, name, PartUse::Compare) &&
         VerifyImage(board, image.memory, name, frameSize))
         board.Result("Target matches the image");

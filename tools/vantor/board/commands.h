@@ -22,6 +22,9 @@ struct ImageArguments {
 };
 
 int RunIdentify(const RunOptions& options);
+// The 5xx/6xx and FRxx loaders through direct wiring: started, the family shown; with the password
+// the user gave, unlocked, and its version bytes, device ID and part shown.
+int RunIdentifyLoader(const RunOptions& options, const Password& password);
 int RunPower(const RunOptions& options, bool on);
 int RunStartBootloader(const RunOptions& options, bool powerCycle);
 int RunReset(const RunOptions& options);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "board/packet_transfer.h"
 #include "output/hex_text.h"
 #include "output/transfer_figures.h"
 #include "system/interrupts.h"
@@ -190,12 +191,15 @@ const char* VerificationName(Verification verification)
     case Verification::Auto: return "auto";
     case Verification::Readback: return "readback";
     case Verification::Loader: return "loader";
+    case Verification::Crc: return "crc";
     }
     return "none";
 }
 
 bool WriteImage(Board& board, const MemoryImage& image, const std::string& name, const TransferOptions& options)
 {
+    if (TakesFastWrites(board))
+        return WritePacketImage(board, image, name, options);
     TransferPlan plan = Plan(board, image, options, true);
     const std::string how = plan.figures.verification == std::string("loader")     ? " (verified by the loader)"
                             : plan.figures.verification == std::string("readback") ? " (with verify)"
@@ -210,6 +214,8 @@ bool WriteImage(Board& board, const MemoryImage& image, const std::string& name,
 
 bool VerifyImage(Board& board, const MemoryImage& image, const std::string& name, uint32_t frameSize)
 {
+    if (TakesFastWrites(board))
+        return VerifyPacketImage(board, image, name);
     board.Window().Line("Verifying target with " + name);
     TransferPlan plan = Plan(board, image, {frameSize, Verification::Readback, false}, false);
     const bool ok = Run(board, image, ProgressVerifyFile, plan, Step::Verify, "verify");

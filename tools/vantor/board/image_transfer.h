@@ -20,9 +20,12 @@ enum class Verification {
     Auto,      // by the loader where it verifies every write itself (from 1.40), else read back
     Readback,  // every frame read back and the image's own bytes compared (--verify readback)
     Loader,    // the loader's acknowledge of each frame is its verification (what Auto becomes)
+    // The 5xx/6xx and FRxx loaders: the loader's CRC of each written range against the image's,
+    // so that every image byte crosses the wire once (what Auto becomes there).
+    Crc,
 };
 
-// "none", "auto", "readback", "loader".
+// "none", "auto", "readback", "loader", "crc".
 const char* VerificationName(Verification verification);
 
 struct TransferOptions {

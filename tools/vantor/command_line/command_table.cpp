@@ -5,6 +5,7 @@
 
 #include "board/commands.h"
 #include "output/part_table.h"
+#include "vantor_loader.h"
 
 namespace vantor::cli {
 
@@ -14,8 +15,18 @@ namespace {
 
 void NoOptions(CLI::App& /*command*/, Arguments& /*arguments*/) {}
 
-int Identify(const RunOptions& options, const Arguments& /*arguments*/, const Prepared& /*prepared*/)
+void IdentifyOptions(CLI::App& command, Arguments& arguments)
 {
+    AddPasswordOptions(command, arguments);
+    command.footer("With --family 5xx, frxx or auto and direct wiring there is no adapter: the loader is started "
+                   "and its family shown; with the password the part holds (--password, --password-file) also its "
+                   "version bytes, device ID and part. A wrong password erases the program of these parts.");
+}
+
+int Identify(const RunOptions& options, const Arguments& /*arguments*/, const Prepared& prepared)
+{
+    if (options.family != VantorLoaderFamilyRom && options.wiring.Direct())
+        return RunIdentifyLoader(options, prepared.unlock);
     return RunIdentify(options);
 }
 
@@ -69,8 +80,11 @@ int MassErase(const RunOptions& options, const Arguments& /*arguments*/, const P
 
 void EraseSegmentOptions(CLI::App& command, Arguments& arguments)
 {
-    command.add_option("address", arguments.address, "an address in the segment")->required()->transform(Address());
+    command.add_option("address", arguments.address, "an address in the segment")
+        ->required()
+        ->transform(LoaderAddress());
     AddPasswordOptions(command, arguments);
+    AddInfoAOption(command, arguments);
 }
 
 int EraseSegment(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
@@ -92,10 +106,11 @@ int ReadMemory(const RunOptions& options, const Arguments& arguments, const Prep
 
 void WriteBytesOptions(CLI::App& command, Arguments& arguments)
 {
-    command.add_option("address", arguments.address, "start address")->required()->transform(Address());
+    command.add_option("address", arguments.address, "start address")->required()->transform(LoaderAddress());
     command.add_option("bytes", arguments.byteTexts, "bytes in hexadecimal, an even count (e.g. 3F 40 00 12)")
         ->required();
     AddPasswordOptions(command, arguments);
+    AddInfoAOption(command, arguments);
 }
 
 int WriteBytes(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
@@ -105,7 +120,7 @@ int WriteBytes(const RunOptions& options, const Arguments& arguments, const Prep
 
 void LoadPcOptions(CLI::App& command, Arguments& arguments)
 {
-    command.add_option("address", arguments.address, "address to start at")->required()->transform(Address());
+    command.add_option("address", arguments.address, "address to start at")->required()->transform(LoaderAddress());
     AddPasswordOptions(command, arguments);
 }
 
@@ -127,6 +142,7 @@ void WriteOptions(CLI::App& command, Arguments& arguments)
     AddVerifyOptions(command, arguments);
     AddFrameSizeOption(command, arguments);
     AddPasswordOptions(command, arguments);
+    AddInfoAOption(command, arguments);
 }
 
 int Write(const RunOptions& options, const Arguments& arguments, const Prepared& prepared)
@@ -160,6 +176,7 @@ void ProgramOptions(CLI::App& command, Arguments& arguments)
     command.add_flag("--blank", arguments.blank,
                      "with --erase image or main: the part is blank (its vectors erased), so its password is 32 x FF");
     AddPasswordOptions(command, arguments);
+    AddInfoAOption(command, arguments);
     command.footer("With the current password (--password or --password-file) the part is unlocked and identified "
                    "before the erase, and an image it cannot hold is refused with nothing erased; without it, "
                    "after the erase, before anything is written. With --keep-info the old contents are read with "
@@ -233,22 +250,27 @@ int Parts(const RunOptions& options, const Arguments& arguments, const Prepared&
 }
 
 const std::array<Command, 17> Table{{
-    {"identify", "Reset the adapter and show its version and serial number.", AdapterOnly, NoOptions, Identify},
+    {"identify",
+     "Reset the adapter and show its version and serial number; with --family 5xx, frxx or auto through direct "
+     "wiring, the loader's family, version and device ID.",
+     AdapterOnly | LoaderIdentify, IdentifyOptions, Identify},
     {"power", "Switch the target's supply on or off.", AdapterOnly, PowerOptions, Power},
     {"start-bootloader", "Power-cycle the target and start its bootstrap loader.", 0, StartBootloaderOptions,
      StartBootloader},
     {"reset", "Reset the target so that it runs its own program (left running).", 0, NoOptions, Reset},
     {"signal", "Sample the target signal (1: CTS inactive, 0: CTS active).", AdapterOnly, NoOptions, Signal},
-    {"info", "Unlock the bootstrap loader and show the processor type and version.", 0, InfoOptions, Info},
+    {"info", "Unlock the bootstrap loader and show the processor type and version.", Unlocks, InfoOptions, Info},
     {"mass-erase", "Erase all flash, information memory included.", 0, NoOptions, MassErase},
-    {"erase-segment", "Erase the flash segment holding ADDRESS.", 0, EraseSegmentOptions, EraseSegment},
-    {"read-memory", "Show SIZE bytes of target memory at ADDRESS as a hex dump.", AddressRange, ReadMemoryOptions,
-     ReadMemory},
-    {"write-bytes", "Write hex BYTES at ADDRESS and read them back.", HexBytes, WriteBytesOptions, WriteBytes},
-    {"load-pc", "Make the bootstrap loader continue at ADDRESS (the target runs on).", 0, LoadPcOptions, LoadPc},
-    {"write", "Write an image file into the unlocked target (without erasing).", ReadsImage | KeptImage, WriteOptions,
-     Write},
-    {"read", "Read SIZE bytes at ADDRESS into a new image FILE.", CreatesFile | AddressRange, ReadOptions, Read},
+    {"erase-segment", "Erase the flash segment holding ADDRESS.", Unlocks, EraseSegmentOptions, EraseSegment},
+    {"read-memory", "Show SIZE bytes of target memory at ADDRESS as a hex dump.", AddressRange | Unlocks,
+     ReadMemoryOptions, ReadMemory},
+    {"write-bytes", "Write hex BYTES at ADDRESS and read them back.", HexBytes | Unlocks, WriteBytesOptions,
+     WriteBytes},
+    {"load-pc", "Make the bootstrap loader continue at ADDRESS (the target runs on).", Unlocks, LoadPcOptions, LoadPc},
+    {"write", "Write an image file into the unlocked target (without erasing).", ReadsImage | KeptImage | Unlocks,
+     WriteOptions, Write},
+    {"read", "Read SIZE bytes at ADDRESS into a new image FILE.", CreatesFile | AddressRange | Unlocks, ReadOptions,
+     Read},
     {"program",
      "Production sequence: power cycle, mass erase (or --erase main or image), unlock, write with verify, power "
      "off (with direct wiring: reset into the new program).",
@@ -257,8 +279,8 @@ const std::array<Command, 17> Table{{
      "Load a program into RAM and start it, in one session: entry, unlock, write with verify, load PC; the "
      "target is left powered and running it.",
      ReadsImage | RamProgram, RunOptionsOf, RunInRam},
-    {"verify", "Compare the target with an image file, unlocked with its own password.", SeveralBoards | ReadsImage,
-     VerifyOptions, Verify},
+    {"verify", "Compare the target with an image file, unlocked with its own password.",
+     SeveralBoards | ReadsImage | Unlocks, VerifyOptions, Verify},
     {"parts",
      "List the parts whose memory maps images are checked against: chip ID, RAM, information memory, main flash.",
      NoBoard, PartsOptions, Parts},

@@ -38,6 +38,28 @@ CLI::Validator Address()
         "ADDRESS");
 }
 
+CLI::Validator LoaderAddress()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            uint32_t value = 0;
+            if (!ParseNumber(text, 16, value) || value >= PacketLoaderAddressEnd)
+                return std::string("expected a hexadecimal address from 0 to FFFF (FFFFFF with --family 5xx, frxx "
+                                   "or auto), got ") +
+                       text;
+            text = std::to_string(value);
+            return std::string();
+        },
+        "ADDRESS");
+}
+
+void AddInfoAOption(CLI::App& command, Arguments& arguments)
+{
+    command.add_flag("--unlock-info-a", arguments.unlockInfoA,
+                     "5xx/6xx parts: unlock information segment A (1980-19FF, calibration data) so that this command "
+                     "may write or erase it; without it an image or bytes there are refused");
+}
+
 CLI::Validator Size()
 {
     return CLI::Validator(

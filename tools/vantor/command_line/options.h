@@ -30,6 +30,7 @@ struct Arguments {
     std::optional<std::string> baudText;
     std::optional<std::string> patch;
     std::optional<std::string> wiringText;
+    std::optional<std::string> familyText;
     std::optional<std::string> partText;
     std::string format;
     std::optional<uint32_t> base;  // --base: where a raw binary starts
@@ -52,6 +53,7 @@ struct Arguments {
     bool keepInfo = false;       // program
     std::string erase = "mass";  // program --erase: image, main or mass
     bool blank = false;          // program --blank: the part's vectors are erased, its password 32 x FF
+    bool unlockInfoA = false;    // program, write, write-bytes, erase-segment: information segment A may change
     uint32_t startAddress = 0;
     bool startGiven = false;  // run --start
     std::string partFilter;   // parts: the names listed start with this
@@ -72,9 +74,17 @@ CLI::Validator RangeSize();
 // F261x, FG461x and F47xx ends at 1FFFF (their data sheets' memory organisation), the most any
 // ROM loader part has. Whether the board's own loader reaches there is known after the unlock.
 inline constexpr uint32_t HighMemoryEnd = 0x20000;
+// One past the 5xx/6xx and FRxx loaders' 24-bit addresses (SLAU319 3.5, SLAU550 4.4).
+inline constexpr uint32_t PacketLoaderAddressEnd = 0x1000000;
+
+// An address of the loader's commands (erase-segment, write-bytes, load-pc): up to FFFF on the ROM
+// loader, up to FFFFFF with a --family other than rom. Checked once the family is settled.
+CLI::Validator LoaderAddress();
 
 void AddFrameSizeOption(CLI::App& command, Arguments& arguments);
 void AddPasswordOptions(CLI::App& command, Arguments& arguments);
+// --unlock-info-a: information segment A (1980-19FF) of a 5xx/6xx part may be written or erased.
+void AddInfoAOption(CLI::App& command, Arguments& arguments);
 void AddVerifyOptions(CLI::App& command, Arguments& arguments);
 
 }  // namespace vantor::cli

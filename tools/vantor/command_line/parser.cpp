@@ -23,8 +23,9 @@ namespace {
 constexpr const char* Description =
     "vantor programs the flash of MSP430 microcontrollers through their ROM bootstrap loader and a\n"
     "bootloader adapter on a serial port.\n\n"
-    "Port, baud rate, patch file, wiring and part come from the options, else from VANTOR_PORT,\n"
-    "VANTOR_BAUD, VANTOR_PATCH, VANTOR_WIRING and VANTOR_PART, else from\n" VANTOR_CONFIG_TEXT ".\n"
+    "Port, baud rate, patch file, wiring, loader family and part come from the options, else from\n"
+    "VANTOR_PORT, VANTOR_BAUD, VANTOR_PATCH, VANTOR_WIRING, VANTOR_FAMILY and VANTOR_PART, else "
+    "from\n" VANTOR_CONFIG_TEXT ".\n"
     "Addresses are hexadecimal (1000 or 0x1000); sizes are decimal unless written 0x....\n"
     "Image files (or - for standard input, with --format) are read once and checked strictly before\n"
     "the port is opened; a damaged image never reaches the board.\n"
@@ -74,8 +75,8 @@ void CommandLine::AddSharedOptions()
                     "several boards at once (program, verify)");
     app_.add_option("-b,--baud", a.baudText,
                     "baud rate: 9600 (the default and, with the adapter, the only one); with direct wiring the rate "
-                    "the loader is moved to after the unlock (9600, 19200 or 38400; default the fastest the part "
-                    "allows)");
+                    "the loader is moved to after the unlock (9600, 19200 or 38400; on the 5xx and frxx loaders also "
+                    "57600 and 115200; default the fastest the part allows)");
     app_.add_option("--patch", a.patch,
                     "TI-TXT patch file for bootstrap loaders up to version 1.10 (\"\": none, whatever VANTOR_PATCH "
                     "or the config file say)");
@@ -83,6 +84,10 @@ void CommandLine::AddSharedOptions()
                     "adapter (default), or direct: DTR drives RST/NMI and RTS drives TEST, as on TI's reference "
                     "interface; add ,ttl for a USB-to-TTL cable wired straight, and ,invert-reset ,invert-test "
                     ",swap-lines ,tck for other cables");
+    app_.add_option("--family", a.familyText,
+                    "the bootstrap loader the port leads to: rom (default: F1xx, F2xx, F4xx), 5xx (F5xx, F6xx), "
+                    "frxx (FR2xx, FR4xx, FR5xx, FR6xx) or auto (told from the loader's first answers); 5xx and "
+                    "frxx need --wiring direct");
     app_.add_option("--part", a.partText,
                     "the part the image is for (F149, F2274, FG4619; `vantor parts` lists them): the image is "
                     "checked against its memory before the port is opened, and the board must report its chip ID "

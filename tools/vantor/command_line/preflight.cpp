@@ -7,7 +7,9 @@
 #include "image_check/display_text.h"
 #include "image_check/part_fit.h"
 #include "images/image_input.h"
+#include "images/packet_map.h"
 #include "production_record/production_log.h"
+#include "vantor_loader.h"
 
 namespace vantor::cli {
 
@@ -18,6 +20,9 @@ namespace {
 // The information memory of every F1xx, F2xx and F4xx part.
 constexpr uint32_t InfoMemoryFirst = 0x1000;
 constexpr uint32_t InfoMemoryEnd = 0x1100;
+// Information segment A of the 5xx/6xx flash parts (SLAU208, "Flash Memory Segmentation").
+constexpr uint32_t InfoAFirst = 0x1980;
+constexpr uint32_t InfoAEnd = 0x1A00;
 
 // What can fail without touching a board is settled here, before any port is opened: the
 // password, the image and the patch file. A refused file is reported like a failed board.
@@ -126,6 +131,26 @@ public:
                                    ": use --erase image (its segments) or --erase mass");
     }
 
+    // Information segment A of the 5xx/6xx flash parts (1980-19FF, calibration data), which their
+    // loader keeps locked (SLAU319 3.5.2.7): written only where --unlock-info-a asks for it.
+    void KeepsInfoA(const LoadedImage& image, const RunOptions& run, bool unlockInfoA)
+    {
+        if (run.family != VantorLoaderFamilyFlash5xx || unlockInfoA)
+            return;
+        std::vector<MemoryImage::Run> infoA;
+        for (const MemoryImage::Run& r : image.memory.Runs()) {
+            const uint32_t first = std::max(r.address, InfoAFirst);
+            const uint64_t last = std::min<uint64_t>(uint64_t{r.address} + r.length, InfoAEnd);
+            if (first < last)
+                infoA.push_back({first, static_cast<uint32_t>(last - first)});
+        }
+        if (!infoA.empty())
+            exitCode_ = end_.RefusedFile(image.path, "image file " + DisplayName(image.path) + ": bytes at " +
+                                                         imagecheck::RangeList(infoA) +
+                                                         " lie in information segment A (1980-19FF, calibration "
+                                                         "data), which the 5xx/6xx loader keeps locked: add "
+                                                         "--unlock-info-a to write it");
+    }
     // A file the read would create: refused now rather than after the whole read.
     void Output(const std::string& path)
     {
@@ -135,8 +160,15 @@ public:
 
     // An image for another part fails only once the board is erased, at the first address the
     // part lacks: the part named is held against the image now.
-    void FitsTheNamedPart(const LoadedImage& image, const RunOptions& run, imagecheck::PartUse use)
+    void FitsTheNamedPart(const LoadedImage& image, const RunOptions& run, imagecheck::PartUse use, bool unlockInfoA)
     {
+        if (run.packetPart != nullptr) {
+            const std::string refusal = PacketMapRefusal(image.memory, *run.packetPart, unlockInfoA, use);
+            if (!refusal.empty())
+                exitCode_ = end_.RefusedFile(image.path, "image file " + DisplayName(image.path) + ": " + refusal +
+                                                             " (" + run.partSetting + ")");
+            return;
+        }
         if (run.part == nullptr)
             return;
         const std::string refusal = imagecheck::PartRefusal(image.memory, *run.part, run.part->name, use);
@@ -157,7 +189,8 @@ private:
 
 std::optional<int> CheckWiring(const Command& command, const Arguments& arguments, EarlyEnd& end)
 {
-    if (arguments.run.wiring.Direct() && command.Needs(AdapterOnly))
+    const bool identifiesLoader = command.Needs(LoaderIdentify) && arguments.run.family != VantorLoaderFamilyRom;
+    if (arguments.run.wiring.Direct() && command.Needs(AdapterOnly) && !identifiesLoader)
         return end.Usage(arguments.command +
                          " needs the bootloader adapter; direct wiring has none (no identification, supply switch "
                          "or target signal)");
@@ -177,8 +210,9 @@ std::optional<int> CheckBytes(const Arguments& arguments, EarlyEnd& end, Prepare
         return end.Usage("write-bytes needs an even number of bytes in hexadecimal, at most 250");
     if (address % 2 != 0)
         return end.Usage("write-bytes needs an even address: the bootloader writes whole words");
-    if (address + parsed->size() > 0x10000)
-        return end.Usage("write-bytes: the bytes run past FFFF");
+    const uint32_t limit = arguments.run.family != VantorLoaderFamilyRom ? PacketLoaderAddressEnd : 0x10000;
+    if (address + parsed->size() > limit)
+        return end.Usage("write-bytes: the bytes run past " + imagecheck::Hex4(limit - 1));
     prepared.bytes = *parsed;
     return std::nullopt;
 }
@@ -188,6 +222,12 @@ std::optional<int> CheckBytes(const Arguments& arguments, EarlyEnd& end, Prepare
 std::optional<int> CheckRange(const Arguments& arguments, EarlyEnd& end)
 {
     const uint64_t rangeEnd = uint64_t{arguments.address} + arguments.size;
+    if (arguments.run.family != VantorLoaderFamilyRom) {
+        if (rangeEnd > PacketLoaderAddressEnd)
+            return end.Usage("the range runs past " + imagecheck::Hex4(PacketLoaderAddressEnd - 1) +
+                             ", the 5xx/6xx and FRxx loaders' 24-bit address space");
+        return std::nullopt;
+    }
     if (arguments.highMemory) {
         if (rangeEnd > HighMemoryEnd)
             return end.Usage("the range runs past " + imagecheck::Hex4(HighMemoryEnd - 1));
@@ -212,6 +252,19 @@ std::optional<int> CheckEraseChoice(const Arguments& arguments, EarlyEnd& end)
 {
     const std::string& erase = arguments.erase;
     const bool passwordGiven = !arguments.password.hex.empty() || !arguments.password.file.empty();
+    // The packet loaders' parts are erased the way their family does it, which keeps information
+    // segment A (and on most of them all of the information memory): the ROM loader's lesser
+    // erases and the copy of --keep-info are not theirs.
+    const int32_t family = arguments.run.family;
+    if (family == VantorLoaderFamilyFlash5xx || family == VantorLoaderFamilyFram) {
+        if (arguments.keepInfo || erase != "mass" || arguments.blank)
+            return end.Usage(std::string(arguments.keepInfo ? "--keep-info"
+                                         : arguments.blank  ? "--blank"
+                                                            : "--erase " + erase) +
+                             " is for the ROM loader parts; on the 5xx/6xx and FRxx loaders program erases the "
+                             "part's program the way its family does it, information segment A kept");
+        return std::nullopt;
+    }
     if (erase == "mass") {
         if (arguments.blank)
             return end.Usage("--blank is for --erase image or main, which erase once the loader is unlocked: a mass "
@@ -282,7 +335,9 @@ void ReadEachFile(const Command& command, const Arguments& arguments, Preparer& 
     if (image != nullptr && command.Needs(KeptImage))
         prepare.KeptByTheBoard(*image);
     if (image != nullptr && going())
-        prepare.FitsTheNamedPart(*image, arguments.run, ImageUse(command));
+        prepare.FitsTheNamedPart(*image, arguments.run, ImageUse(command), arguments.unlockInfoA);
+    if (image != nullptr && ImageUse(command) == imagecheck::PartUse::Write && going())
+        prepare.KeepsInfoA(*image, arguments.run, arguments.unlockInfoA);
     if (image != nullptr && arguments.erase == "main" && going())
         prepare.LeftByTheMainErase(*image);
     if (image != nullptr && command.Needs(RamProgram) && going())
@@ -311,6 +366,20 @@ std::optional<int> CheckArguments(const Command& command, Arguments& arguments, 
             !refusal.empty())
             return end.Usage(refusal);
     }
+    if (arguments.run.family == VantorLoaderFamilyRom && arguments.address > 0xFFFF && !command.Needs(AddressRange))
+        return end.Usage("expected a hexadecimal address from 0 to FFFF, got " + imagecheck::Hex4(arguments.address));
+    // The same rule as the board's unlock, told before the port where the family is fixed.
+    const int32_t family = arguments.run.family;
+    const bool passwordGiven = !arguments.password.hex.empty() || !arguments.password.file.empty();
+    if (command.Needs(Unlocks) && !passwordGiven &&
+        (family == VantorLoaderFamilyFlash5xx || family == VantorLoaderFamilyFram))
+        return end.Usage("the " + std::string(family == VantorLoaderFamilyFram ? "FRxx" : "5xx/6xx") +
+                         " bootstrap loader erases the part's program on a wrong password: give the password the part "
+                         "holds (--password, or --password-file with the image it holds; 32 x FF written out for a "
+                         "blank part)");
+    if (command.Needs(RamProgram) && arguments.run.family != VantorLoaderFamilyRom)
+        return end.Usage("run knows the RAM of the ROM loader parts only (0200 up); on the 5xx/6xx and FRxx parts, "
+                         "write the program and start it with load-pc");
     if (command.Needs(HexBytes))
         if (const auto ended = CheckBytes(arguments, end, prepared))
             return ended;
@@ -333,8 +402,12 @@ std::optional<int> ReadFiles(const Command& command, const Arguments& arguments,
     }
     // Bytes above FFFF only where asked for: no part's loader is known to reach them before the
     // board has been unlocked, and most reach 0000-FFFF alone.
-    Preparer prepare(end, arguments.allowTruncated, arguments.base,
-                     arguments.highMemory ? HighMemoryEnd : imagecheck::RomLoaderAddressLimit);
+    // The 5xx/6xx and FRxx loaders take 24-bit addresses (SLAU319 3.5, SLAU550 4.4); the part's
+    // map, where --part names it, and the loader's reach after the unlock say how far it goes.
+    const uint32_t limit = run.family != VantorLoaderFamilyRom ? PacketLoaderAddressEnd
+                           : arguments.highMemory              ? HighMemoryEnd
+                                                               : imagecheck::RomLoaderAddressLimit;
+    Preparer prepare(end, arguments.allowTruncated, arguments.base, limit);
     ReadEachFile(command, arguments, prepare, prepared);
     if (prepare.ExitCode() != ExitSuccess)
         return prepare.ExitCode();

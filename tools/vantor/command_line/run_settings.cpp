@@ -8,7 +8,9 @@
 #include "command_line/argument_values.h"
 #include "command_line/settings.h"
 #include "bootload/part_memory.h"
+#include "command_line/family_choice.h"
 #include "command_line/wiring_choice.h"
+#include "vantor_loader.h"
 
 namespace vantor::cli {
 
@@ -57,6 +59,41 @@ std::optional<int> ResolveWiring(Arguments& arguments, const Config& config, Ear
     return std::nullopt;
 }
 
+// Where a setting came from, for a refusal that may surprise: an environment variable or the
+// config file the user may have forgotten.
+std::string SettingSource(const std::optional<std::string>& option, const char* optionName, const char* environmentName,
+                          const char* key)
+{
+    if (option)
+        return optionName;
+    if (const char* environment = std::getenv(environmentName); environment != nullptr && *environment != '\0')
+        return environmentName;
+    return std::string(key) + " in " + ConfigFilePath();
+}
+
+std::optional<int> ResolveFamily(Arguments& arguments, const Config& config, EarlyEnd& end)
+{
+    RunOptions& run = arguments.run;
+    const auto family = ResolveSetting(arguments.familyText, "VANTOR_FAMILY", config, "family");
+    if (!family)
+        return std::nullopt;
+    std::string error;
+    const auto choice = ParseFamily(*family, error);
+    if (!choice)
+        return end.Usage(error + " (" + SettingSource(arguments.familyText, "--family", "VANTOR_FAMILY", "family") +
+                         ")");
+    run.family = *choice;
+    // The 5xx/6xx and FRxx loaders are started on the target's own pins: the adapter's letter
+    // commands switch the supply and drive the entry sequence of the ROM loader parts only.
+    if (PacketFamily(run.family) && !run.wiring.Direct())
+        return end.Usage("the " + FamilyName(run.family) + " bootstrap loader (" +
+                         SettingSource(arguments.familyText, "--family", "VANTOR_FAMILY", "family") + " " +
+                         FamilyText(run.family) +
+                         ") is reached through direct wiring only: add --wiring direct (or direct,ttl for a "
+                         "USB-to-TTL cable); the bootloader adapter serves the ROM loader parts");
+    return std::nullopt;
+}
+
 // How the user named the part, for the texts that hold the board or the image against it.
 std::string PartSetting(const Arguments& arguments, const std::string& name)
 {
@@ -76,6 +113,16 @@ std::optional<int> ResolvePart(Arguments& arguments, const Config& config, Early
         return std::nullopt;
     run.partSetting = PartSetting(arguments, *name);
     run.part = FindPartMemory(*name);
+    run.packetPart = run.part == nullptr ? FindPacketPartMemory(*name) : nullptr;
+    if (run.packetPart != nullptr) {
+        // The part's loader is the family's: a run set to another cannot reach it.
+        const int32_t family = run.packetPart->Fram() ? VantorLoaderFamilyFram : VantorLoaderFamilyFlash5xx;
+        if (run.family == family || run.family == VantorLoaderFamilyAutomatic)
+            return std::nullopt;
+        return end.Usage(run.partSetting + ": the " + run.packetPart->name + " carries the " + FamilyName(family) +
+                         " bootstrap loader, not the " + FamilyName(run.family) + " one: add --family " +
+                         FamilyText(family) + " (or auto) and --wiring direct");
+    }
     if (run.part != nullptr) {
         // A part with flash above FFFF is one whose loader reaches it: naming it says what
         // --high-memory says.
@@ -94,7 +141,16 @@ std::optional<int> ResolvePart(Arguments& arguments, const Config& config, Early
 std::optional<int> CheckRate(const Arguments& arguments, EarlyEnd& end)
 {
     const RunOptions& run = arguments.run;
-    if (run.wiring.Direct() && run.baudGiven && run.baud != 9600 && run.baud != 19200 && run.baud != 38400)
+    // The packet loaders' change baud rate command also takes 57600 and 115200 (SLAU319 3.5.2.12,
+    // SLAU550 4.4.11); which of them a part takes, its loader says after the unlock.
+    const bool packetRates = run.family != VantorLoaderFamilyRom;
+    if (packetRates && run.wiring.Direct() && run.baudGiven && run.baud != 9600 && run.baud != 19200 &&
+        run.baud != 38400 && run.baud != 57600 && run.baud != 115200)
+        return end.Usage("with direct wiring the 5xx/6xx and FRxx bootstrap loaders run at 9600, 19200, 38400, 57600 "
+                         "or 115200 baud, not " +
+                         std::to_string(run.baud));
+    if (!packetRates && run.wiring.Direct() && run.baudGiven && run.baud != 9600 && run.baud != 19200 &&
+        run.baud != 38400)
         return end.Usage("with direct wiring the bootstrap loader runs at 9600, 19200 or 38400 baud, not " +
                          std::to_string(run.baud));
     if (!run.wiring.Direct() && run.baudGiven && run.baud != 9600) {
@@ -120,6 +176,8 @@ std::optional<int> ResolveRunSettings(Arguments& arguments, EarlyEnd& end)
         return ended;
     arguments.run.patch = ResolveSetting(arguments.patch, "VANTOR_PATCH", config, "patch").value_or("");
     if (const auto ended = ResolveWiring(arguments, config, end))
+        return ended;
+    if (const auto ended = ResolveFamily(arguments, config, end))
         return ended;
     if (const auto ended = ResolvePart(arguments, config, end))
         return ended;

@@ -42,7 +42,39 @@ std::string Field(const std::string& value)
     return out;
 }
 
+std::string VersionBytes(const BoardReport& r)
+{
+    if (!r.haveLoaderVersion)
+        return "";
+    std::string text;
+    for (const uint8_t byte : r.loaderVersion)
+        text += Hex2(byte);
+    return text;
+}
+
+std::string DeviceId(const BoardReport& r)
+{
+    return r.haveDeviceId ? Hex4(r.deviceId) : std::string();
+}
+
 }  // namespace
+
+std::string LoaderVersionWords(const uint8_t version[4])
+{
+    // SLAU319 3.7.3 and SLAU550 4.4.13: vendor (00 TI), command interpreter, API and peripheral
+    // interface version, the last in ranges by interface.
+    const uint8_t interface = version[3];
+    const char* kind = interface <= 0x2F   ? " (Timer_A UART)"
+                       : interface <= 0x4F ? " (USB)"
+                       : interface <= 0x6F ? " (USCI UART)"
+                       : interface <= 0x8F ? " (eUSCI UART)"
+                       : interface <= 0x9F ? " (USCI I2C)"
+                       : interface <= 0xAF ? " (eUSCI I2C)"
+                       : interface <= 0xCF ? " (eUSCI I2C and UART)"
+                                           : "";
+    return "vendor " + Hex2(version[0]) + (version[0] == 0 ? " (TI)" : "") + ", command interpreter " +
+           Hex2(version[1]) + ", API " + Hex2(version[2]) + ", interface " + Hex2(interface) + kind;
+}
 
 std::string UtcTimestamp(const char* format)
 {
@@ -65,6 +97,9 @@ std::string ProductionLogLine(const BoardReport& r, const std::string& timestamp
     std::string line = timestamp + " port=" + Field(r.port);
     line += " adapter=" + (r.haveAdapter ? std::to_string(r.adapterSerial) : std::string("-"));
     line += " target=" + Field(r.processor) + " bootloader=" + Field(Version(r));
+    if (!r.family.empty())
+        line += " family=" + Field(r.family) + " loader_version=" + Field(VersionBytes(r)) +
+                " device_id=" + Field(DeviceId(r));
     line += " image=" + Field(r.image) + " sha256=" + Field(r.imageSha256);
     if (r.haveTransfer)
         line += std::string(" verify=") + r.transfer.verification;
@@ -157,6 +192,15 @@ std::string ReportJson(const BoardReport& r)
     if (!r.processor.empty())
         json +=
             ",\"target\":{\"processor\":" + JsonString(r.processor) + ",\"bootloader\":" + JsonString(Version(r)) + "}";
+    if (!r.family.empty()) {
+        json += ",\"loader\":{\"family\":" + JsonString(r.family);
+        json += ",\"version_bytes\":" + (r.haveLoaderVersion ? JsonString(VersionBytes(r)) : std::string("null"));
+        json += ",\"device_id\":" + (r.haveDeviceId ? JsonString(DeviceId(r)) : std::string("null"));
+        json += ",\"part\":" + (r.partName.empty() ? std::string("null") : JsonString(r.partName));
+        if (!r.rateNote.empty())
+            json += ",\"rate_kept\":" + JsonString(r.rateNote);
+        json += "}";
+    }
     if (r.signal >= 0)
         json += ",\"signal\":" + std::to_string(r.signal);
     if (r.haveRead) {

@@ -20,6 +20,18 @@ struct BoardReport {
     std::string processor;  // empty until the bootstrap loader was unlocked
     int bootloaderMajor = -1;
     int bootloaderMinor = -1;
+    // The loader generation of a run that chose one (--family other than rom): "ROM", "5xx/6xx",
+    // "FRxx"; empty for the ROM loader by default, whose records stay as they were.
+    std::string family;
+    // The packet loaders' four version bytes (vendor, command interpreter, API, interface) and the
+    // device ID, once the password was accepted.
+    bool haveLoaderVersion = false;
+    uint8_t loaderVersion[4] = {};
+    bool haveDeviceId = false;
+    uint32_t deviceId = 0;
+    std::string partName;  // the part table's row for the device ID; empty when unknown
+    // Why the line stayed at its rate where a faster one was asked for (refused, or no answer).
+    std::string rateNote;
     std::string image;
     std::string imageSha256;
     uint32_t imageBytes = 0;
@@ -74,6 +86,10 @@ void NoteDuration(BoardReport& report);
 // the line's duration is the time until then, and the report's afterwards covers the wait for
 // the log's lock too.
 void RecordInProductionLog(BoardReport& report);
+
+// The packet loaders' version bytes in words: "vendor 00 (TI), command interpreter 07, API 30,
+// interface 85 (eUSCI UART)".
+std::string LoaderVersionWords(const uint8_t version[4]);
 
 // The report as one JSON object.
 std::string ReportJson(const BoardReport& report);
