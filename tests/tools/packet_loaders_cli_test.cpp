@@ -114,7 +114,7 @@ public:
         if (held_.size() < 4)
             return;
         // Header, two length bytes, the command: what follows is the rest of the core and the CRC.
-        const uint32_t length = held_[1] | (held_[2] << 8);
+        const uint32_t length = static_cast<uint32_t>(held_[1] | (held_[2] << 8));
         left_ = length + 1;
         swallowing_ = byte == 0x52;
         if (!swallowing_)
@@ -362,8 +362,9 @@ TEST_P(NoPasswordUninvited, IsRefusedAndThePartKeepsItsProgram)
     EXPECT_EQ(part.Target().Statistics().massErases, 0u);
     EXPECT_FALSE(part.Target().Unlocked());
     EXPECT_EQ(part.Dump(part.MainStart(), 64), before);
-    if (!row.portUsed)
+    if (!row.portUsed) {
         EXPECT_EQ(part.BytesOnTheWire(), 0u) << "refused after the port was opened";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, NoPasswordUninvited,
@@ -415,20 +416,25 @@ TEST_P(MemoryCommand, DoesOnThePartWhatItSays)
     EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
     EXPECT_TRUE(Has(run.out + run.err, row.message)) << run.out << run.err;
     const std::string name = row.name;
-    if (name == "WriteBytes")
+    if (name == "WriteBytes") {
         EXPECT_EQ(part.Dump(0x6100, 2), (std::vector<uint8_t>{0xAB, 0xCD}));
-    if (name == "EraseSegment")
+    }
+    if (name == "EraseSegment") {
         EXPECT_EQ(part.Dump(0x6000, 4), std::vector<uint8_t>(4, 0xFF));
-    if (name == "EraseSegmentAWhenAsked")
+    }
+    if (name == "EraseSegmentAWhenAsked") {
         EXPECT_EQ(part.Dump(0x1980, 2), std::vector<uint8_t>(2, 0xFF));
-    if (name == "EraseSegmentARefused")
+    }
+    if (name == "EraseSegmentARefused") {
         EXPECT_EQ(part.Dump(0x1980, 2), (std::vector<uint8_t>{0xCA, 0x1B}));
+    }
     if (name == "MassErase") {
         EXPECT_EQ(part.Dump(0x6000, 4), std::vector<uint8_t>(4, 0xFF));
         EXPECT_EQ(part.Dump(0x1980, 2), (std::vector<uint8_t>{0xCA, 0x1B})) << "segment A is kept";
     }
-    if (name == "LoadPc")
+    if (name == "LoadPc") {
         EXPECT_EQ(part.Target().ProgramCounter(), 0x6000u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -649,8 +655,9 @@ TEST_P(InfoSegmentA, IsWrittenOnlyWhenAskedFor)
     EXPECT_TRUE(Has(run.err, "bytes at 1980-198F lie in information segment A")) << run.err;
     EXPECT_EQ(part.Dump(0x1980, 128), calibration);
     EXPECT_EQ(part.Target().Statistics().massErases, 0u) << "erased before the refusal";
-    if (!row.portUsed)
+    if (!row.portUsed) {
         EXPECT_EQ(part.BytesOnTheWire(), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, InfoSegmentA,
