@@ -268,8 +268,9 @@ private:
         CBootloadPort& port_;
     };
     // A target start's end: the session it left (frame sequence, sync, whether anything was heard
-    // since), 0 when the start failed.
-    int RestartSession(const std::optional<SessionRestart>& restart);
+    // since), 0 when the start failed. loaderStarts: the start led to the loader (not a reset to
+    // the board's own program), so an automatic choice looks for the loader anew.
+    int RestartSession(const std::optional<SessionRestart>& restart, bool loaderStarts);
     // The packet loaders are started and carried by direct wiring only: the adapter's letter
     // commands start the ROM loader. 0 with a text that names action, before anything is sent.
     int RefuseAdapterForPacketLoader(const char* action);

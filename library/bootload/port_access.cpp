@@ -62,7 +62,7 @@ int CBootloadPort::InitializeTarget(int powerOffFirst)
         return Fail(VantorFailureUsage, "InitializeTarget() called while comm port closed");
     if (!RefuseAdapterForPacketLoader("loader start"))
         return 0;
-    return RestartSession(access_->InitializeTarget(powerOffFirst == 1));
+    return RestartSession(access_->InitializeTarget(powerOffFirst == 1), true);
 }
 
 int CBootloadPort::ResetTarget()
@@ -71,10 +71,10 @@ int CBootloadPort::ResetTarget()
         return Fail(VantorFailureUsage, "ResetTarget() called while comm port closed");
     if (!RefuseAdapterForPacketLoader("reset"))
         return 0;
-    return RestartSession(access_->ResetTarget());
+    return RestartSession(access_->ResetTarget(), false);
 }
 
-int CBootloadPort::RestartSession(const std::optional<SessionRestart>& restart)
+int CBootloadPort::RestartSession(const std::optional<SessionRestart>& restart, bool loaderStarts)
 {
     if (!restart)
         return 0;
@@ -83,8 +83,10 @@ int CBootloadPort::RestartSession(const std::optional<SessionRestart>& restart)
     // controller locks information segment A at every reset (SLAU208, "Flash Memory Controller").
     memoryPage_ = 0;
     infoALocked_ = true;
-    // Automatic: the board on the line may be another one now.
-    if (automatic_) {
+    // Automatic: the board on the line may be another one after a start of its loader. A reset
+    // runs the board's own program, which no loader's probe would reach: the family found stays
+    // until the next start.
+    if (automatic_ && loaderStarts) {
         familyFound_ = false;
         return DetectFamily();
     }

@@ -408,6 +408,16 @@ void RunJob(uint32_t address)
     ASSERT_EQ(TxData_VANTOR(address, block.data(), static_cast<uint32_t>(block.size()), 1), 1) << LastError();
 }
 
+// The job's end: a reset runs the board's own program, where no loader answers a probe; the
+// family found stays known.
+void ExpectResetKeepsTheFamilyFound(int32_t expected)
+{
+    EXPECT_EQ(ResetTarget_VANTOR(), 1) << LastError();
+    int32_t found = -1;
+    EXPECT_EQ(GetFoundLoaderFamily_VANTOR(&found), 1) << LastError();
+    EXPECT_EQ(found, expected);
+}
+
 TEST_P(AutomaticFamily, TellsTheGenerationAtTheStartThenRunsAJob)
 {
     const AutoCase& c = GetParam();
@@ -427,6 +437,7 @@ TEST_P(AutomaticFamily, TellsTheGenerationAtTheStartThenRunsAJob)
         EXPECT_EQ(found, c.found);
         RunJob(c.blockAddress);
         EXPECT_EQ(board.Dump(static_cast<uint16_t>(c.blockAddress), 64), Pattern(64));
+        ExpectResetKeepsTheFamilyFound(c.found);
         Close_VANTOR();
     } else {
         PacketBoard board(c.name, VantorLoaderFamilyAutomatic);
@@ -439,6 +450,7 @@ TEST_P(AutomaticFamily, TellsTheGenerationAtTheStartThenRunsAJob)
         EXPECT_TRUE(PasswordNotes(board).empty());
         RunJob(c.blockAddress);
         EXPECT_EQ(board.Target().Dump(c.blockAddress, 64), Pattern(64));
+        ExpectResetKeepsTheFamilyFound(c.found);
     }
     SetWiring_VANTOR(VantorWiringAdapter, 0);
     SetLoaderFamily_VANTOR(VantorLoaderFamilyRom);

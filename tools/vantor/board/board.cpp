@@ -101,16 +101,6 @@ bool Board::StartBootloader(bool powerCycle)
     return true;
 }
 
-void Board::KeepFoundFamily() const
-{
-    if (options_.family != VantorLoaderFamilyAutomatic)
-        return;
-    int32_t found = VantorLoaderFamilyRom;
-    if (GetFoundLoaderFamily_VANTOR(&found) == 0)
-        found = VantorLoaderFamilyRom;  // nothing started yet: a reset has no loader to meet either
-    SetLoaderFamily_VANTOR(found);
-}
-
 bool Board::PacketLoader() const
 {
     return PacketFamily(foundFamily_);

@@ -149,7 +149,6 @@ bool RomLoaderChoice(Board& board, const char* choice)
 bool LeaveProgrammed(Board& board)
 {
     if (board.Options().wiring.Direct()) {
-        board.KeepFoundFamily();
         return board.Check(ResetTarget_VANTOR(), Step::Adapter, "reset");
     }
     return board.Check(PowerOff_VANTOR(), Step::Adapter, "power off");
@@ -222,9 +221,7 @@ int RunStartBootloader(const RunOptions& options, bool powerCycle)
 int RunReset(const RunOptions& options)
 {
     Board board(options, "reset");
-    if (board.Open())
-        board.KeepFoundFamily();
-    if (board.Report().exitCode == ExitSuccess && board.Check(ResetTarget_VANTOR(), Step::Adapter, "reset"))
+    if (board.Open() && board.Check(ResetTarget_VANTOR(), Step::Adapter, "reset"))
         board.KeepTargetPowered();
     return board.Finish();
 }
