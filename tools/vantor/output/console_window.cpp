@@ -44,7 +44,7 @@ void ConsoleWindow::Deliver(void* user, uint32_t /*message*/, int32_t kind, cons
     }
     case NotifyProgress: {
         const auto* r = static_cast<const NotifyProgressRecord*>(record);
-        if (!self->quiet_)
+        if (!self->quiet_ && !self->muted_)
             self->progress_.Update(r->operation, r->position);
         break;
     }

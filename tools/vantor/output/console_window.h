@@ -28,8 +28,8 @@ public:
     // Progress of a transfer the tool runs itself; bytes is what it moves in all (for the rate),
     // floorSeconds the least time the line needs for them (for the share of the wire floor).
     void Progress(int operation, int position, uint32_t bytes, double floorSeconds);
-    // While muted the library's per-call status texts are dropped: a transfer made of many small
-    // calls reports as one operation.
+    // While muted the library's per-call status texts and progress are dropped: a transfer made of
+    // many small calls reports as one operation, with the tool's own progress.
     void MuteLibraryStatus(bool muted) { muted_ = muted; }
 
 private:
