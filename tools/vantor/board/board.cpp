@@ -145,6 +145,20 @@ bool Board::EraseAndUnlock()
     return AdoptLoaderRate();
 }
 
+std::string Board::WhatTheEraseKept() const
+{
+    const PacketPartMemory* part = report_.partName.empty() ? nullptr : FindPacketPartMemory(report_.partName);
+    if (part == nullptr)
+        return "the loader and the device descriptor kept";
+    switch (part->kind) {
+    case PacketPartKind::Flash5xx: return "information memory, its locked segment A and the loader kept";
+    case PacketPartKind::FramFr23: return "information memory erased too; the loader and the device descriptor kept";
+    case PacketPartKind::FramFr5:
+    case PacketPartKind::FramFr4: break;
+    }
+    return "information memory, the loader and the device descriptor kept";
+}
+
 void Board::NoteLoader(bool asResult)
 {
     report_.processor = GetProcessorType_VANTOR();

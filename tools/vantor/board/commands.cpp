@@ -140,8 +140,8 @@ bool RomLoaderChoice(Board& board, const char* choice)
         return true;
     return board.Refuse(ExitUsage, std::string("program ") + choice +
                                        " is for the ROM loader parts; on the 5xx/6xx and FRxx loaders program erases "
-                                       "the part's program the way its family does it and keeps information segment "
-                                       "A; nothing was erased or written");
+                                       "the part's program the way its family does it; nothing was erased or "
+                                       "written");
 }
 
 // The end of the production sequence: through the adapter the board is switched off; direct
@@ -243,8 +243,8 @@ int RunMassErase(const RunOptions& options)
     if (OpenIntoBootloader(board, nullptr)) {
         if (board.PacketLoader()) {
             if (board.EraseAndUnlock())
-                board.Result("Part erased the way its family does it (information segment A and the loader kept), "
-                             "loader unlocked");
+                board.Result("Part erased the way its family does it (" + board.WhatTheEraseKept() +
+                             "), loader unlocked");
         } else {
             board.MassErase(Board::EraseCheck::Confirmed);
         }

@@ -262,7 +262,7 @@ std::optional<int> CheckEraseChoice(const Arguments& arguments, EarlyEnd& end)
                                          : arguments.blank  ? "--blank"
                                                             : "--erase " + erase) +
                              " is for the ROM loader parts; on the 5xx/6xx and FRxx loaders program erases the "
-                             "part's program the way its family does it, information segment A kept");
+                             "part's program the way its family does it");
         return std::nullopt;
     }
     if (erase == "mass") {
