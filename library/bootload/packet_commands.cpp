@@ -197,8 +197,12 @@ int CBootloadPort::ProductionUnlock()
     erased.fill(0xFF);
     {
         QuietStep quiet(*this);
-        if (SetPassword(erased))
+        if (SetPassword(erased)) {
+            // Taken at once: the vectors, the password's bytes, were blank, so the part ran no
+            // program and did not erase itself; what else its memory holds stays.
+            SendLine("Erased password taken at once: the part's interrupt vectors were blank, so it erased nothing");
             return 1;
+        }
     }
     if (stopped_)
         return 0;
@@ -227,7 +231,7 @@ int CBootloadPort::PacketMassErase()
         ProductionUnlock()) {
         written_.Clear();
         erasedFlash_ = true;
-        SendLine("Mass erase successful", 1);
+        SendLine("Erase by the production flow done", 1);
         return 1;
     }
     if (!stopped_)
@@ -245,7 +249,7 @@ int CBootloadPort::EraseAndUnlock()
         return Fail(VantorFailureUsage, "EraseAndUnlock_VANTOR is for the packet loaders: on the ROM bootstrap loader "
                                         "MassEraseCompletely_VANTOR erases it and unlocks it");
     SendText(1, "");
-    SendLine("Erasing the program: the loader's mass erase, then the erased password");
+    SendLine("Erasing the program the way the part's family does it, then unlocking with the erased password");
     if (!PacketMassErase())
         return 0;
     // The FR4xx's production flow has unlocked the loader already; the others lock it again
