@@ -21,8 +21,9 @@ namespace {
 #endif
 
 constexpr const char* Description =
-    "vantor programs the flash of MSP430 microcontrollers through their ROM bootstrap loader and a\n"
-    "bootloader adapter on a serial port.\n\n"
+    "vantor programs MSP430 microcontrollers through their serial bootstrap loaders: the ROM loader\n"
+    "of the F1xx/F2xx/F4xx through a bootloader adapter or direct wiring, the packet loaders of the\n"
+    "F5xx/F6xx and FRxx through direct wiring (--family).\n\n"
     "Port, baud rate, patch file, wiring, loader family and part come from the options, else from\n"
     "VANTOR_PORT, VANTOR_BAUD, VANTOR_PATCH, VANTOR_WIRING, VANTOR_FAMILY and VANTOR_PART, else "
     "from\n" VANTOR_CONFIG_TEXT ".\n"
