@@ -707,6 +707,7 @@ INSTANTIATE_TEST_SUITE_P(
         MapRow{"PastTheFlash", "F5438A", {0x45BF8}, "at 45C00-45C07 where the F5438A has no memory"},
         MapRow{"BetweenDescriptorAndRam", "FR5969", {0x1B00}, "at 1B00-1B0F where the FR5969 has no memory"},
         MapRow{"AboveTheFr2355sFram", "FR2355", {0x10000}, "at 10000-1000F where the FR2355 has no memory"},
+        MapRow{"InThePeripherals", "F5438A", {0x0200}, "at 0200-020F in the F5438A's peripheral registers (0000-0FFF)"},
         MapRow{"InTheLoader", "F5438A", {0x1000}, "at 1000-100F in the F5438A's bootstrap loader (1000-17FF)"},
         MapRow{"InTheFramLoader", "FR4133", {0x17F0}, "at 17F0-17FF in the FR4133's bootstrap loader (1000-17FF)"},
         MapRow{"InTheDescriptor", "FR5994", {0x1A00}, "at 1A00-1A0F in the FR5994's device descriptor"},
@@ -716,6 +717,22 @@ INSTANTIATE_TEST_SUITE_P(
                {0x19F0},
                "at 19F0-19FF in the F5438A's information segment A (1980-19FF, calibration data)"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Without --part, what no part of the family holds is refused before the port all the same: the
+// peripheral registers and the loader's memory lie at the same addresses on all of them.
+TEST_F(PacketLoaderCli, PeripheralsAndLoaderRefusedWithoutThePart)
+{
+    PacketPart part("FR5969");
+    const std::string image = File(
+        "fw.txt", vantor::test::TiTxt({{0x0300, Pattern(4, 1)}, {0x1200, Pattern(2, 2)}, {0x4400, Pattern(4, 3)}}));
+    const SplitRun run = part.Vantor("program " + image);
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_TRUE(Has(run.err, "at 0300-0303 in the peripheral registers (0000-0FFF) of every 5xx/6xx and FRxx part"))
+        << run.err;
+    EXPECT_TRUE(Has(run.err, "at 1200-1201 in the bootstrap loader's memory (1000-17FF)")) << run.err;
+    EXPECT_FALSE(Has(run.err, "RAM")) << "the ROM parts' RAM is not the newer parts': " << run.err;
+    EXPECT_EQ(part.BytesOnTheWire(), 0u) << "the port was used";
+}
 
 // The part named is held against the device ID the board reports, and without --part the board's
 // own map is used: with the password given, both before the erase.

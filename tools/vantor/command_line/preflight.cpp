@@ -158,6 +158,13 @@ public:
             exitCode_ = end_.RefusedFile(path, "image file " + DisplayName(path) + ": " + error);
     }
 
+    // Without a part named, what no part of the newer families can hold.
+    void FitsThePacketFamily(const LoadedImage& image)
+    {
+        if (const std::string refusal = PacketFamilyRefusal(image.memory); !refusal.empty())
+            exitCode_ = end_.RefusedFile(image.path, "image file " + DisplayName(image.path) + ": " + refusal);
+    }
+
     // An image for another part fails only once the board is erased, at the first address the
     // part lacks: the part named is held against the image now.
     void FitsTheNamedPart(const LoadedImage& image, const RunOptions& run, imagecheck::PartUse use, bool unlockInfoA)
@@ -332,8 +339,13 @@ void ReadEachFile(const Command& command, const Arguments& arguments, Preparer& 
     // RAM bytes (through the adapter it starts with a power cycle; with direct wiring the entry
     // resets the target into a loader that keeps its stack in RAM), so "Image written" would
     // describe what the board no longer holds. run loads and starts them in one session.
-    if (image != nullptr && command.Needs(KeptImage))
+    // The ROM parts' RAM and flash areas are not the newer parts': their own map is checked below.
+    const bool packetFamily =
+        arguments.run.family == VantorLoaderFamilyFlash5xx || arguments.run.family == VantorLoaderFamilyFram;
+    if (image != nullptr && command.Needs(KeptImage) && !packetFamily)
         prepare.KeptByTheBoard(*image);
+    if (image != nullptr && command.Needs(KeptImage) && packetFamily && arguments.run.packetPart == nullptr)
+        prepare.FitsThePacketFamily(*image);
     if (image != nullptr && going())
         prepare.FitsTheNamedPart(*image, arguments.run, ImageUse(command), arguments.unlockInfoA);
     if (image != nullptr && ImageUse(command) == imagecheck::PartUse::Write && going())

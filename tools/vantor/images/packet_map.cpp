@@ -12,12 +12,13 @@ namespace {
 
 using imagecheck::MemoryImage;
 
-// Peripheral registers below the loader's memory on every part of these families (SLAU208,
-// SLAU367, SLAU445 "Memory Organization"): there, but not what an image is for; the command's own
-// check of bytes not kept refuses them.
+// Below the information memory every part of these families has its peripheral registers and
+// then its bootstrap loader's own memory (SLAU208, SLAU367, SLAU445 "Memory Organization"): there,
+// but no place for an image's bytes.
 constexpr AddressSpan Peripherals{0x0000, 0x0FFF};
+constexpr AddressSpan LoaderMemory{0x1000, 0x17FF};
 
-enum Kind { NoMemory, Loader, Descriptor, Ram, LockedInfoA, KindCount };
+enum Kind { NoMemory, PeripheralRegisters, Loader, Descriptor, Ram, LockedInfoA, KindCount };
 
 std::string SpanText(const AddressSpan& span)
 {
@@ -42,7 +43,10 @@ std::string PacketMapRefusal(const MemoryImage& image, const PacketPartMemory& p
     for (const MemoryImage::Run& run : image.Runs()) {
         for (uint64_t at = run.address; at < uint64_t{run.address} + run.length; ++at) {
             const auto address = static_cast<uint32_t>(at);
-            if (part.loader.Holds(address)) {
+            if (Peripherals.Holds(address)) {
+                if (writes)
+                    Add(found[PeripheralRegisters], address);
+            } else if (part.loader.Holds(address)) {
                 if (writes)
                     Add(found[Loader], address);
             } else if (part.descriptor.Holds(address)) {
@@ -54,7 +58,7 @@ std::string PacketMapRefusal(const MemoryImage& image, const PacketPartMemory& p
             } else if (part.ram.Holds(address)) {
                 if (writes)
                     Add(found[Ram], address);
-            } else if (!part.info.Holds(address) && !part.main.Holds(address) && !Peripherals.Holds(address)) {
+            } else if (!part.info.Holds(address) && !part.main.Holds(address)) {
                 Add(found[NoMemory], address);
             }
         }
@@ -62,6 +66,7 @@ std::string PacketMapRefusal(const MemoryImage& image, const PacketPartMemory& p
     const std::string name = part.name;
     const std::string texts[KindCount] = {
         "where the " + name + " has no memory",
+        "in the " + name + "'s peripheral registers (" + SpanText(Peripherals) + "), which hold no program",
         "in the " + name + "'s bootstrap loader (" + SpanText(part.loader) + ")",
         "in the " + name + "'s device descriptor (" + SpanText(part.descriptor) + ", written at the factory)",
         "in the " + name + "'s RAM (" + SpanText(part.ram) + "), which keeps nothing at power-off",
@@ -75,6 +80,27 @@ std::string PacketMapRefusal(const MemoryImage& image, const PacketPartMemory& p
         refusal += (refusal.empty() ? "the image has bytes at " : "; at ") + imagecheck::RangeList(found[kind]) + " " +
                    texts[kind];
     }
+    return refusal;
+}
+
+std::string PacketFamilyRefusal(const MemoryImage& image)
+{
+    std::vector<MemoryImage::Run> found[2];
+    for (const MemoryImage::Run& run : image.Runs())
+        for (uint64_t at = run.address; at < uint64_t{run.address} + run.length; ++at) {
+            const auto address = static_cast<uint32_t>(at);
+            if (Peripherals.Holds(address))
+                Add(found[0], address);
+            else if (LoaderMemory.Holds(address))
+                Add(found[1], address);
+        }
+    std::string refusal;
+    if (!found[0].empty())
+        refusal = "the image has bytes at " + imagecheck::RangeList(found[0]) +
+                  " in the peripheral registers (0000-0FFF) of every 5xx/6xx and FRxx part, which hold no program";
+    if (!found[1].empty())
+        refusal += (refusal.empty() ? "the image has bytes at " : "; at ") + imagecheck::RangeList(found[1]) +
+                   " in the bootstrap loader's memory (1000-17FF) of every 5xx/6xx and FRxx part";
     return refusal;
 }
 

@@ -20,4 +20,8 @@ namespace vantor::cli {
 std::string PacketMapRefusal(const imagecheck::MemoryImage& image, const PacketPartMemory& part, bool infoAUnlocked,
                              imagecheck::PartUse use);
 
+// Without the part: the bytes to be written where every part of these families has its peripheral
+// registers (0000-0FFF) or its loader's memory (1000-17FF); empty when there are none.
+std::string PacketFamilyRefusal(const imagecheck::MemoryImage& image);
+
 }  // namespace vantor::cli
