@@ -573,6 +573,7 @@ TEST_F(PacketLoaderCli, ProgramsSeveralBoardsAtOnce)
 struct RateRow {
     const char* name;
     RateAnswer answer;
+    const char* told;  // the line that says the line stays at 9600
 };
 
 class RateNotTaken : public PacketLoaderCli, public ::testing::WithParamInterface<RateRow> {};
@@ -584,16 +585,20 @@ TEST_P(RateNotTaken, KeepsTheLineAt9600AndSaysSo)
     const std::string image = File("fw.txt", vantor::test::TiTxt({{0x6000, code}}));
     const SplitRun run = part.Vantor("--json program " + image);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Has(run.err, "The bootloader did not move to 115200 baud (")) << run.err;
-    EXPECT_TRUE(Has(run.err, "): staying at 9600 baud")) << run.err;
-    EXPECT_TRUE(Has(run.out, "\"rate_kept\":\"The bootloader did not move to 115200 baud")) << run.out;
+    // One line, the library's own words: the rate not taken, the port's rate kept, and why.
+    EXPECT_TRUE(Has(run.err, GetParam().told)) << run.err;
+    EXPECT_TRUE(Has(run.out, std::string("\"rate_kept\":\"") + GetParam().told)) << run.out;
     EXPECT_TRUE(Has(run.out, "\"baud\":9600")) << run.out;
     EXPECT_EQ(part.Dump(0x6000, code.size()), code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, RateNotTaken,
-                         ::testing::Values(RateRow{"Refused", RateAnswer::Refused},
-                                           RateRow{"Silent", RateAnswer::Silent}),
+                         ::testing::Values(RateRow{"Refused", RateAnswer::Refused,
+                                                   "The bootloader did not take 115200 baud: the port stays at 9600 "
+                                                   "baud (BSL acknowledge 56: unknown baud rate)"},
+                                           RateRow{"Silent", RateAnswer::Silent,
+                                                   "The bootloader did not take 115200 baud: the port stays at 9600 "
+                                                   "baud (Unable to read the BSL's acknowledge"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A write that did not take, found and located: flash written without an erase over a cleared

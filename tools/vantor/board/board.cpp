@@ -145,6 +145,23 @@ bool Board::EraseAndUnlock()
     return AdoptLoaderRate();
 }
 
+// The packet loaders' texts say themselves that the port stays at its rate, their reason on the
+// next line; the ROM loader's say only what went wrong.
+std::string Board::RateKeptNote(const std::string& text, int wanted) const
+{
+    const size_t newline = text.find('\n');
+    const size_t told = std::min(text.find("stays at"), text.find("back at"));
+    if (PacketLoader() && newline != std::string::npos && told < newline) {
+        std::string reason = text.substr(newline + 1);
+        std::replace(reason.begin(), reason.end(), '\n', ' ');
+        return text.substr(0, newline) + " (" + reason + ")";
+    }
+    std::string why = text;
+    std::replace(why.begin(), why.end(), '\n', ' ');
+    return "The bootloader did not move to " + std::to_string(wanted) + " baud (" + why + "): staying at " +
+           std::to_string(lineRate_) + " baud";
+}
+
 std::string Board::WhatTheEraseKept() const
 {
     const PacketPartMemory* part = report_.partName.empty() ? nullptr : FindPacketPartMemory(report_.partName);
@@ -221,10 +238,7 @@ bool Board::AdoptLoaderRate()
     // The packet loaders' refusal (56) and their silence both leave the port at the old rate, where
     // the loader still listens (the library's contract of ChangeLoaderBaudRate_VANTOR).
     if (InterruptSignal() == 0 && (PacketLoader() || LoaderStaysAtItsRate(GetLastErrorKind_VANTOR(), text))) {
-        std::string why = text;
-        std::replace(why.begin(), why.end(), '\n', ' ');
-        report_.rateNote = "The bootloader did not move to " + std::to_string(wanted) + " baud (" + why +
-                           "): staying at " + std::to_string(lineRate_) + " baud";
+        report_.rateNote = RateKeptNote(text, wanted);
         window_.Line(report_.rateNote);
         return true;
     }

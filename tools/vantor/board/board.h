@@ -87,6 +87,8 @@ public:
     // What the family's erase left of the part, for the found part ("information memory and the
     // loader kept"): the loaders differ (SLAU319 chapter 3; SLAU550, mass erase).
     std::string WhatTheEraseKept() const;
+    // The line that tells why the job goes on at the old rate, from the library's text.
+    std::string RateKeptNote(const std::string& text, int wanted) const;
     // The port leads to a 5xx/6xx or FRxx loader (chosen, or found by --family auto at the start).
     bool PacketLoader() const;
     // The mass erase; a password refused after it says nothing of a 2.x loader's own erase.
