@@ -71,25 +71,49 @@ std::vector<Bsl5Region> LowMemory(K info, uint32_t infoSegment, uint32_t descrip
     };
 }
 
-Bsl5Profile F5438A()
+// What the 5xx/6xx flash parts share: segments of 512 bytes in main and 128 in information memory,
+// segment A locked (SLAU208 flash chapter: 0x1980-0x19FF, LOCKA), erase segment, info lock and TX
+// buffer size, and the flash timing every 5xx/6xx data sheet's flash memory table gives (SLAS655 for
+// the F5438A, SLAS555 for the CC430F5147: tWord 64-85 us, tErase 23-32 ms; the model takes the
+// maximum, what a host must allow for).
+Bsl5Profile Flash(std::string name, std::string description, Bsl5Region ram, Bsl5Region main, uint16_t deviceId,
+                  std::array<uint8_t, 4> version)
 {
     Bsl5Profile p;
-    p.name = "F5438A";
-    p.description = "256 KB flash, 16 KB RAM, USCI UART loader";
+    p.name = std::move(name);
+    p.description = std::move(description);
     p.family = Bsl5Family::Flash5xx;
     p.regions = LowMemory(K::InfoFlash, 128, 0x1AFF);
-    // F5438A data sheet, memory organization: RAM 0x1C00-0x5BFF, flash 0x5C00-0x45BFF.
-    p.regions.push_back({K::Ram, 0x1C00, 0x5BFF, 0});
-    p.regions.push_back({K::MainFlash, 0x5C00, 0x45BFF, 512});
-    p.deviceId = 0x8005;  // SLAS655 (F5438A data sheet), Table 9-59: 05h at 01A04h, 80h at 01A05h
-    // Vendor TI, interpreter and interface as chosen here (TI lists no figure per part); API 00
-    // for a flash loader, interface 5x for USCI UART (SLAU319 section 3.7.3).
-    p.version = {0x00, 0x07, 0x00, 0x50};
-    p.lockedInfoA = 0x1980;  // SLAU208 flash chapter: segment A is 0x1980-0x19FF, LOCKA
+    p.regions.push_back(ram);
+    p.regions.push_back(main);
+    p.deviceId = deviceId;
+    p.version = version;
+    p.lockedInfoA = 0x1980;
     p.hasSegmentErase = true;
     p.hasInfoLock = true;
     p.hasBufferSize = true;
+    p.wordProgramTime = std::chrono::microseconds(85);
+    p.eraseTime = std::chrono::milliseconds(32);
     return p;
+}
+
+// F5438A data sheet (SLAS655): memory organization, RAM 0x1C00-0x5BFF, flash 0x5C00-0x45BFF; device
+// ID Table 9-59, 05h at 01A04h, 80h at 01A05h; the loader on P1.1/P1.2, Timer_A pins. SLAU319's
+// device list gives its loader as 00.07.05.04 (Rev F and later; 00.05.04.03 before): interface 04,
+// the Timer_A UART (00-2F), not the USCI one.
+Bsl5Profile F5438A()
+{
+    return Flash("F5438A", "256 KB flash, 16 KB RAM, Timer_A UART loader", {K::Ram, 0x1C00, 0x5BFF, 0},
+                 {K::MainFlash, 0x5C00, 0x45BFF, 512}, 0x8005, {0x00, 0x07, 0x05, 0x04});
+}
+
+// CC430F5147 data sheet (SLAS555): device ID Table 6-55, 38h at 01A04h, 81h at 01A05h; 32 KB flash
+// to 0xFFFF, 4 KB RAM from 0x1C00. SLAU319's device list gives the CC430 loader as 00.07.05.53 (Rev
+// D and later; 00.05.04.52 before): interface 53, a USCI UART (50-6F).
+Bsl5Profile Cc430F5147()
+{
+    return Flash("CC430F5147", "32 KB flash, 4 KB RAM, USCI UART loader", {K::Ram, 0x1C00, 0x2BFF, 0},
+                 {K::MainFlash, 0x8000, 0xFFFF, 512}, 0x8138, {0x00, 0x07, 0x05, 0x53});
 }
 
 Bsl5Profile Fram(std::string name, std::string description, Bsl5Family family, uint32_t descriptorLast, Bsl5Region ram,
@@ -115,9 +139,10 @@ std::vector<Bsl5Profile> MakeProfiles()
 {
     std::vector<Bsl5Profile> profiles;
     profiles.push_back(F5438A());
+    profiles.push_back(Cc430F5147());
     // Data sheets, memory organization: main FRAM with the interrupt vectors at its top. Device IDs:
-    // FR5969 SLAS704 Table 6-63, FR5994 SLASE54 Table 9-39; FR2355 and FR4133 as we read their data
-    // sheets' device descriptor tables, not checked against them again here.
+    // FR5969 SLAS704 Table 6-63, FR5994 SLASE54 Table 9-39, FR4133 SLAS865 Table 9-26 (F0h at 1A04h,
+    // 81h at 1A05h); FR2355 as first read from its data sheet (SLASEC4), not checked again here.
     profiles.push_back(Fram("FR5969", "64 KB FRAM, 2 KB RAM, eUSCI UART loader", Bsl5Family::FramFr5, 0x1AFF,
                             {K::Ram, 0x1C00, 0x23FF, 0}, {K::MainFram, 0x4400, 0x13FFF, 0}, 0x8169));
     profiles.push_back(Fram("FR2355", "32 KB FRAM, 4 KB RAM, eUSCI UART loader", Bsl5Family::FramFr23, 0x1A7F,

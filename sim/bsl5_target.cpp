@@ -50,7 +50,8 @@ std::vector<uint8_t> Bsl5Packet(std::span<const uint8_t> core)
     return packet;
 }
 
-Bsl5Target::Bsl5Target(Bsl5Profile profile) : profile_(std::move(profile)), memory_(profile_.AddressEnd(), 0xFF)
+Bsl5Target::Bsl5Target(Bsl5Profile profile, BslFaults faults)
+    : profile_(std::move(profile)), faults_(faults), memory_(profile_.AddressEnd(), 0xFF)
 {
     // As the part leaves the factory: memory erased, the descriptor's info block (info length and
     // CRC length 06h at 01A00h, as every data sheet here gives them) with the device ID.
@@ -87,6 +88,7 @@ void Bsl5Target::RunApplication(TimePoint)
 void Bsl5Target::StartLoader()
 {
     state_ = Bsl5State::Loader;
+    silenced_ = false;
     phase_ = Phase::Header;
     unlocked_ = false;
     infoALocked_ = true;
@@ -180,9 +182,15 @@ void Bsl5Target::Receive(uint8_t byte, TimePoint time, TargetLink& link)
 {
     if (state_ != Bsl5State::Loader)
         return;
-    // A FRAM part erasing itself runs no loader: what the host sends meanwhile is lost.
+    if (faults_.silent || silenced_) {
+        link.Note("silent", Hex(byte, 2) + " unanswered");
+        return;
+    }
+    // A FRAM part erasing itself runs no loader, and a flash part's CPU waits while the flash
+    // programs or erases: what the host sends meanwhile is lost. (The Timer_A UART is the CPU's own
+    // work; a USCI would keep the last byte in its receive buffer, which the model drops too.)
     if (time < busyUntil_) {
-        link.Note("busy", "erasing: " + Hex(byte, 2) + " lost");
+        link.Note("busy", Hex(byte, 2) + " lost");
         return;
     }
     switch (phase_) {
@@ -228,7 +236,10 @@ void Bsl5Target::Receive(uint8_t byte, TimePoint time, TargetLink& link)
             return;
         }
         ++statistics_.packets;
-        HandlePacket(time, link);
+        currentPacket_ = statistics_.packets;
+        if (!Intercepted(link))
+            HandlePacket(time, link);
+        currentPacket_ = 0;
         return;
     }
 }
@@ -239,15 +250,40 @@ void Bsl5Target::Reject(uint8_t code, const std::string& why, TargetLink& link)
     ++statistics_.rejected;
     const uint8_t answer[] = {code};
     link.Note("rejected", why);
-    link.Answer(answer, {}, "interface error " + Hex(code, 2));
+    Emit(answer, link, "interface error " + Hex(code, 2));
+}
+
+void Bsl5Target::Emit(std::span<const uint8_t> bytes, TargetLink& link, std::string_view what, Duration processing,
+                      Duration delay)
+{
+    const bool late = faults_.delay > Duration::zero() &&
+                      (faults_.delayFrame == 0 || (currentPacket_ != 0 && faults_.delayFrame == currentPacket_));
+    if (late)
+        delay += faults_.delay;
+    if (delay > Duration::zero())
+        link.AnswerLate(bytes, processing, delay, what);
+    else
+        link.Answer(bytes, processing, what);
+}
+
+void Bsl5Target::Acknowledge(TargetLink& link)
+{
+    const uint8_t ack[] = {bsl5::Ack};
+    Emit(ack, link, "acknowledge");
 }
 
 void Bsl5Target::SendData(std::span<const uint8_t> data, TargetLink& link, std::string_view what, Duration processing)
 {
     std::vector<uint8_t> core{bsl5::DataAnswer};
     core.insert(core.end(), data.begin(), data.end());
-    const std::vector<uint8_t> packet = Bsl5Packet(core);
-    link.Answer(packet, processing, what);
+    std::vector<uint8_t> packet = Bsl5Packet(core);
+    ++statistics_.dataAnswers;
+    if (faults_.readFault != ReadFault::None &&
+        (faults_.readFaultAt == 0 || faults_.readFaultAt == statistics_.dataAnswers)) {
+        ApplyPacketFault(faults_.readFault, packet);
+        link.Note("fault", std::string(ReadFaultName(faults_.readFault)));
+    }
+    Emit(packet, link, what, processing);
 }
 
 void Bsl5Target::SendMessage(uint8_t message, TargetLink& link, std::string_view what, Duration processing,
@@ -255,10 +291,62 @@ void Bsl5Target::SendMessage(uint8_t message, TargetLink& link, std::string_view
 {
     const uint8_t core[] = {bsl5::MessageAnswer, message};
     const std::vector<uint8_t> packet = Bsl5Packet(core);
-    if (delay > Duration::zero())
-        link.AnswerLate(packet, processing, delay, what);
-    else
-        link.Answer(packet, processing, what);
+    Emit(packet, link, what, processing, delay);
+}
+
+bool Bsl5Target::Intercepted(TargetLink& link)
+{
+    const uint64_t n = currentPacket_;
+    if (faults_.silentFromFrame != 0 && n >= faults_.silentFromFrame) {
+        silenced_ = true;
+        link.Note("fault", "silent from packet " + std::to_string(n));
+        return true;
+    }
+    if (faults_.refuseFrame == n) {
+        // In place of the acknowledge, and nothing done.
+        const uint8_t answer[] = {faults_.refuseByte};
+        link.Note("fault", "packet " + std::to_string(n) + " refused with " + Hex(faults_.refuseByte, 2));
+        Emit(answer, link, "refusal");
+        return true;
+    }
+    if (faults_.refuseMessageAt == n) {
+        link.Note("fault", "packet " + std::to_string(n) + " answered " + Hex(faults_.refuseMessage, 2));
+        Acknowledge(link);
+        SendMessage(faults_.refuseMessage, link, "refusal");
+        return true;
+    }
+    return false;
+}
+
+Duration Bsl5Target::ProgramTime(uint32_t address, std::size_t count) const
+{
+    const auto flash = [this](uint32_t at) {
+        const Bsl5MemoryKind kind = profile_.KindAt(at);
+        return kind == Bsl5MemoryKind::MainFlash || kind == Bsl5MemoryKind::InfoFlash;
+    };
+    uint64_t writes = 0;
+    for (std::size_t i = 0; i < count;) {
+        const uint32_t at = address + static_cast<uint32_t>(i);
+        const bool word = at % 2 == 0 && i + 1 < count;
+        if (flash(at))
+            ++writes;
+        i += word ? 2 : 1;
+    }
+    return profile_.wordProgramTime * static_cast<int64_t>(writes);
+}
+
+void Bsl5Target::FlashErase(uint8_t message, std::string_view what, TimePoint time, TargetLink& link)
+{
+    const Duration erase = profile_.eraseTime;
+    const Duration pause = faults_.erasePause;
+    statistics_.eraseTime += erase;
+    busyUntil_ = time + link.Shown(erase) + pause;
+    SendMessage(message, link, what, erase, pause);
+}
+
+void Bsl5Target::FramPause(TimePoint time)
+{
+    busyUntil_ = time + (faults_.erasePause > Duration::zero() ? Duration(faults_.erasePause) : profile_.erasePause);
 }
 
 bool Bsl5Target::Known(uint8_t command) const
@@ -294,6 +382,27 @@ bool Bsl5Target::Protected(uint8_t command) const
     }
 }
 
+void Bsl5Target::HandleRateChange(TargetLink& link)
+{
+    // The rate is the interface layer's business: an unknown one (or one faster than the part
+    // takes) is answered 56 in place of the acknowledge (SLAU319 Table 3-3), a known one with 00,
+    // at the old rate, after which the loader runs at the new rate and hears nothing at the old one.
+    const uint32_t rate = core_.size() == 2 ? RateOfCode(core_[1]) : 0;
+    if (rate == 0 || rate > profile_.fastestBaud || faults_.refuseRateChange) {
+        Reject(bsl5::UnknownBaudRate, rate == 0 ? "unknown rate code" : "rate " + std::to_string(rate) + " refused",
+               link);
+        return;
+    }
+    Acknowledge(link);
+    if (faults_.ignoreRateChange) {
+        link.Note("change baud rate",
+                  std::to_string(rate) + " acknowledged, the loader stays at " + std::to_string(uartBaud_));
+        return;
+    }
+    uartBaud_ = rate;
+    link.Note("change baud rate", std::to_string(rate));
+}
+
 uint32_t Bsl5Target::Address() const
 {
     return static_cast<uint32_t>(core_[1]) | (static_cast<uint32_t>(core_[2]) << 8) |
@@ -308,23 +417,12 @@ uint16_t Bsl5Target::LengthField() const
 void Bsl5Target::HandlePacket(TimePoint time, TargetLink& link)
 {
     const uint8_t command = core_[0];
-    const uint8_t ack[] = {bsl5::Ack};
     if (command == bsl5::ChangeBaudRate) {
-        // The rate is the interface layer's business: an unknown one is answered 56 in place of
-        // the acknowledge (SLAU319 Table 3-3), a known one with 00, after which the loader runs at
-        // the new rate and hears nothing at the old one.
-        const uint32_t rate = core_.size() == 2 ? RateOfCode(core_[1]) : 0;
-        if (rate == 0) {
-            Reject(bsl5::UnknownBaudRate, "unknown rate code", link);
-            return;
-        }
-        link.Answer(ack, {}, "acknowledge");
-        uartBaud_ = rate;
-        link.Note("change baud rate", std::to_string(rate));
+        HandleRateChange(link);
         return;
     }
     // The acknowledge says only that the packet arrived whole (SLAU319 section 3.4).
-    link.Answer(ack, {}, "acknowledge");
+    Acknowledge(link);
 
     if (!Known(command)) {
         link.Note("command", Hex(command, 2) + " unknown");
@@ -367,9 +465,9 @@ void Bsl5Target::HandlePacket(TimePoint time, TargetLink& link)
         EraseForFamily();
         link.Note("password", "wrong: memory erased");
         if (profile_.IsFram())
-            busyUntil_ = time + profile_.erasePause;
+            FramPause(time);
         else
-            SendMessage(bsl5::PasswordError, link, "password error");
+            FlashErase(bsl5::PasswordError, "password error", time, link);
         return;
     }
     case bsl5::RxDataBlock:
@@ -379,17 +477,26 @@ void Bsl5Target::HandlePacket(TimePoint time, TargetLink& link)
         for (std::size_t i = 4; i < core_.size(); ++i)
             good = Write(address + static_cast<uint32_t>(i - 4), core_[i]) && good;
         statistics_.bytesWritten += core_.size() - 4;
+        // The loader programs the flash word by word and answers after (SLAU319 section 3.6.2.1); a
+        // fast write is not answered, but the part is as deaf while it programs.
+        const Duration program = ProgramTime(address, core_.size() - 4);
+        statistics_.programTime += program;
+        busyUntil_ = time + link.Shown(program);
         link.Note(command == bsl5::RxDataBlock ? "write" : "fast write", Hex(address, 5) + ", " +
                                                                              std::to_string(core_.size() - 4) +
                                                                              " bytes" + (good ? "" : ", check failed"));
         if (command == bsl5::RxDataBlock)
-            SendMessage(good ? bsl5::Success : bsl5::WriteCheckFailed, link, good ? "success" : "write check failed");
+            SendMessage(good ? bsl5::Success : bsl5::WriteCheckFailed, link, good ? "success" : "write check failed",
+                        program);
         return;
     }
     case bsl5::EraseSegment: {
         const bool erased = EraseSegment(Address());
         link.Note("erase segment", Hex(Address(), 5) + (erased ? "" : ": not erased"));
-        SendMessage(erased ? bsl5::Success : bsl5::FlashFailBit, link, erased ? "success" : "flash fail bit set");
+        if (erased)
+            FlashErase(bsl5::Success, "success", time, link);
+        else
+            SendMessage(bsl5::FlashFailBit, link, "flash fail bit set");
         return;
     }
     case bsl5::ToggleInfoLock:
@@ -402,10 +509,13 @@ void Bsl5Target::HandlePacket(TimePoint time, TargetLink& link)
         unlocked_ = false;
         link.Note("mass erase", std::string(FamilyName(profile_.family)));
         // SLAU550 section 4.1.5.3: the FR5xx/FR6xx parts give no answer to it.
-        if (profile_.family != Bsl5Family::FramFr5)
-            SendMessage(bsl5::Success, link, "success");
-        else
-            busyUntil_ = time + profile_.erasePause;
+        if (profile_.family == Bsl5Family::FramFr5)
+            FramPause(time);
+        else if (profile_.IsFram()) {
+            busyUntil_ = time + faults_.erasePause;
+            SendMessage(bsl5::Success, link, "success", {}, faults_.erasePause);
+        } else
+            FlashErase(bsl5::Success, "success", time, link);
         return;
     case bsl5::CrcCheck: {
         const std::vector<uint8_t> bytes = Dump(Address(), LengthField());

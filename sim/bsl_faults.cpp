@@ -57,4 +57,25 @@ void ApplyReadFault(ReadFault fault, std::vector<uint8_t>& answer)
     }
 }
 
+void ApplyPacketFault(ReadFault fault, std::vector<uint8_t>& answer)
+{
+    // header, NL, NH, 3A, data, CKL, CKH
+    constexpr std::size_t Overhead = 6;
+    if (answer.size() < Overhead)
+        return;
+    const std::size_t count = answer.size() - Overhead;
+    switch (fault) {
+    case ReadFault::None: return;
+    case ReadFault::WrongHeader: answer[0] = 0x81; return;
+    case ReadFault::WrongL1: ++answer[1]; return;
+    case ReadFault::WrongL2: ++answer[2]; return;
+    case ReadFault::Short: answer.pop_back(); return;
+    case ReadFault::CorruptData:
+        if (count > 0)
+            answer[4 + count / 2] ^= 0x01;
+        return;
+    case ReadFault::BadChecksum: answer[answer.size() - 2] ^= 0xFF; return;
+    }
+}
+
 }  // namespace vantor::sim

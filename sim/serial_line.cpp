@@ -60,6 +60,8 @@ public:
         }
     }
 
+    Duration Shown(Duration processing) const override { return line_.timing_.Processing(processing); }
+
     bool Answered() const { return !answers_.empty(); }
 
     void Deliver()

@@ -185,6 +185,9 @@ struct Settings {
     uint64_t silentFrom = 0;
     bool ignoreRateChange = false;
     std::string bslDelay;
+    std::string refuseMessage;
+    bool refuseRateChange = false;
+    uint64_t erasePause = 0;
     std::vector<std::string> loads;
     std::string dumpPath;
 };
@@ -319,11 +322,24 @@ void AddTargetOptions(CLI::App& app, Settings& settings)
 void AddFaultOptions(CLI::App& app, Settings& settings)
 {
     app.add_option("--refuse-frame", settings.refuseFrame,
-                   "Answer the n-th frame with byte XX (default A0) instead of doing it")
+                   "Answer the n-th frame with byte XX (default A0) instead of doing it; on a packet loader\n"
+                   "the n-th packet, XX (default 55) in place of its acknowledge")
         ->type_name("N[:XX]");
+    app.add_option("--refuse-message", settings.refuseMessage,
+                   "Packet loaders: acknowledge the n-th packet, answer it with message XX (default 04) and\n"
+                   "leave it undone")
+        ->type_name("N[:XX]");
+    app.add_flag("--refuse-rate-change", settings.refuseRateChange,
+                 "Packet loaders: answer every change baud rate command 56 (unknown baud rate)");
+    app.add_option("--erase-pause", settings.erasePause,
+                   "Packet loaders: every erase (mass, segment, a wrong password's) keeps the part silent MS\n"
+                   "ms before its answer, fast mode too (FRAM parts: in place of their 2000 ms pause)")
+        ->type_name("MS")
+        ->check(CLI::Range(uint64_t{1}, uint64_t{3'600'000}));
     app.add_option("--wrong-sync", settings.wrongSync, "Answer the n-th sync with byte XX (default FF) instead of 90")
         ->type_name("N[:XX]");
-    app.add_option("--read-fault", settings.readFault, "Alter the n-th read answer (default: every one)")
+    app.add_option("--read-fault", settings.readFault,
+                   "Alter the n-th read answer (default: every one); on a packet loader its data answers")
         ->type_name("{" + ReadFaultNames() + "}[:N]");
     auto* silentFlag = app.add_flag("--silent", settings.silent, "The target answers nothing at all");
     app.add_option("--silent-from", settings.silentFrom, "The target answers nothing from the n-th frame on")
@@ -333,7 +349,7 @@ void AddFaultOptions(CLI::App& app, Settings& settings)
     app.add_flag("--ignore-rate-change", settings.ignoreRateChange,
                  "Acknowledge the change baud rate command and stay at the old rate");
     app.add_option("--bsl-delay", settings.bslDelay,
-                   "Delay the target's answers by MS ms (only the n-th frame's, if given)")
+                   "Delay the target's answers by MS ms (only the n-th frame's or packet's, if given)")
         ->type_name("MS[:N]");
 }
 
@@ -366,6 +382,11 @@ std::string ParseFaults(const Settings& settings, BslFaults& faults)
                    "'";
         faults.delay = std::chrono::milliseconds(delay);
     }
+    if (!settings.refuseMessage.empty() &&
+        !(problem = ParseNthByte(settings.refuseMessage, faults.refuseMessageAt, faults.refuseMessage)).empty())
+        return "--refuse-message: " + problem;
+    faults.refuseRateChange = settings.refuseRateChange;
+    faults.erasePause = std::chrono::milliseconds(settings.erasePause);
     return {};
 }
 
@@ -374,22 +395,27 @@ std::string MakeTarget(const Settings& settings, std::unique_ptr<Target>& target
 {
     std::function<bool(uint32_t, std::span<const uint8_t>)> load;
     if (const Bsl5Profile* generation = FindBsl5Profile(settings.device)) {
-        // The packet loader of the 5xx/6xx and FRxx parts has no fault injection or rule switches
-        // yet: refuse them rather than serve a target that quietly ignores them.
-        const bool asksFaults = settings.silent || settings.silentFrom != 0 || settings.ignoreRateChange ||
-                                !settings.refuseFrame.empty() || !settings.wrongSync.empty() ||
-                                !settings.readFault.empty() || !settings.bslDelay.empty();
-        const bool asksRules = settings.lenient || !settings.strict.empty() || !settings.documented.empty();
-        if (!asksFaults && !asksRules) {
-            auto made = std::make_unique<Bsl5Target>(*generation);
-            load = [t = made.get()](uint32_t address, std::span<const uint8_t> bytes) {
-                return t->Load(address, bytes);
-            };
-            target = std::move(made);
-        } else {
-            return "the " + generation->name + " loader takes no fault or rule options yet";
-        }
+        // The ROM loader's rule switches and its sync have no meaning for the packet loader, and
+        // these parts have a TEST pin (TCK entry is for the older parts without one): refuse them
+        // rather than serve a target that quietly ignores them.
+        if (!settings.wrongSync.empty())
+            return "--wrong-sync: the " + generation->name + " loader has no sync character";
+        if (settings.entryOnTck)
+            return "--entry-on-tck: the " + generation->name + " takes its entry sequence on its TEST pin";
+        if (settings.lenient || !settings.strict.empty() || !settings.documented.empty())
+            return "the " + generation->name + " loader takes no rule options (--lenient, --strict, --as-documented)";
+        BslFaults faults;
+        if (!settings.refuseFrame.empty() && settings.refuseFrame.find(':') == std::string::npos)
+            faults.refuseByte = bsl5::UnknownError;
+        if (std::string problem = ParseFaults(settings, faults); !problem.empty())
+            return problem;
+        auto made = std::make_unique<Bsl5Target>(*generation, faults);
+        load = [t = made.get()](uint32_t address, std::span<const uint8_t> bytes) { return t->Load(address, bytes); };
+        target = std::move(made);
     } else {
+        if (!settings.refuseMessage.empty() || settings.refuseRateChange || settings.erasePause != 0)
+            return "--refuse-message, --refuse-rate-change and --erase-pause are for the packet loaders (" +
+                   Bsl5ProfileNames() + ")";
         BslFaults faults;
         if (std::string problem = ParseFaults(settings, faults); !problem.empty())
             return problem;

@@ -208,9 +208,10 @@ TEST(Bsl5Target, ProtectedCommandsAnswerLockedUntilThePassword)
         EXPECT_EQ(part.Send(c.core), c.unlocked);
         EXPECT_EQ(part.target->State(), c.after);
     }
-    // Open on the flash parts: version and buffer size.
+    // Open on the flash parts: version and buffer size. The F5438A's version as SLAU319's device list
+    // gives it (Rev F and later): interface 04, its Timer_A UART.
     Part flash("F5438A");
-    EXPECT_EQ(flash.Send(Core(bsl5::TxVersion)), Data({0x00, 0x07, 0x00, 0x50}));
+    EXPECT_EQ(flash.Send(Core(bsl5::TxVersion)), Data({0x00, 0x07, 0x05, 0x04}));
 }
 
 TEST(Bsl5Target, EachCommandDoesWhatItSays)

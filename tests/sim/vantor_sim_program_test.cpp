@@ -349,7 +349,7 @@ TEST(VantorSimProgram, RefusesBadOptions)
 }
 
 // The 5xx/6xx and FRxx packet loader served on a pseudo-terminal: --list-devices names it, loads and
-// dumps reach its memory above 64 KB, and the options it does not model yet are refused.
+// dumps reach its memory above 64 KB, and the options that do not apply to it are refused.
 TEST(VantorSimProgram, ServesThePacketLoaderOfTheNewerParts)
 {
     {
@@ -358,7 +358,7 @@ TEST(VantorSimProgram, ServesThePacketLoaderOfTheNewerParts)
         for (std::string line = list.FirstLine(); !line.empty(); line = list.FirstLine())
             lines += line + "\n";
         EXPECT_EQ(list.Wait(), 0);
-        EXPECT_NE(lines.find("F5438A     ID 8005, 5xx/6xx flash loader 00 07 00 50"), std::string::npos) << lines;
+        EXPECT_NE(lines.find("F5438A     ID 8005, 5xx/6xx flash loader 00 07 05 04"), std::string::npos) << lines;
         EXPECT_NE(lines.find("FR2355     ID 830C, FR23xx loader 00 08 30 70"), std::string::npos) << lines;
     }
     const test::ScratchFolder dir{"vantor-sim-program"};
@@ -399,9 +399,10 @@ TEST(VantorSimProgram, ServesThePacketLoaderOfTheNewerParts)
               (std::vector<uint8_t>{0x05, 0x80}));
 
     const std::vector<std::vector<std::string>> refused{
-        {"--device", "FR5969", "--silent"},
+        {"--device", "FR5969", "--wrong-sync", "1"},  // the packet loader has no sync
         {"--device", "FR5969", "--lenient"},
-        {"--device", "F5438A", "--load-bin", "50000:" VANTOR_SIM_PATCH_FILE},  // past its flash
+        {"--device", "F5438A", "--direct", "--start-in-loader", "--entry-on-tck"},  // it has a TEST pin
+        {"--device", "F5438A", "--load-bin", "50000:" VANTOR_SIM_PATCH_FILE},       // past its flash
     };
     for (const auto& options : refused) {
         SCOPED_TRACE(options.back());

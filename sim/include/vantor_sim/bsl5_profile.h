@@ -60,8 +60,8 @@ struct Bsl5Profile {
     // (0x1A04 on every part here: SLAU208 and SLAU367/SLAU445, "Device Descriptor Table").
     uint16_t deviceId = 0;
     uint32_t descriptorIdAddress = 0x1A04;
-    // TX BSL version: vendor, command interpreter, API (00 flash, 30 FRAM), interface (50-6F USCI
-    // UART, 70-8F eUSCI UART) (SLAU319 section 3.7.3).
+    // TX BSL version: vendor, command interpreter, API, interface (00-2F Timer_A UART, 50-6F USCI
+    // UART, 70-8F eUSCI UART) (SLAU319 section 3.7.3; the figures per part from its device list).
     std::array<uint8_t, 4> version{};
     uint16_t bufferSize = 260;
     // Information segment A (calibration data on the flash parts): kept locked until command 13.
@@ -76,6 +76,13 @@ struct Bsl5Profile {
     // How long a FRAM part is silent while it erases itself after a wrong password or a mass erase
     // that gives no answer. TI gives no figure; its own scripts wait about 2 s. Tests shorten it.
     Duration erasePause = std::chrono::milliseconds(2000);
+    // Flash timing from the data sheet's flash memory table, maximum figures: one word (or byte)
+    // programmed, and one erase (segment or mass). The loader hears nothing meanwhile: the CPU waits
+    // for the flash. Zero on the FRAM parts, which write at memory speed and need no erase.
+    Duration wordProgramTime{};
+    Duration eraseTime{};
+    // The fastest rate the change baud rate command takes; faster codes are answered 56.
+    uint32_t fastestBaud = 115200;
 
     const Bsl5Region* RegionAt(uint32_t address) const;
     Bsl5MemoryKind KindAt(uint32_t address) const;

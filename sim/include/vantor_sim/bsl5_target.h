@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vantor_sim/bsl5_profile.h"
+#include "vantor_sim/bsl_faults.h"
 #include "vantor_sim/target.h"
 
 namespace vantor::sim {
@@ -58,17 +59,24 @@ inline constexpr uint8_t LengthExceedsBuffer = 0x08;
 
 enum class Bsl5State { Off, Reset, Program, Loader };
 
+// Counts over the target's life. The times are the data sheet's flash times the part spent, whether
+// or not the wire timing shows them, so that a benchmark can add them to its wire-time floor.
 struct Bsl5Statistics {
-    uint64_t packets = 0;     // well-formed packets
-    uint64_t rejected = 0;    // packets the interface layer refused (51-56)
-    uint64_t massErases = 0;  // including those a wrong password caused
+    uint64_t packets = 0;      // well-formed packets, the count the faults aim at
+    uint64_t rejected = 0;     // packets the interface layer refused (51-56)
+    uint64_t dataAnswers = 0;  // data packets (3A) sent, the count read faults aim at
+    uint64_t massErases = 0;   // including those a wrong password caused
     uint64_t segmentErases = 0;
     uint64_t bytesWritten = 0;
+    Duration programTime{};  // flash programming
+    Duration eraseTime{};    // flash erases
+
+    Duration FlashTime() const { return programTime + eraseTime; }
 };
 
 class Bsl5Target final : public Target {
 public:
-    explicit Bsl5Target(Bsl5Profile profile);
+    explicit Bsl5Target(Bsl5Profile profile, BslFaults faults = {});
 
     std::string_view Name() const override { return profile_.name; }
     void PowerOn(TimePoint time) override;
@@ -91,6 +99,8 @@ public:
     const Bsl5Statistics& Statistics() const { return statistics_; }
     // The length of the FRAM parts' silent erase (Bsl5Profile::erasePause).
     void SetErasePause(Duration pause) { profile_.erasePause = pause; }
+    const BslFaults& Faults() const { return faults_; }
+    void SetFaults(const BslFaults& faults) { faults_ = faults; }
 
     // Factory access: stores bytes as they are into present memory; false when some fell outside.
     bool Load(uint32_t address, std::span<const uint8_t> bytes);
@@ -103,9 +113,23 @@ private:
     void StartLoader();
     void Reject(uint8_t code, const std::string& why, TargetLink& link);
     void HandlePacket(TimePoint time, TargetLink& link);
+    // Every answer leaves through here: an injected delay is added where the faults say.
+    void Emit(std::span<const uint8_t> bytes, TargetLink& link, std::string_view what, Duration processing = {},
+              Duration delay = {});
+    void Acknowledge(TargetLink& link);
     void SendData(std::span<const uint8_t> data, TargetLink& link, std::string_view what, Duration processing = {});
     void SendMessage(uint8_t message, TargetLink& link, std::string_view what, Duration processing = {},
                      Duration delay = {});
+    // Where the faults take the packet over (silence, refusals); false when the loader handles it.
+    bool Intercepted(TargetLink& link);
+    void HandleRateChange(TargetLink& link);
+    // The flash parts' programming time for count bytes written from address: one tWord per word
+    // written, or per byte where a word does not fit.
+    Duration ProgramTime(uint32_t address, std::size_t count) const;
+    // A flash part's erase: its time, and the part deaf until it is over.
+    void FlashErase(uint8_t message, std::string_view what, TimePoint time, TargetLink& link);
+    // A FRAM part's silent erase.
+    void FramPause(TimePoint time);
     bool Protected(uint8_t command) const;
     bool Known(uint8_t command) const;
     uint32_t Address() const;
@@ -118,6 +142,7 @@ private:
     bool Writable(Bsl5MemoryKind kind) const;
 
     Bsl5Profile profile_;
+    BslFaults faults_;
     std::vector<uint8_t> memory_;
     Bsl5State state_ = Bsl5State::Off;
     Phase phase_ = Phase::Header;
@@ -128,8 +153,12 @@ private:
     bool infoALocked_ = true;
     uint32_t programCounter_ = 0;
     uint32_t uartBaud_ = 9600;
-    // While a FRAM part erases itself it hears nothing.
+    // While a FRAM part erases itself, or a flash part programs or erases, it hears nothing.
     TimePoint busyUntil_{};
+    // The number of the packet being answered, 0 outside one (an interface error on its way in).
+    uint64_t currentPacket_ = 0;
+    // From the packet BslFaults::silentFromFrame on.
+    bool silenced_ = false;
     Bsl5Statistics statistics_;
 };
 

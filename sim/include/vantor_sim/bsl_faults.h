@@ -1,6 +1,8 @@
-// Faults the simulated bootstrap loader can be made to show, each aimed at one of the host's checks.
+// Faults the simulated bootstrap loaders can be made to show, each aimed at one of the host's checks.
 // Syncs, frames and read answers are counted from 1 over the target's life (see Msp430Statistics),
-// so a test can aim at "the next frame" by taking the count it has seen plus one.
+// so a test can aim at "the next frame" by taking the count it has seen plus one. The packet loader
+// of the 5xx/6xx and FRxx parts (Bsl5Target) takes the same faults with its packets for frames and
+// its data answers for read answers, and a few of its own; sim/README.md lists what each means there.
 #pragma once
 
 #include <chrono>
@@ -54,6 +56,21 @@ struct BslFaults {
     // this much later; holds in fast mode too.
     std::chrono::milliseconds delay{0};
     uint64_t delayFrame = 0;
+
+    // The packet loader only. The n-th packet is acknowledged, not carried out, and answered with
+    // message refuseMessage (0 = never).
+    uint64_t refuseMessageAt = 0;
+    uint8_t refuseMessage = 0x04;
+    // The change baud rate command is answered 56 (unknown baud rate) whatever its code.
+    bool refuseRateChange = false;
+    // Every erase (mass erase, erase segment, a wrong password's) keeps the part silent this long,
+    // fast mode too, before its answer if it gives one; on the FRAM parts in place of their pause.
+    std::chrono::milliseconds erasePause{0};
 };
+
+// A read fault applied to a data answer of the packet loader (80 NL NH 3A data CKL CKH): the header,
+// NL or NH one more, the last byte left out, the data byte at offset count / 2 with its lowest bit
+// inverted, CKL inverted.
+void ApplyPacketFault(ReadFault fault, std::vector<uint8_t>& answer);
 
 }  // namespace vantor::sim

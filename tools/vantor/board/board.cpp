@@ -170,7 +170,7 @@ void Board::NoteLoader(bool asResult)
         }
         if (GetLoaderVersionBytes_VANTOR(report_.loaderVersion) != 0)
             report_.haveLoaderVersion = true;
-        text = "Target " + (report_.partName.empty() ? std::string("part unknown") : report_.partName) +
+        text = "Target " + (report_.partName.empty() ? report_.processor : report_.partName) +
                (report_.haveDeviceId ? " (device ID " + Hex4(report_.deviceId) + ")" : std::string()) + ", " +
                FamilyName(foundFamily_) + " bootstrap loader" +
                (report_.haveLoaderVersion ? ": " + LoaderVersionWords(report_.loaderVersion) : std::string());
@@ -205,8 +205,9 @@ bool Board::AdoptLoaderRate()
     // The packet loaders' refusal (56) and their silence both leave the port at the old rate, where
     // the loader still listens (the library's contract of ChangeLoaderBaudRate_VANTOR).
     if (InterruptSignal() == 0 && (PacketLoader() || LoaderStaysAtItsRate(GetLastErrorKind_VANTOR(), text))) {
-        window_.Line("The bootloader did not move to " + std::to_string(wanted) + " baud (" + text + "): staying at " +
-                     std::to_string(lineRate_) + " baud");
+        report_.rateNote = "The bootloader did not move to " + std::to_string(wanted) + " baud (" + text +
+                           "): staying at " + std::to_string(lineRate_) + " baud";
+        window_.Line(report_.rateNote);
         return true;
     }
     Check(0, Step::Rate, "change baud rate");

@@ -19,6 +19,9 @@ namespace {
 // The information memory of every F1xx, F2xx and F4xx part.
 constexpr uint32_t InfoMemoryFirst = 0x1000;
 constexpr uint32_t InfoMemoryEnd = 0x1100;
+// Information segment A of the 5xx/6xx flash parts (SLAU208, "Flash Memory Segmentation").
+constexpr uint32_t InfoAFirst = 0x1980;
+constexpr uint32_t InfoAEnd = 0x1A00;
 
 // What can fail without touching a board is settled here, before any port is opened: the
 // password, the image and the patch file. A refused file is reported like a failed board.
@@ -127,6 +130,26 @@ public:
                                    ": use --erase image (its segments) or --erase mass");
     }
 
+    // Information segment A of the 5xx/6xx flash parts (1980-19FF, calibration data), which their
+    // loader keeps locked (SLAU319 3.5.2.7): written only where --unlock-info-a asks for it.
+    void KeepsInfoA(const LoadedImage& image, const RunOptions& run, bool unlockInfoA)
+    {
+        if (run.family != VantorLoaderFamilyFlash5xx || unlockInfoA)
+            return;
+        std::vector<MemoryImage::Run> infoA;
+        for (const MemoryImage::Run& r : image.memory.Runs()) {
+            const uint32_t first = std::max(r.address, InfoAFirst);
+            const uint64_t last = std::min<uint64_t>(uint64_t{r.address} + r.length, InfoAEnd);
+            if (first < last)
+                infoA.push_back({first, static_cast<uint32_t>(last - first)});
+        }
+        if (!infoA.empty())
+            exitCode_ = end_.RefusedFile(image.path, "image file " + DisplayName(image.path) + ": bytes at " +
+                                                         imagecheck::RangeList(infoA) +
+                                                         " lie in information segment A (1980-19FF, calibration "
+                                                         "data), which the 5xx/6xx loader keeps locked: add "
+                                                         "--unlock-info-a to write it");
+    }
     // A file the read would create: refused now rather than after the whole read.
     void Output(const std::string& path)
     {
@@ -221,6 +244,17 @@ std::optional<int> CheckEraseChoice(const Arguments& arguments, EarlyEnd& end)
 {
     const std::string& erase = arguments.erase;
     const bool passwordGiven = !arguments.password.hex.empty() || !arguments.password.file.empty();
+    // The packet loaders' parts are erased the way their family does it, which keeps information
+    // segment A (and on most of them all of the information memory): the ROM loader's lesser
+    // erases and the copy of --keep-info are not theirs.
+    const int32_t family = arguments.run.family;
+    if (family == VantorLoaderFamilyFlash5xx || family == VantorLoaderFamilyFram) {
+        if (arguments.keepInfo || erase != "mass" || arguments.blank)
+            return end.Usage(std::string(arguments.keepInfo ? "--keep-info" : arguments.blank ? "--blank" : "--erase " + erase) +
+                             " is for the ROM loader parts; on the 5xx/6xx and FRxx loaders program erases the "
+                             "part's program the way its family does it, information segment A kept");
+        return std::nullopt;
+    }
     if (erase == "mass") {
         if (arguments.blank)
             return end.Usage("--blank is for --erase image or main, which erase once the loader is unlocked: a mass "
@@ -292,6 +326,8 @@ void ReadEachFile(const Command& command, const Arguments& arguments, Preparer& 
         prepare.KeptByTheBoard(*image);
     if (image != nullptr && going())
         prepare.FitsTheNamedPart(*image, arguments.run, ImageUse(command));
+    if (image != nullptr && ImageUse(command) == imagecheck::PartUse::Write && going())
+        prepare.KeepsInfoA(*image, arguments.run, arguments.unlockInfoA);
     if (image != nullptr && arguments.erase == "main" && going())
         prepare.LeftByTheMainErase(*image);
     if (image != nullptr && command.Needs(RamProgram) && going())
@@ -322,6 +358,9 @@ std::optional<int> CheckArguments(const Command& command, Arguments& arguments, 
     }
     if (arguments.run.family == VantorLoaderFamilyRom && arguments.address > 0xFFFF && !command.Needs(AddressRange))
         return end.Usage("expected a hexadecimal address from 0 to FFFF, got " + imagecheck::Hex4(arguments.address));
+    if (command.Needs(RamProgram) && arguments.run.family != VantorLoaderFamilyRom)
+        return end.Usage("run knows the RAM of the ROM loader parts only (0200 up); on the 5xx/6xx and FRxx parts, "
+                         "write the program and start it with load-pc");
     if (command.Needs(HexBytes))
         if (const auto ended = CheckBytes(arguments, end, prepared))
             return ended;

@@ -192,7 +192,10 @@ std::string ReportJson(const BoardReport& r)
         json += ",\"loader\":{\"family\":" + JsonString(r.family);
         json += ",\"version_bytes\":" + (r.haveLoaderVersion ? JsonString(VersionBytes(r)) : std::string("null"));
         json += ",\"device_id\":" + (r.haveDeviceId ? JsonString(DeviceId(r)) : std::string("null"));
-        json += ",\"part\":" + (r.partName.empty() ? std::string("null") : JsonString(r.partName)) + "}";
+        json += ",\"part\":" + (r.partName.empty() ? std::string("null") : JsonString(r.partName));
+        if (!r.rateNote.empty())
+            json += ",\"rate_kept\":" + JsonString(r.rateNote);
+        json += "}";
     }
     if (r.signal >= 0)
         json += ",\"signal\":" + std::to_string(r.signal);

@@ -30,6 +30,8 @@ struct BoardReport {
     bool haveDeviceId = false;
     uint32_t deviceId = 0;
     std::string partName;  // the part table's row for the device ID; empty when unknown
+    // Why the line stayed at its rate where a faster one was asked for (refused, or no answer).
+    std::string rateNote;
     std::string image;
     std::string imageSha256;
     uint32_t imageBytes = 0;

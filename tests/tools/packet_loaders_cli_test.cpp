@@ -1,0 +1,438 @@
+// vantor on the 5xx/6xx and FRxx loaders: --family and where it comes from, identify, program with
+// the loader's CRC (and --verify readback), the locked information segment A, the password these
+// parts answer with an erase when wrong, and the JSON and log records. Each against the simulated
+// part behind direct wiring, served as a network serial port (the transport that carries DTR and
+// RTS) and reached by vantor through the real serial port class.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bootload/part_memory.h"
+#include "tools/cli_support.h"
+#include "vantor_sim/bsl5_profile.h"
+#include "vantor_sim/bsl5_target.h"
+#include "vantor_sim/direct_wiring.h"
+#include "vantor_loader.h"
+#include "vantor_sim/rfc2217_server.h"
+
+namespace {
+
+using vantor::test::ScratchFolder;
+using vantor::test::SplitRun;
+using vantor::test::VantorSplit;
+namespace sim = vantor::sim;
+
+const std::string Erased = std::string(64, 'F');
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The library's additions answer "... not built yet" (or "not available yet") until they are:
+// a test of vantor on top of one skips, naming it, rather than fail on what is not vantor's.
+#define SKIP_WHILE_THE_LIBRARY_REFUSES(run)                                                         \
+    do {                                                                                            \
+        if (Has((run).err, "not built yet") || Has((run).out, "not built yet") ||                   \
+            Has((run).err, "not available yet") || Has((run).out, "not available yet"))             \
+            GTEST_SKIP() << "waits on the library addition it refuses: " << (run).err << (run).out; \
+    } while (false)
+
+// Whether the library still answers a call of the addition with "... is not built yet": a test
+// whose check rests on what it gives skips while it does.
+bool NotBuiltYet(int result)
+{
+    char text[512] = {};
+    GetLastError_VANTOR(text, sizeof text);
+    return result == 0 && Has(text, "not built yet");
+}
+
+bool VersionBytesNotBuilt()
+{
+    uint8_t version[4] = {};
+    return NotBuiltYet(GetLoaderVersionBytes_VANTOR(version));
+}
+
+std::string Hex(uint32_t value, int digits)
+{
+    return vantor::test::Hex(value, digits);
+}
+
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 13 + seed);
+    return bytes;
+}
+
+// A packet-loader part behind direct wiring, holding an old program whose vectors are not the
+// erased password, so that a password sent uninvited would show as an erase.
+class PacketPart {
+public:
+    explicit PacketPart(const char* profileName, bool programmed = true)
+        : profile_(*sim::FindBsl5Profile(profileName))
+    {
+        auto target = std::make_unique<sim::Bsl5Target>(profile_);
+        // The FRAM parts fall silent while they erase; TI gives no figure, the model's two seconds
+        // would only make the run slow.
+        target->SetErasePause(std::chrono::milliseconds(20));
+        if (programmed) {
+            target->Load(MainStart(), Pattern(64, 0x21));
+            std::vector<uint8_t> vectors(32, 0xFF);
+            vectors[30] = static_cast<uint8_t>(MainStart() & 0xFF);
+            vectors[31] = static_cast<uint8_t>(MainStart() >> 8);
+            target->Load(0xFFE0, vectors);
+        }
+        device_ = std::make_unique<sim::DirectWiring>(sim::DirectOptions{}, std::move(target));
+        server_ = std::make_unique<sim::Rfc2217Server>(*device_);
+        if (server_->Start())
+            port_ = server_->PortName();
+    }
+    ~PacketPart() { server_->Stop(); }
+    PacketPart(const PacketPart&) = delete;
+    PacketPart& operator=(const PacketPart&) = delete;
+
+    // family: as --family takes it; empty: the part's own (5xx or frxx).
+    SplitRun Vantor(const std::string& arguments, std::string family = "") const
+    {
+        if (family.empty())
+            family = profile_.family == sim::Bsl5Family::Flash5xx ? "5xx" : "frxx";
+        return VantorSplit("--port " + port_ + " --wiring direct --family " + family + " " + arguments);
+    }
+    sim::Bsl5Target& Target()
+    {
+        sim::Bsl5Target* target = nullptr;
+        device_->WithTarget([&](sim::Target& t) { target = &static_cast<sim::Bsl5Target&>(t); });
+        return *target;
+    }
+    std::vector<uint8_t> Dump(uint32_t address, size_t count) { return Target().Dump(address, count); }
+    uint64_t BytesOnTheWire() { return device_->Recorded().Counts().bytes; }
+    const sim::Bsl5Profile& Profile() const { return profile_; }
+    // The first main memory address: flash or FRAM.
+    uint32_t MainStart() const
+    {
+        for (const sim::Bsl5Region& region : profile_.regions)
+            if (region.kind == sim::Bsl5MemoryKind::MainFlash || region.kind == sim::Bsl5MemoryKind::MainFram)
+                return region.first;
+        return 0;
+    }
+
+private:
+    sim::Bsl5Profile profile_;
+    std::unique_ptr<sim::DirectWiring> device_;
+    std::unique_ptr<sim::Rfc2217Server> server_;
+    std::string port_;
+};
+
+class PacketLoaderCli : public ::testing::Test {
+protected:
+    std::string File(const std::string& name, const std::string& text)
+    {
+        const std::string path = scratch / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    ScratchFolder scratch{"vantor-packet"};
+};
+
+// ---- --family: option, environment, config file ----
+
+struct FamilySource {
+    const char* name;
+    const char* option;       // nullptr: not given
+    const char* environment;  // VANTOR_FAMILY; nullptr: unset
+    const char* config;       // "family = ..." in the config file; nullptr: none
+    int exitCode;
+    const char* message;  // on stderr
+};
+
+void PrintTo(const FamilySource& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FamilySetting : public PacketLoaderCli, public ::testing::WithParamInterface<FamilySource> {};
+
+// Settled before any port: the packet families through the adapter, or a family that is none of
+// the four, end the run with a usage error that says where the value came from. A port that
+// cannot exist shows that a run that passes goes on to open it (exit 3).
+TEST_P(FamilySetting, ComesFromOptionThenEnvironmentThenConfigFile)
+{
+    const FamilySource& row = GetParam();
+    std::filesystem::create_directories(scratch.Path() / "vantor");
+    if (row.config != nullptr)
+        std::ofstream(scratch / "vantor/config") << "family = " << row.config << "\n";
+    std::string prefix = "XDG_CONFIG_HOME=" + scratch.Path().string() + " ";
+    prefix += row.environment != nullptr ? "VANTOR_FAMILY=" + std::string(row.environment) + " "
+                                         : std::string("env -u VANTOR_FAMILY ");
+    std::string arguments = "--port " + (scratch / "no-such-port") + " --json ";
+    if (row.option != nullptr)
+        arguments += "--family '" + std::string(row.option) + "' ";
+    const SplitRun run = VantorSplit(arguments + "info", prefix);
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+    EXPECT_TRUE(Has(run.err, row.message)) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, FamilySetting,
+    ::testing::Values(
+        FamilySource{"OptionOverEnvironment", "5xx", "bogus", nullptr, 2,
+                     "bootstrap loader (--family 5xx) is reached through direct wiring only"},
+        FamilySource{"EnvironmentOverConfigFile", nullptr, "frxx", "bogus", 2,
+                     "bootstrap loader (VANTOR_FAMILY frxx) is reached through direct wiring only"},
+        FamilySource{"ConfigFileAlone", nullptr, nullptr, "5xx", 2, "config 5xx) is reached through direct wiring"},
+        FamilySource{"UnknownInTheOption", "bogus", nullptr, nullptr, 2,
+                     "--family: expected auto, rom, 5xx or frxx, got bogus (--family)"},
+        FamilySource{"UnknownInTheEnvironment", nullptr, "6xx", nullptr, 2,
+                     "--family: expected auto, rom, 5xx or frxx, got 6xx (VANTOR_FAMILY)"},
+        FamilySource{"EmptyOptionStandsOverTheEnvironment", "", "5xx", nullptr, 2,
+                     "got \"\" (empty) (--family)"},
+        // rom and auto take the adapter: the run goes on to the port.
+        FamilySource{"RomOptionOverEnvironment", "rom", "5xx", nullptr, 3, "open port"},
+        FamilySource{"AutomaticWithTheAdapter", "auto", nullptr, nullptr, 3, "open port"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(PacketLoaderCli, FasterRatesAreThePacketLoadersOnly)
+{
+    const std::string port = "--port " + (scratch / "no-such-port") + " --wiring direct ";
+    const SplitRun rom = VantorSplit(port + "--baud 115200 info");
+    EXPECT_EQ(rom.exitCode, 2) << rom.err;
+    EXPECT_TRUE(Has(rom.err, "9600, 19200 or 38400 baud, not 115200")) << rom.err;
+    const SplitRun packet = VantorSplit(port + "--baud 115200 --family frxx info");
+    EXPECT_EQ(packet.exitCode, 3) << packet.err;
+    const SplitRun odd = VantorSplit(port + "--family frxx --baud 14400 info");
+    EXPECT_EQ(odd.exitCode, 2) << odd.err;
+    EXPECT_TRUE(Has(odd.err, "9600, 19200, 38400, 57600 or 115200 baud, not 14400")) << odd.err;
+}
+
+// ---- identify and info on each profile ----
+
+struct ProfileRow {
+    const char* name;
+    const char* family;  // what vantor calls it
+};
+
+const ProfileRow Profiles[] = {
+    {"F5438A", "5xx/6xx"}, {"FR5969", "FRxx"}, {"FR2355", "FRxx"}, {"FR4133", "FRxx"}, {"FR5994", "FRxx"},
+};
+
+class IdentifyProfile : public PacketLoaderCli, public ::testing::WithParamInterface<ProfileRow> {};
+
+// With the password the part holds (the erased one written out: the part's vectors are blank),
+// identify shows the family, the version bytes in words and the device ID, and --json carries
+// them; the part's name comes from the part table where it knows the device ID.
+TEST_P(IdentifyProfile, ShowsFamilyVersionBytesAndDeviceId)
+{
+    const ProfileRow& row = GetParam();
+    if (VersionBytesNotBuilt())
+        GTEST_SKIP() << "waits on GetLoaderVersionBytes_VANTOR and GetDeviceId_VANTOR";
+    PacketPart part(row.name, false);
+    const SplitRun run = part.Vantor("--json identify --password " + Erased);
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto& version = part.Profile().version;
+    std::string bytes;
+    for (const uint8_t byte : version)
+        bytes += Hex(byte, 2);
+    const std::string id = Hex(part.Profile().deviceId, 4);
+    EXPECT_TRUE(Has(run.err, "(device ID " + id + "), " + row.family + " bootstrap loader: vendor " +
+                                 Hex(version[0], 2)))
+        << run.err;
+    EXPECT_TRUE(Has(run.err, "command interpreter " + Hex(version[1], 2) + ", API " + Hex(version[2], 2) +
+                                 ", interface " + Hex(version[3], 2)))
+        << run.err;
+    EXPECT_TRUE(Has(run.out, "\"loader\":{\"family\":\"" + std::string(row.family) + "\",\"version_bytes\":\"" +
+                                 bytes + "\",\"device_id\":\"" + id + "\""))
+        << run.out;
+    if (vantor::FindPartMemory(row.name) != nullptr)
+        EXPECT_TRUE(Has(run.out, "\"part\":\"" + std::string(row.name) + "\"")) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, IdentifyProfile, ::testing::ValuesIn(Profiles),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Without a password, identify starts the loader and names its family, and sends no password: the
+// programmed part keeps its program.
+TEST_F(PacketLoaderCli, IdentifyWithoutPasswordSendsNone)
+{
+    PacketPart part("FR5969");
+    const std::vector<uint8_t> before = part.Dump(part.MainStart(), 64);
+    const SplitRun run = part.Vantor("--json identify", "auto");
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "\"loader\":{\"family\":\"FRxx\",\"version_bytes\":null,\"device_id\":null"))
+        << run.out;
+    EXPECT_FALSE(part.Target().Unlocked());
+    EXPECT_EQ(part.Target().Statistics().massErases, 0u);
+    EXPECT_EQ(part.Dump(part.MainStart(), 64), before);
+}
+
+// The commands that unlock with a password take only one the user gave: the erased default
+// would erase a programmed part of these families.
+struct Uninvited {
+    const char* name;
+    const char* command;
+};
+
+class NoPasswordUninvited : public PacketLoaderCli, public ::testing::WithParamInterface<Uninvited> {};
+
+TEST_P(NoPasswordUninvited, IsRefusedAndThePartKeepsItsProgram)
+{
+    PacketPart part("FR5969");
+    const std::vector<uint8_t> before = part.Dump(part.MainStart(), 64);
+    const SplitRun run = part.Vantor(GetParam().command);
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_TRUE(Has(run.err, "erases the part's program on a wrong password: give the password")) << run.err;
+    EXPECT_EQ(part.Target().Statistics().massErases, 0u);
+    EXPECT_EQ(part.Dump(part.MainStart(), 64), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, NoPasswordUninvited,
+                         ::testing::Values(Uninvited{"Info", "info"}, Uninvited{"ReadMemory", "read-memory 4400 16"},
+                                           Uninvited{"LoadPc", "load-pc 4400"},
+                                           Uninvited{"WriteBytes", "write-bytes 4400 01 02"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- program ----
+
+struct ProgramRow {
+    const char* name;
+    const char* profile;
+    const char* options;       // before the image
+    const char* verification;  // in the JSON
+    bool readsBack;
+};
+
+class ProgramOnPacketLoader : public PacketLoaderCli, public ::testing::WithParamInterface<ProgramRow> {};
+
+// From a programmed part: the family's erase with the erased password right after it, the image
+// written with the fast write and checked by the loader's CRC (every image byte crosses the wire
+// once), or read back with --verify readback; the part holds the image, the old program is gone.
+TEST_P(ProgramOnPacketLoader, ErasesWritesAndVerifies)
+{
+    const ProgramRow& row = GetParam();
+    PacketPart part(row.profile);
+    const uint32_t at = part.MainStart() + 0x200;
+    const std::vector<uint8_t> code = Pattern(4096, 0x5A);
+    const std::string image = File("fw.txt", vantor::test::TiTxt({{at, code}, {0xFFFE, {0x00, 0x44}}}));
+    const SplitRun run = part.Vantor("--json program " + std::string(row.options) + " " + image);
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, "Board programmed")) << run.err;
+    EXPECT_EQ(part.Dump(at, code.size()), code);
+    EXPECT_EQ(part.Dump(part.MainStart(), 64), std::vector<uint8_t>(64, 0xFF)) << "the old program is erased";
+    EXPECT_TRUE(Has(run.out, "\"verification\":\"" + std::string(row.verification) + "\"")) << run.out;
+    EXPECT_TRUE(Has(run.out, "\"erase\":{\"choice\":\"mass\"}")) << run.out;
+    // What crossed the wire: the image once (twice with the read-back), and the packets around it.
+    const uint64_t imageBytes = code.size() + 2;
+    const uint64_t wire = part.BytesOnTheWire();
+    const uint64_t expected = imageBytes * (row.readsBack ? 2 : 1);
+    EXPECT_GE(wire, expected);
+    EXPECT_LT(wire, expected + expected / 10 + 600) << "more than the image and its packets";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, ProgramOnPacketLoader,
+    ::testing::Values(ProgramRow{"F5438AByCrc", "F5438A", "", "crc", false},
+                      ProgramRow{"FR5969ByCrc", "FR5969", "", "crc", false},
+                      ProgramRow{"FR5969ReadBack", "FR5969", "--verify readback", "readback", true},
+                      ProgramRow{"F5438AReadBack", "F5438A", "--verify readback", "readback", true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// write without an erase over flash that holds other bits: the write arrives, the flash keeps its
+// cleared bits, the CRC differs; the range is read back and the first differing address named.
+TEST_F(PacketLoaderCli, CrcThatDiffersIsLocatedByReadingBack)
+{
+    if (NotBuiltYet(WriteFast_VANTOR(0, 0, nullptr)))
+        GTEST_SKIP() << "waits on WriteFast_VANTOR and CrcCheck_VANTOR";
+    PacketPart part("F5438A");
+    const uint32_t at = 0x6000;
+    std::vector<uint8_t> old(256, 0xFF);
+    old[0x37] = 0x00;
+    part.Target().Load(at, old);
+    const std::vector<uint8_t> code = Pattern(256, 0x11);
+    std::vector<uint8_t> image = code;
+    image[0x37] = 0xF0;  // the flash holds 00 there: a write cannot set bits back to 1
+    const std::string file = File("fw.txt", vantor::test::TiTxt({{at, image}}));
+    std::string password;
+    for (int i = 0; i < 30; ++i)
+        password += "FF";
+    password += Hex(part.MainStart() & 0xFF, 2) + Hex(part.MainStart() >> 8, 2);
+    const SplitRun run = part.Vantor("--json write --password " + password + " " + file, "5xx");
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    EXPECT_EQ(run.exitCode, 6) << run.err;
+    EXPECT_TRUE(Has(run.err, "the CRC of the 256 bytes at 6000-60FF differs")) << run.err;
+    EXPECT_TRUE(Has(run.err, "Verify failed at address 6037 (target 00, image F0)")) << run.err;
+}
+
+// ---- information segment A ----
+
+struct InfoARow {
+    const char* name;
+    const char* family;
+    const char* option;
+    int exitCode;
+    bool written;
+    bool portUsed;
+};
+
+class InfoSegmentA : public PacketLoaderCli, public ::testing::WithParamInterface<InfoARow> {};
+
+// The calibration data of a 5xx/6xx part: an image with bytes there is refused (before the port
+// where the family is told, after the loader's start where it is found) unless --unlock-info-a.
+TEST_P(InfoSegmentA, IsWrittenOnlyWhenAskedFor)
+{
+    const InfoARow& row = GetParam();
+    PacketPart part("F5438A");
+    const std::vector<uint8_t> calibration = Pattern(128, 0x40);
+    part.Target().Load(0x1980, calibration);
+    const std::vector<uint8_t> mine = Pattern(16, 0x77);
+    const std::string image = File("fw.txt", vantor::test::TiTxt({{0x1980, mine}, {0x6000, {0x12, 0x34}}}));
+    const SplitRun run = part.Vantor("program " + std::string(row.option) + " " + image, row.family);
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+    if (row.written) {
+        EXPECT_EQ(part.Dump(0x1980, 16), mine);
+        EXPECT_EQ(part.Dump(0x1990, 16), std::vector<uint8_t>(16, 0xFF)) << "the segment was erased first";
+        return;
+    }
+    EXPECT_TRUE(Has(run.err, "bytes at 1980-198F lie in information segment A")) << run.err;
+    EXPECT_EQ(part.Dump(0x1980, 128), calibration);
+    EXPECT_EQ(part.Target().Statistics().massErases, 0u) << "erased before the refusal";
+    if (!row.portUsed)
+        EXPECT_EQ(part.BytesOnTheWire(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, InfoSegmentA,
+                         ::testing::Values(InfoARow{"RefusedBeforeThePort", "5xx", "", 7, false, false},
+                                           InfoARow{"RefusedOnceFound", "auto", "", 7, false, true},
+                                           InfoARow{"WrittenWhenAsked", "5xx", "--unlock-info-a", 0, true, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- the production log ----
+
+TEST_F(PacketLoaderCli, LogLineCarriesFamilyVersionAndDeviceId)
+{
+    PacketPart part("FR5969");
+    const std::string log = scratch / "production.log";
+    const std::string image = File("fw.txt", vantor::test::TiTxt({{0x4400, Pattern(64, 3)}}));
+    const SplitRun run = part.Vantor("--log " + log + " program " + image, "frxx");
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(Has(text.str(), " target=8169 ")) << text.str();
+    EXPECT_TRUE(Has(text.str(), " family=FRxx loader_version=00083070 device_id=8169 ")) << text.str();
+    EXPECT_TRUE(Has(text.str(), " verify=crc ")) << text.str();
+}
+
+}  // namespace
