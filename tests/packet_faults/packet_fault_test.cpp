@@ -1,0 +1,413 @@
+// What reaches the user when a 5xx/6xx or FRxx part misbehaves: vantor, run as a user runs it,
+// against the simulated part behind direct wiring (served as a network serial port, which carries
+// DTR and RTS, so the entry sequence runs on the lines) with the simulator's faults aimed at one
+// packet. Each case says what the user reads, the exit code, and what the part holds afterwards.
+//
+// A fault is aimed at a packet by its command, not by a count written down here: the same job is
+// first run on a healthy twin, its packets read back from what reached the wire, and the fault
+// then aimed at the first packet of that command. The tests so hold however the library orders
+// its requests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/cli_support.h"
+#include "vantor_loader.h"
+#include "vantor_sim/bsl5_profile.h"
+#include "vantor_sim/bsl5_target.h"
+#include "vantor_sim/bsl_faults.h"
+#include "vantor_sim/direct_wiring.h"
+#include "vantor_sim/rfc2217_server.h"
+
+namespace {
+
+namespace sim = vantor::sim;
+namespace bsl5 = vantor::sim::bsl5;
+using vantor::test::SplitRun;
+using vantor::test::VantorSplit;
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string Hex(uint32_t value, int digits)
+{
+    return vantor::test::Hex(value, digits);
+}
+
+// A library addition vantor needs here still answers "not built yet": the case waits on it.
+#define SKIP_WHILE_THE_LIBRARY_REFUSES(run)                                                       \
+    do {                                                                                          \
+        if (Has((run).err, "not built yet") || Has((run).err, "not available yet"))               \
+            GTEST_SKIP() << "waits on the library addition it names: " << (run).err << (run).out; \
+    } while (false)
+
+std::vector<uint8_t> Pattern(std::size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 13 + seed);
+    return bytes;
+}
+
+// One packet as it left the host: its core command (command byte first).
+struct SentPacket {
+    std::vector<uint8_t> core;
+    uint8_t Command() const { return core.empty() ? 0 : core[0]; }
+};
+
+// The host's bytes cut into packets (80 NL NH core CKL CKH), in the order the loader counts them.
+// Every packet a healthy run sends is well formed, so the cut never loses step.
+std::vector<SentPacket> PacketsIn(const std::vector<uint8_t>& bytes)
+{
+    std::vector<SentPacket> packets;
+    for (std::size_t i = 0; i + 3 <= bytes.size();) {
+        if (bytes[i] != 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = bytes[i + 1] | (bytes[i + 2] << 8);
+        if (i + 3 + length + 2 > bytes.size())
+            break;
+        packets.push_back({std::vector<uint8_t>(bytes.begin() + static_cast<long>(i) + 3,
+                                                bytes.begin() + static_cast<long>(i + 3 + length))});
+        i += 3 + length + 2;
+    }
+    return packets;
+}
+
+// A packet-loader part behind direct wiring on its own network port, holding a program (main memory
+// and vectors that are not blank, so that any erase shows) and calibration data in segment A.
+class Part {
+public:
+    explicit Part(const char* profileName, sim::BslFaults faults = {}, sim::LineWiring wiring = {})
+        : profile_(*sim::FindBsl5Profile(profileName))
+    {
+        auto target = std::make_unique<sim::Bsl5Target>(profile_, faults);
+        // TI gives no figure for the FRAM parts' silent erase; the model's two seconds would only
+        // make the run slow (a case that needs a long one sets its own through the faults).
+        target->SetErasePause(std::chrono::milliseconds(20));
+        target->Load(MainStart(), Program());
+        target->Load(0x1980, Calibration());
+        target->Load(0xFFE0, Vectors());
+        sim::DirectOptions options;
+        options.wiring = wiring;
+        device_ = std::make_unique<sim::DirectWiring>(options, std::move(target));
+        server_ = std::make_unique<sim::Rfc2217Server>(*device_);
+        server_->Start();
+    }
+    ~Part() { server_->Stop(); }
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+
+    SplitRun Vantor(const std::string& arguments, const std::string& wiring = "direct") const
+    {
+        return VantorSplit("--port " + server_->PortName() + " --wiring " + wiring + " --family " + Family() + " " +
+                           arguments);
+    }
+    std::string Family() const { return profile_.family == sim::Bsl5Family::Flash5xx ? "5xx" : "frxx"; }
+    sim::Bsl5Target& Target()
+    {
+        sim::Bsl5Target* target = nullptr;
+        device_->WithTarget([&](sim::Target& t) { target = &static_cast<sim::Bsl5Target&>(t); });
+        return *target;
+    }
+    std::vector<uint8_t> Dump(uint32_t address, std::size_t count) { return Target().Dump(address, count); }
+    std::vector<SentPacket> Sent() const { return PacketsIn(device_->Recorded().ByteValues()); }
+    const sim::Bsl5Profile& Profile() const { return profile_; }
+    uint32_t MainStart() const
+    {
+        for (const sim::Bsl5Region& region : profile_.regions)
+            if (region.kind == sim::Bsl5MemoryKind::MainFlash || region.kind == sim::Bsl5MemoryKind::MainFram)
+                return region.first;
+        return 0;
+    }
+    bool HoldsItsProgram() { return Dump(MainStart(), 64) == Program() && Dump(0xFFE0, 32) == Vectors(); }
+    bool HoldsItsCalibration() { return Dump(0x1980, 128) == Calibration(); }
+    // The password of the program it holds, as --password takes it.
+    std::string Password() const
+    {
+        std::string text;
+        for (const uint8_t byte : Vectors())
+            text += Hex(byte, 2);
+        return text;
+    }
+
+    static std::vector<uint8_t> Program() { return Pattern(64, 0x21); }
+    static std::vector<uint8_t> Calibration() { return Pattern(128, 0x40); }
+    std::vector<uint8_t> Vectors() const
+    {
+        std::vector<uint8_t> vectors = Pattern(32, 0x09);
+        vectors[30] = static_cast<uint8_t>(MainStart() & 0xFF);
+        vectors[31] = static_cast<uint8_t>(MainStart() >> 8);
+        return vectors;
+    }
+
+private:
+    sim::Bsl5Profile profile_;
+    std::unique_ptr<sim::DirectWiring> device_;
+    std::unique_ptr<sim::Rfc2217Server> server_;
+};
+
+// What the job shows on a healthy part of the profile: the packets the host sent, in the order the
+// loader counts them (from 1), and how many data answers the loader gave.
+struct HealthyRun {
+    bool ran = false;
+    std::vector<SentPacket> sent;
+    uint64_t dataAnswers = 0;
+
+    // The number of the last packet with that command; nothing where the job sends none.
+    std::optional<uint64_t> Last(uint8_t command) const
+    {
+        std::optional<uint64_t> number;
+        for (std::size_t i = 0; i < sent.size(); ++i)
+            if (sent[i].Command() == command)
+                number = i + 1;
+        return number;
+    }
+};
+
+HealthyRun Healthy(const char* profile, const std::string& job)
+{
+    Part twin(profile);
+    const SplitRun run = twin.Vantor(job);
+    return {run.exitCode == 0, twin.Sent(), twin.Target().Statistics().dataAnswers};
+}
+
+std::string ReadJob(const Part& part)
+{
+    return "read-memory --password " + part.Password() + " " + Hex(part.MainStart(), 4) + " 16";
+}
+
+std::string WriteJob(const Part& part)
+{
+    return "write-bytes --password " + part.Password() + " " + Hex(part.MainStart() + 0x100, 4) + " 0102";
+}
+
+std::string EraseJob(const Part& part)
+{
+    return "erase-segment --password " + part.Password() + " " + Hex(part.MainStart() + 0x200, 4);
+}
+
+// ---- the interface layer's errors and the core's messages ----
+
+enum class Job { Read, Write, Erase };
+
+struct FaultRow {
+    const char* name;
+    const char* profile;
+    Job job;
+    uint8_t aimedAt;  // the command whose last packet in the job the fault takes over
+    bool inAcknowledge;  // the code stands in the acknowledge (51-56); else a message after it
+    uint8_t code;
+    int exitCode;
+    const char* text;  // on stderr
+};
+
+void PrintTo(const FaultRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+constexpr bool Acknowledge = true;
+constexpr bool Message = false;
+
+class LoaderFault : public ::testing::TestWithParam<FaultRow> {};
+
+// The fault is carried by the packet it is aimed at: the run ends there with the loader's code and
+// its meaning, the step that met it, and the exit code of a refusal; the part keeps its program.
+TEST_P(LoaderFault, ReachesTheUserAsItsCodeAndMeaning)
+{
+    const FaultRow& row = GetParam();
+    Part probe(row.profile);
+    const std::string job = row.job == Job::Read    ? ReadJob(probe)
+                            : row.job == Job::Write ? WriteJob(probe)
+                                                    : EraseJob(probe);
+    // The job's own packet of that command: the read the user asked for is the last TX data block
+    // (the library reads the device descriptor before it).
+    const HealthyRun healthy = Healthy(row.profile, job);
+    ASSERT_TRUE(healthy.ran) << "a healthy part does not take " << job;
+    const std::optional<uint64_t> packet = healthy.Last(row.aimedAt);
+    ASSERT_TRUE(packet.has_value()) << job << " sends no packet " << Hex(row.aimedAt, 2);
+    sim::BslFaults faults;
+    if (row.inAcknowledge) {
+        faults.refuseFrame = *packet;
+        faults.refuseByte = row.code;
+    } else {
+        faults.refuseMessageAt = *packet;
+        faults.refuseMessage = row.code;
+    }
+    Part part(row.profile, faults);
+    const SplitRun run = part.Vantor(job);
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+    EXPECT_TRUE(Has(run.err, row.text)) << run.err;
+    EXPECT_TRUE(part.HoldsItsProgram());
+    EXPECT_TRUE(part.HoldsItsCalibration());
+}
+
+// SLAU319 section 3.4 (Table 3-3) for the acknowledge's codes, Table 3-7 for the messages; SLAU550
+// Tables 4-6 and 4-8 for the FRAM parts. Each message where TI says a command may answer it.
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LoaderFault,
+    ::testing::Values(
+        FaultRow{"HeaderIncorrect", "F5438A", Job::Read, bsl5::TxDataBlock, Acknowledge, 0x51, 5,
+                 "BSL acknowledge 51: header incorrect"},
+        FaultRow{"ChecksumIncorrect", "FR5969", Job::Read, bsl5::TxDataBlock, Acknowledge, 0x52, 5,
+                 "BSL acknowledge 52: checksum incorrect"},
+        FaultRow{"PacketSizeZero", "F5438A", Job::Write, bsl5::RxDataBlock, Acknowledge, 0x53, 5,
+                 "BSL acknowledge 53: packet size zero"},
+        FaultRow{"PacketSizeExceedsBuffer", "FR2355", Job::Write, bsl5::RxDataBlock, Acknowledge, 0x54, 5,
+                 "BSL acknowledge 54: packet size exceeds the buffer"},
+        FaultRow{"UnknownError", "F5438A", Job::Read, bsl5::RxPassword, Acknowledge, 0x55, 5,
+                 "BSL acknowledge 55: unknown error"},
+        FaultRow{"UnknownBaudRateOnAnotherCommand", "FR5969", Job::Read, bsl5::RxPassword, Acknowledge, 0x56, 5,
+                 "BSL acknowledge 56: unknown baud rate"},
+        FaultRow{"NotAnAcknowledge", "F5438A", Job::Read, bsl5::TxDataBlock, Acknowledge, 0x3B, 4,
+                 "BSL acknowledge 3B: not an acknowledge byte"},
+        FaultRow{"WriteCheckFailed", "F5438A", Job::Write, bsl5::RxDataBlock, Message, 0x01, 5,
+                 "BSL answered 01: write check failed"},
+        FaultRow{"FlashFailBit", "F5438A", Job::Erase, bsl5::EraseSegment, Message, 0x02, 5,
+                 "BSL answered 02: flash fail bit set"},
+        FaultRow{"VoltageChangeDuringProgram", "F5438A", Job::Write, bsl5::RxDataBlock, Message, 0x03, 5,
+                 "BSL answered 03: voltage change during program"},
+        FaultRow{"Locked", "FR5969", Job::Read, bsl5::TxDataBlock, Message, 0x04, 5, "BSL answered 04: BSL locked"},
+        FaultRow{"PasswordError", "F5438A", Job::Read, bsl5::RxPassword, Message, 0x05, 5,
+                 "BSL answered 05: password error"},
+        FaultRow{"ByteWriteForbidden", "F5438A", Job::Write, bsl5::RxDataBlock, Message, 0x06, 5,
+                 "BSL answered 06: byte write forbidden"},
+        FaultRow{"UnknownCommand", "FR4133", Job::Write, bsl5::RxDataBlock, Message, 0x07, 5,
+                 "BSL answered 07: unknown command"},
+        FaultRow{"LengthExceedsBuffer", "F5438A", Job::Read, bsl5::TxDataBlock, Message, 0x08, 5,
+                 "BSL answered 08: packet length exceeds the buffer"},
+        // A success message where data was due: nothing read, said as what came.
+        FaultRow{"SuccessInPlaceOfData", "FR5969", Job::Read, bsl5::TxDataBlock, Message, 0x00, 4,
+                 "BSL answer to command 18 garbled: response 3B where data was due"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- answers that arrive damaged, or not at all ----
+
+struct AnswerRow {
+    const char* name;
+    sim::ReadFault fault;
+    const char* text;
+};
+
+void PrintTo(const AnswerRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class DamagedAnswer : public ::testing::TestWithParam<AnswerRow> {};
+
+// The data answer to the user's read (the job's last) comes damaged: no byte of it is shown as
+// memory, the run says what was wrong with the answer and ends as the board not answering in a
+// usable form (exit 4).
+TEST_P(DamagedAnswer, IsNeverShownAsMemory)
+{
+    const AnswerRow& row = GetParam();
+    Part probe("F5438A");
+    const HealthyRun healthy = Healthy("F5438A", ReadJob(probe));
+    ASSERT_TRUE(healthy.ran);
+    sim::BslFaults faults;
+    faults.readFault = row.fault;
+    faults.readFaultAt = healthy.dataAnswers;
+    Part part("F5438A", faults);
+    const SplitRun run = part.Vantor(ReadJob(part));
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_TRUE(Has(run.err, row.text)) << run.err;
+    EXPECT_FALSE(Has(run.out, Hex(part.MainStart(), 4) + ":")) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DamagedAnswer,
+                         ::testing::Values(AnswerRow{"WrongHeader", sim::ReadFault::WrongHeader,
+                                                     "BSL answer garbled: header 81, expected 80"},
+                                           AnswerRow{"LengthOneMore", sim::ReadFault::WrongL1,
+                                                     "BSL answer cut short: its length tells"},
+                                           AnswerRow{"CutShort", sim::ReadFault::Short,
+                                                     "BSL answer cut short: its length tells"},
+                                           AnswerRow{"CorruptData", sim::ReadFault::CorruptData,
+                                                     "BSL answer garbled: CRC"},
+                                           AnswerRow{"BadChecksum", sim::ReadFault::BadChecksum,
+                                                     "BSL answer garbled: CRC"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- a wrong password on each family ----
+
+struct WrongPasswordRow {
+    const char* profile;
+    int exitCode;
+    const char* text;
+    bool infoErased;  // the family erases its information memory with the program
+};
+
+void PrintTo(const WrongPasswordRow& row, std::ostream* out)
+{
+    *out << row.profile;
+}
+
+class WrongPassword : public ::testing::TestWithParam<WrongPasswordRow> {};
+
+// The user's wrong guess is sent once, as given, and nothing else that unlocks (no erased password
+// to try after it): the part erases itself as its family does, and the user reads that it did.
+TEST_P(WrongPassword, ErasesAsTheFamilyDoesAndIsSentOnce)
+{
+    const WrongPasswordRow& row = GetParam();
+    Part part(row.profile);
+    const std::string wrong(64, 'A');
+    const SplitRun run = part.Vantor("read-memory --password " + wrong + " " + Hex(part.MainStart(), 4) + " 16");
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+    EXPECT_TRUE(Has(run.err, row.text)) << run.err;
+    std::vector<SentPacket> passwords;
+    for (const SentPacket& packet : part.Sent())
+        if (packet.Command() == bsl5::RxPassword || packet.Command() == bsl5::MassErase)
+            passwords.push_back(packet);
+    ASSERT_EQ(passwords.size(), 1u) << "an unlock or erase the user did not ask for";
+    EXPECT_EQ(passwords[0].core, [] {
+        std::vector<uint8_t> core{bsl5::RxPassword};
+        core.insert(core.end(), 32, 0xAA);
+        return core;
+    }());
+    EXPECT_EQ(part.Dump(part.MainStart(), 64), std::vector<uint8_t>(64, 0xFF)) << "the program was kept";
+    EXPECT_EQ(part.Dump(0xFFE0, 32), std::vector<uint8_t>(32, 0xFF));
+    EXPECT_EQ(part.HoldsItsCalibration(), !row.infoErased);
+    EXPECT_FALSE(part.Target().Unlocked());
+}
+
+// SLAU319 section 3.6.2.2 for the flash parts (the code flash erased, answered 05); SLAU550 for the
+// FRAM parts (no answer while the part erases itself; FR23xx erases information memory too).
+INSTANTIATE_TEST_SUITE_P(Families, WrongPassword,
+                         ::testing::Values(WrongPasswordRow{"F5438A", 5, "BSL answered 05: password error", false},
+                                           WrongPasswordRow{"CC430F5147", 5, "BSL answered 05: password error", false},
+                                           WrongPasswordRow{"FR5969", 4, "No answer from the BSL", false},
+                                           WrongPasswordRow{"FR2355", 4, "No answer from the BSL", true},
+                                           WrongPasswordRow{"FR4133", 4, "No answer from the BSL", false}),
+                         [](const auto& row) { return std::string(row.param.profile); });
+
+// Without a password given, nothing that unlocks or erases is sent, on any family.
+TEST(Uninvited, NoPasswordIsSentWhereNoneWasGiven)
+{
+    for (const char* profile : {"F5438A", "CC430F5147", "FR5969", "FR2355", "FR4133", "FR5994"}) {
+        SCOPED_TRACE(profile);
+        Part part(profile);
+        const SplitRun run = part.Vantor("identify");
+        SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        for (const SentPacket& packet : part.Sent()) {
+            EXPECT_NE(packet.Command(), bsl5::RxPassword);
+            EXPECT_NE(packet.Command(), bsl5::MassErase);
+        }
+        EXPECT_TRUE(part.HoldsItsProgram());
+        EXPECT_TRUE(part.HoldsItsCalibration());
+    }
+}
+
+}  // namespace
