@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tools/cli_support.h"
+#include "vantor.h"
 #include "vantor_loader.h"
 #include "vantor_sim/bsl5_profile.h"
 #include "vantor_sim/bsl5_target.h"
@@ -47,6 +48,14 @@ std::string Hex(uint32_t value, int digits)
         if (Has((run).err, "not built yet") || Has((run).err, "not available yet"))               \
             GTEST_SKIP() << "waits on the library addition it names: " << (run).err << (run).out; \
     } while (false)
+
+// Whether the library still answers a call of an addition with "... is not built yet".
+bool NotBuiltYet(int result)
+{
+    char text[512] = {};
+    GetLastError_VANTOR(text, sizeof text);
+    return result == 0 && Has(text, "not built yet");
+}
 
 std::vector<uint8_t> Pattern(std::size_t size, uint8_t seed)
 {
@@ -409,5 +418,178 @@ TEST(Uninvited, NoPasswordIsSentWhereNoneWasGiven)
         EXPECT_TRUE(part.HoldsItsCalibration());
     }
 }
+
+// ---- the cable ----
+
+struct CableRow {
+    const char* name;
+    sim::LineWiring cable;
+    const char* wiring;  // what --wiring says
+    bool matches;
+};
+
+void PrintTo(const CableRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+sim::LineWiring Cable(sim::LineConvention convention, bool invertReset, bool invertTest, bool swap, bool tck)
+{
+    sim::LineWiring wiring;
+    wiring.convention = convention;
+    wiring.invertReset = invertReset;
+    wiring.invertTest = invertTest;
+    wiring.swapLines = swap;
+    wiring.entryOnTck = tck;
+    return wiring;
+}
+
+class CableOptions : public ::testing::TestWithParam<CableRow> {};
+
+// The entry sequence reaches the loader only where --wiring says the cable as it is: then the read
+// the user asked for comes back; otherwise the part never starts its loader (it runs its program,
+// which keeps it), and the run says that nothing answered and points at --wiring.
+TEST_P(CableOptions, StartTheLoaderOnlyWhenTheySayTheCable)
+{
+    const CableRow& row = GetParam();
+    Part part("F5438A", {}, row.cable);
+    const SplitRun run = part.Vantor(ReadJob(part), row.wiring);
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    if (row.matches) {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(Has(run.out, Hex(part.MainStart(), 4) + ": 21 2E 3B")) << run.out;
+    } else {
+        EXPECT_EQ(run.exitCode, 4) << run.err;
+        EXPECT_TRUE(Has(run.err, "Check --wiring against the cable")) << run.err;
+        EXPECT_EQ(part.Target().Statistics().packets, 0u);
+    }
+    EXPECT_TRUE(part.HoldsItsProgram());
+}
+
+constexpr auto Ti = sim::LineConvention::TiReference;
+constexpr auto Ttl = sim::LineConvention::Ttl;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cables, CableOptions,
+    ::testing::Values(CableRow{"TiReference", Cable(Ti, false, false, false, false), "direct", true},
+                      CableRow{"StraightTtl", Cable(Ttl, false, false, false, false), "direct,ttl", true},
+                      CableRow{"TtlTakenForTi", Cable(Ttl, false, false, false, false), "direct", false},
+                      CableRow{"ResetInverted", Cable(Ti, true, false, false, false), "direct,invert-reset", true},
+                      CableRow{"TestInverted", Cable(Ti, false, true, false, false), "direct,invert-test", true},
+                      CableRow{"TestInvertedNotSaid", Cable(Ti, false, true, false, false), "direct", false},
+                      CableRow{"LinesSwapped", Cable(Ttl, false, false, true, false), "direct,ttl,swap-lines", true},
+                      CableRow{"LinesSwappedNotSaid", Cable(Ti, false, false, true, false), "direct", false},
+                      CableRow{"EntryOnTck", Cable(Ti, false, false, false, true), "direct,tck", true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- a part silent while it erases ----
+
+struct SilenceRow {
+    const char* name;
+    const char* profile;
+    std::string (*job)(const Part&);
+    uint8_t aimedAt;
+    std::chrono::milliseconds pause;  // the erase keeps the part deaf this long
+    bool neverBack;                   // the part answers nothing from the erase on
+    int exitCode;
+    const char* text;
+};
+
+void PrintTo(const SilenceRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+std::string MassEraseJob(const Part&)
+{
+    return "mass-erase";
+}
+
+class SilentErase : public ::testing::TestWithParam<SilenceRow> {};
+
+// An erase the part takes its time over is waited out and the job goes on; one it never comes
+// back from ends the run with the silence named, not with a success.
+TEST_P(SilentErase, IsWaitedOutOrNamed)
+{
+    const SilenceRow& row = GetParam();
+    Part probe(row.profile);
+    const std::string job = row.job(probe);
+    const HealthyRun healthy = Healthy(row.profile, job);
+    if (!healthy.ran) {
+        const SplitRun run = probe.Vantor(job);
+        SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+        FAIL() << job << " fails on a healthy part: " << run.err;
+    }
+    sim::BslFaults faults;
+    faults.erasePause = row.pause;
+    if (row.neverBack)
+        faults.silentFromFrame = *healthy.Last(row.aimedAt) + 1;
+    Part part(row.profile, faults);
+    const SplitRun run = part.Vantor(job);
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+    EXPECT_TRUE(Has(run.err, row.text)) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Erases, SilentErase,
+    ::testing::Values(SilenceRow{"SegmentEraseTakesItsTime", "F5438A", EraseJob, bsl5::EraseSegment,
+                                 std::chrono::milliseconds(1500), false, 0, ""},
+                      SilenceRow{"MassEraseTakesItsTime", "F5438A", MassEraseJob, bsl5::MassErase,
+                                 std::chrono::milliseconds(1500), false, 0, "Part erased"},
+                      SilenceRow{"FramEraseTakesItsTime", "FR5969", MassEraseJob, bsl5::MassErase,
+                                 std::chrono::milliseconds(3000), false, 0, "Part erased"},
+                      SilenceRow{"NeverBackFromTheErase", "FR5969", MassEraseJob, bsl5::MassErase,
+                                 std::chrono::milliseconds(0), true, 4, "No answer from the BSL"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- information segment A ----
+
+struct InfoARow {
+    const char* name;
+    const char* command;  // after the password
+    const char* refusal;
+};
+
+void PrintTo(const InfoARow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class LockedInfoA : public ::testing::TestWithParam<InfoARow> {};
+
+// A write or erase that would touch the calibration data is refused before anything touches it:
+// no packet aimed at 1980-19FF leaves the host, and the segment keeps its bytes.
+TEST_P(LockedInfoA, IsRefusedBeforeAnythingIsSent)
+{
+    const InfoARow& row = GetParam();
+    if (NotBuiltYet(SetInfoALocked_VANTOR(1)))
+        GTEST_SKIP() << "waits on the library's refusal of writes into a locked segment A (SetInfoALocked_VANTOR)";
+    Part part("F5438A");
+    const SplitRun run = part.Vantor(std::string(row.command).replace(std::string(row.command).find("PW"), 2,
+                                                                      part.Password()));
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    EXPECT_NE(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, row.refusal)) << run.err;
+    for (const SentPacket& packet : part.Sent()) {
+        const bool addressed = packet.core.size() >= 4 && (packet.Command() == bsl5::RxDataBlock ||
+                                                           packet.Command() == bsl5::RxDataBlockFast ||
+                                                           packet.Command() == bsl5::EraseSegment);
+        const uint32_t at = addressed ? packet.core[1] | packet.core[2] << 8 | packet.core[3] << 16 : 0;
+        EXPECT_FALSE(addressed && at + packet.core.size() - 4 > 0x1980 && at <= 0x19FF)
+            << Hex(packet.Command(), 2) << " at " << Hex(at, 5);
+        EXPECT_NE(packet.Command(), bsl5::ToggleInfoLock);
+    }
+    EXPECT_TRUE(part.HoldsItsCalibration());
+    EXPECT_TRUE(part.HoldsItsProgram());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, LockedInfoA,
+                         ::testing::Values(InfoARow{"WriteBytes", "write-bytes --password PW 19A0 0102",
+                                                    "Information segment A (1980-19FF) is locked"},
+                                           InfoARow{"WriteAcrossIntoIt", "write-bytes --password PW 197E 01020304",
+                                                    "Information segment A (1980-19FF) is locked"},
+                                           InfoARow{"SegmentErase", "erase-segment --password PW 1980",
+                                                    "Information segment A (1980-19FF) is locked"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
