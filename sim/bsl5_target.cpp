@@ -254,7 +254,7 @@ void Bsl5Target::Reject(uint8_t code, const std::string& why, TargetLink& link)
 }
 
 void Bsl5Target::Emit(std::span<const uint8_t> bytes, TargetLink& link, std::string_view what, Duration processing,
-                      Duration delay)
+                      Duration delay) const
 {
     const bool late = faults_.delay > Duration::zero() &&
                       (faults_.delayFrame == 0 || (currentPacket_ != 0 && faults_.delayFrame == currentPacket_));

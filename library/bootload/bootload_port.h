@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bootload/loader_protocol.h"
+#include "bootload/part_memory.h"
 #include "bootload/part_profile.h"
 #include "bootload/target_access.h"
 #include "bootload/target_wiring.h"
@@ -77,6 +78,12 @@ public:
     // password known so far belonged to the other generation and are forgotten. Sends nothing.
     void SetLoaderFamily(const LoaderFamily& family);
     const LoaderFamily& ChosenLoaderFamily() const { return Family(); }
+    // Automatic choice: the port tells the generation from the loader's answer to a harmless first
+    // request at every target start (and before the first request when the target was not started
+    // through this port), and speaks it from then on (family_detect.cpp). Sends nothing itself.
+    void SetAutomaticLoaderFamily();
+    // The generation found (or fixed): 0 with a text while automatic has found none yet.
+    int GetFoundLoaderFamily(const LoaderFamily*& family);
 
     // Whether the loader listens (the ROM loader: a sync byte and its acknowledge); mass erase
     // and the password request.
@@ -357,6 +364,9 @@ private:
 public:
     // What the unlocked loader can, known from its version and the processor type.
     struct LoaderAbilities {
+        bool crcCheck = false;        // the packet loaders' CRC check command
+        bool fastWrite = false;       // the packet loaders' RX data block fast
+        bool infoLock = false;        // a locked information segment A and its unlock command
         bool verifiesWrites = false;  // compares every write with the flash itself
         bool eraseCheck = false;      // has the erase check command
         bool changeBaudRate = false;  // has the change baud rate command
@@ -387,9 +397,50 @@ public:
     // back at its own start rate whenever the target starts again.
     int RestoreOpenedBaudRate();
 
+    // ---- The packet loaders' own commands (packet_commands.cpp) ----
+    // The TX BSL version answer read after the password, and the device ID (the ROM loader: the chip ID).
+    int GetLoaderVersionBytes(std::array<uint8_t, 4>& version);
+    int GetDeviceId(uint32_t& id);
+    // The RX data block fast command in blocks filling the loader's buffer: arrived, not checked.
+    int WriteFast(uint32_t address, const uint8_t* data, uint32_t size);
+    // The loader's CRC over the range, in pieces combined to the CRC of the whole.
+    int CrcCheck(uint32_t address, uint32_t size, uint16_t& crc);
+    // Information segment A's lock: the toggle command sent only where the state changes.
+    int SetInfoALocked(bool locked);
+    // The family's documented erase, then the erased password.
+    int EraseAndUnlock();
+    // The row of the part the packet loader runs on, once its device ID was read; none else.
+    const PacketPartMemory* PacketPart() const { return packetPart_; }
+
 private:
     bool LoaderVersionKnown() const { return profile_.versionKnown; }
+    // Refuses, before anything is sent, a write or an erase that would touch information segment
+    // A while it is locked; action names it ("write", "erase the segment").
+    int RefuseLockedInfoA(uint32_t address, uint32_t size);
+    // The packet loaders' mass erase; on a part without one (FR4xx) the production flow.
+    int PacketMassErase();
+    // The packet loaders: the version answer after the descriptor; the profile's abilities from
+    // the part row.
+    int ReadPacketLoaderVersion();
+    void LearnPacketPart();
+    // 0 with a text unless the family is a packet loader's and the password was accepted.
+    int NeedUnlockedPacketLoader(const char* what);
+    // The FR4xx way in: the erased password; refused by a programmed part, which then erases
+    // itself in silence; the same password again.
+    int ProductionUnlock();
+    // The automatic choice: the probe and what its answer says (family_detect.cpp).
+    int DetectFamily();
+    int EnsureFamilyFound();
+    bool automatic_ = false;
+    bool familyFound_ = true;
+    std::array<uint8_t, 4> versionBytes_{};
+    bool versionBytesKnown_ = false;
+    uint32_t deviceId_ = 0;
+    const PacketPartMemory* packetPart_ = nullptr;
+    // Information segment A as the loader holds it: locked at every start.
+    bool infoALocked_ = true;
     int EraseCheckPiece(uint32_t address, uint32_t length);
+    int ChangePacketLoaderRate(uint32_t baud);
     // After a changed rate that the loader does not answer at: back to oldBaud, and whether it
     // answers there. Returns 0 with the text that says which.
     int FindLoaderAt(int32_t oldBaud, uint32_t baud);

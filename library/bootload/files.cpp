@@ -108,8 +108,13 @@ int CBootloadPort::TransferImage(CHexImageFile* image, int verify, StageUse use)
     const int32_t progress = writing ? ProgressWriteFile : ProgressVerifyFile;
     if (image == nullptr)
         return Fail(VantorFailureUsage, Format("NULL file parameter in CBootloadPort::%s", method));
-    if (!RefuseUnreachableImage(*image))
+    if (!EnsureFamilyFound() || !RefuseUnreachableImage(*image))
         return 0;
+    for (int32_t i = 0; writing && i < image->GetBlockCount(); ++i) {
+        const CHexBlock* block = image->GetBlock(i);
+        if (block != nullptr && block->GetLength() > 0 && !RefuseLockedInfoA(block->GetAddress(), block->GetLength()))
+            return 0;
+    }
 
     SendProgress(progress, 0);
     ResetStage();

@@ -19,6 +19,12 @@ int CBootloadPort::GetFlashSegments(FlashSegments& segments)
     segments.infoSegmentSize = profile_.infoSegmentSize;
     segments.mainSegmentSize = Family().mainSegmentSize;
     segments.lockedInfoSegment = profile_.lockedInfoSegment;
+    // The packet loaders' parts: where main memory starts is the part's (its row in the part table).
+    if (const PacketPartMemory* part = PacketPart(); part != nullptr && Family().packet != nullptr) {
+        segments.mainStart = part->main.first;
+        segments.mainSegmentSize = part->mainSegment;
+        segments.infoSegmentSize = part->infoSegment;
+    }
     return 1;
 }
 

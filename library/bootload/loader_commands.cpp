@@ -51,6 +51,19 @@ int CBootloadPort::GetLoaderAbilities(LoaderAbilities& abilities)
     abilities.changeBaudRate = profile_.hasChangeBaudRate;
     if (abilities.changeBaudRate && profile_.rates != nullptr)
         abilities.fastestBaud = profile_.rates->back().baud;
+    if (const PacketLoaderFacts* packet = Family().packet) {
+        const auto takes = [&](LoaderCommand command) {
+            return (packet->commands >> static_cast<uint32_t>(command) & 1U) != 0;
+        };
+        abilities.crcCheck = takes(LoaderCommand::CrcCheck);
+        // The fast write is the write request's variant: every packet loader has it (SLAU319
+        // Table 3-5, SLAU550 Table 4-9).
+        abilities.fastWrite = takes(LoaderCommand::Write);
+        abilities.infoLock = takes(LoaderCommand::UnlockInfo) && profile_.lockedInfoSegment != 0;
+        // The change baud rate command's codes (SLAU319 chapter 3, SLAU550 Table 4-9) end at 115200.
+        if (abilities.changeBaudRate && !packet->rates.empty())
+            abilities.fastestBaud = packet->rates.back().baud;
+    }
     abilities.memoryOffset = profile_.hasMemoryOffset;
     abilities.reachEnd = profile_.reachEnd;
     return 1;
@@ -68,6 +81,8 @@ int CBootloadPort::ChangeLoaderBaudRate(uint32_t baud)
     if (!abilities.changeBaudRate)
         return Fail(VantorFailureOther, Format("Bootloader %X.%02X of the %s has no change baud rate command",
                                                bootloaderMajor_, bootloaderMinor_, processorType_.c_str()));
+    if (Family().packet != nullptr)
+        return ChangePacketLoaderRate(baud);
     const RateTable* rates = profile_.rates;
     if (rates == nullptr)
         return Fail(VantorFailureOther, Format("No change baud rate values known for the %s", processorType_.c_str()));
@@ -95,6 +110,52 @@ int CBootloadPort::ChangeLoaderBaudRate(uint32_t baud)
         return 0;
     // A loader may acknowledge the command and stay where it was: a sync, which the loader answers
     // at any time between frames (SLAU319 2.1), shows where it listens before any frame is lost.
+    if (!Sync())
+        return stopped_ ? 0 : FindLoaderAt(oldBaud, baud);
+    SendLine(Format("Baud rate changed to %lu", static_cast<unsigned long>(baud)));
+    return 1;
+}
+
+// The packet loaders' change baud rate (SLAU319 chapter 3, "Change Baud Rate"; SLAU550 Table 4-9): an interface command of
+// one code byte; the loader acknowledges it with 00 at the old rate and listens at the new one from
+// then on, or answers 56 (unknown baud rate) in place of the acknowledge and stays where it is.
+int CBootloadPort::ChangePacketLoaderRate(uint32_t baud)
+{
+    const std::span<const PacketRate> rates = Family().packet->rates;
+    const auto rate = std::ranges::find_if(rates, [&](const PacketRate& row) { return row.baud == baud; });
+    if (rate == rates.end()) {
+        std::string list;
+        for (size_t i = 0; i < rates.size(); ++i)
+            list += Format("%s%lu",
+                           i == 0                  ? ""
+                           : i + 1 == rates.size() ? " or "
+                                                   : ", ",
+                           static_cast<unsigned long>(rates[i].baud));
+        return Fail(VantorFailureOther, Format("Baud rate %lu is not one the %s takes: %s",
+                                               static_cast<unsigned long>(baud), Family().name, list.c_str()));
+    }
+    const int32_t oldBaud = commPort_->BaudRate();
+    SendText(1, "");
+    SendLine(Format("Changing baud rate to %lu", static_cast<unsigned long>(baud)));
+    const uint8_t code[] = {rate->code};
+    if (!AskDone({.command = LoaderCommand::ChangeRate, .data = code})) {
+        if (stopped_)
+            return 0;
+        FailWithin(Format("The bootloader did not take %lu baud: the port stays at %ld baud\n%s",
+                          static_cast<unsigned long>(baud), static_cast<long>(oldBaud), lastError_.c_str()));
+        SendLine(lastError_, 1);
+        return 0;
+    }
+    if (!commPort_->SetBaudRate(static_cast<int32_t>(baud)))
+        return Fail(VantorFailurePort,
+                    Format("The bootloader now runs at %lu baud but the port could not follow (%s): start again "
+                           "with InitializeTarget_VANTOR",
+                           static_cast<unsigned long>(baud), commPort_->ErrorText().c_str()));
+    SendLog(NotifyLogHost, Format("Port now at %lu baud\n", static_cast<unsigned long>(baud)));
+    if (!Pause(RateSettleMs))
+        return 0;
+    // The loader's harmless request (its buffer size, or its version) shows that it listens at
+    // the new rate before any frame of a job is lost.
     if (!Sync())
         return stopped_ ? 0 : FindLoaderAt(oldBaud, baud);
     SendLine(Format("Baud rate changed to %lu", static_cast<unsigned long>(baud)));

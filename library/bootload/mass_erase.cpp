@@ -15,6 +15,10 @@ int CBootloadPort::MassErase()
 {
     if (commPort_ == nullptr)
         return Fail(VantorFailureUsage, "Comm port not open");
+    if (!EnsureFamilyFound())
+        return 0;
+    if (Family().packet != nullptr)
+        return PacketMassErase();
     SendText(1, "");
     SendLine("Performing mass erase");
     // One frame, as every part that needs one erase gets it. A part known from this session's

@@ -17,6 +17,7 @@
 // register is better left alone, so ranges there go out as asked. The addresses and sizes are the
 // family's, from its profile (part_profile.cpp).
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "bootload/bootload_port.h"
@@ -89,7 +90,7 @@ int CBootloadPort::ReadFrame(uint32_t address, uint8_t* buffer, uint32_t size)
 int CBootloadPort::RxData(uint32_t address, uint8_t* buffer, uint32_t size, uint32_t& received)
 {
     received = 0;
-    if (!CheckReadSize("Read", size) || !CheckAddressRange("read", address, size))
+    if (!EnsureFamilyFound() || !CheckReadSize("Read", size) || !CheckAddressRange("read", address, size))
         return 0;
     if (!quiet_) {
         SendText(1, "");
@@ -175,7 +176,8 @@ int CBootloadPort::WriteData(uint32_t address, const uint8_t* data, uint32_t siz
 int CBootloadPort::TxData(uint32_t address, const uint8_t* data, uint32_t size, int verify)
 {
     // Checked before the patch is started, so that a refused write sends nothing at all.
-    if (!protocol_->CheckWriteData(size) || !CheckAddressRange("write", address, size))
+    if (!EnsureFamilyFound() || !protocol_->CheckWriteData(size) || !CheckAddressRange("write", address, size) ||
+        !RefuseLockedInfoA(address, size))
         return 0;
     if (!quiet_) {
         SendText(1, "");
@@ -215,7 +217,7 @@ int CBootloadPort::VerifyData(uint32_t address, const uint8_t* expected, uint32_
 
 int CBootloadPort::SectorErase(uint32_t address)
 {
-    if (!CheckAddressRange("erase the segment", address, std::nullopt))
+    if (!CheckAddressRange("erase the segment", address, std::nullopt) || !RefuseLockedInfoA(address, 1))
         return 0;
     SendText(1, "");
     SendLine(Format("Performing sector erase at %04lX", Hex(address)));
@@ -264,7 +266,33 @@ int CBootloadPort::ReadProcessorInfo()
     processorType_ = identity.processorType;
     bootloaderMajor_ = identity.versionMajor;
     bootloaderMinor_ = identity.versionMinor;
+    if (Family().packet != nullptr) {
+        // The device descriptor's word at 1A04 names the part (SLAU208 and SLAU367, "Device
+        // Descriptor Table"); its map comes from the part table.
+        deviceId_ = static_cast<uint32_t>(info[4] | info[5] << 8);
+        packetPart_ = FindPacketPartByDeviceId(static_cast<uint16_t>(deviceId_));
+        if (!ReadPacketLoaderVersion())
+            return 0;
+    } else {
+        deviceId_ = static_cast<uint32_t>(info[0] << 8 | info[1]);
+    }
     LearnPart();
+    return 1;
+}
+
+int CBootloadPort::ReadPacketLoaderVersion()
+{
+    // TX BSL version (SLAU319 section 3.7.3, SLAU550 4.1.5.7): the FRAM loaders answer it only after the
+    // password (SLAU550 Table 4-9), so it is read here, after the descriptor read showed the
+    // loader unlocked.
+    std::array<uint8_t, 4> version{};
+    if (Ask({.command = LoaderCommand::Version}, version) != LoaderAnswer::Data)
+        return 0;
+    versionBytes_ = version;
+    versionBytesKnown_ = true;
+    // The 31 functions' version pair: the command interpreter's version and the API's.
+    bootloaderMajor_ = version[1];
+    bootloaderMinor_ = version[2];
     return 1;
 }
 
@@ -272,6 +300,28 @@ void CBootloadPort::LearnPart()
 {
     profile_ = ProfileFor(profile_.family != nullptr ? *profile_.family : RomLoaderFamily, processorType_,
                           bootloaderMajor_, bootloaderMinor_);
+    if (Family().packet != nullptr)
+        LearnPacketPart();
+}
+
+void CBootloadPort::LearnPacketPart()
+{
+    // Known once the version answer came after the password, whatever its bytes.
+    profile_.versionKnown = versionBytesKnown_;
+    if (!versionBytesKnown_)
+        return;
+    const PacketLoaderFacts& facts = *Family().packet;
+    profile_.verifiesWrites = true;
+    profile_.hasChangeBaudRate = (facts.commands >> static_cast<uint32_t>(LoaderCommand::ChangeRate) & 1U) != 0;
+    profile_.hasEraseCheck = false;
+    profile_.hasMemoryOffset = false;
+    if (packetPart_ != nullptr) {
+        profile_.reachEnd = packetPart_->End();
+        profile_.infoSegmentSize = packetPart_->infoSegment;
+        profile_.lockedInfoSegment = packetPart_->infoA.Empty() ? 0 : packetPart_->infoA.first;
+    } else {
+        profile_.lockedInfoSegment = 0;
+    }
 }
 
 int CBootloadPort::GetBootloaderVersion(uint8_t& major, uint8_t& minor) const

@@ -308,4 +308,64 @@ std::optional<PartMemory> GroupMemory(uint16_t chipId)
     return all;
 }
 
+namespace {
+
+// The low memory every part of the packet loaders shares (SLAU208 "Memory Organization" for the
+// 5xx/6xx, SLAU367 for the FR5xx/FR6xx and SLAU445 for the FR4xx/FR2xx, and the parts' data sheets'
+// memory organization tables): the loader's memory 1000-17FF, the information memory 1800-19FF
+// (flash: four segments of 128 bytes, D to A, A at 1980 locked by LOCKA after every reset; FRAM:
+// 512 bytes without segments), the device descriptor from 1A00.
+constexpr AddressSpan PacketLoaderArea{0x1000, 0x17FF};
+constexpr AddressSpan PacketInfo{0x1800, 0x19FF};
+constexpr AddressSpan PacketInfoA{0x1980, 0x19FF};
+
+constexpr PacketPartMemory Flash(const char* name, uint16_t id, AddressSpan descriptor, AddressSpan ram,
+                                 AddressSpan main)
+{
+    return {name, id, PacketPartKind::Flash5xx, PacketLoaderArea, PacketInfo, 128, PacketInfoA, descriptor, ram,
+            main, 512};
+}
+constexpr PacketPartMemory Fram(const char* name, uint16_t id, PacketPartKind kind, AddressSpan descriptor,
+                                AddressSpan ram, AddressSpan main)
+{
+    return {name, id, kind, PacketLoaderArea, PacketInfo, 0, None, descriptor, ram, main, 0};
+}
+
+const PacketPartMemory PacketRows[] = {
+    // MSP430F543xA, SLAS655 ("Memory Organization": RAM 1C00-5BFF, flash 5C00-45BFF, 256 KB; device
+    // ID 8005h at 1A04 in its device descriptor table).
+    Flash("F5438A", 0x8005, {0x1A00, 0x1AFF}, {0x1C00, 0x5BFF}, {0x5C00, 0x45BFF}),
+    // MSP430FR59xx, SLAS704 ("Memory Organization": RAM 1C00-23FF, FRAM 4400-13FFF, 64 KB; device ID
+    // 8169h for the FR5969).
+    Fram("FR5969", 0x8169, PacketPartKind::FramFr5, {0x1A00, 0x1AFF}, {0x1C00, 0x23FF}, {0x4400, 0x13FFF}),
+    // MSP430FR599x, SLASE54 (RAM 1C00-2BFF, FRAM 4000-43FFF, 256 KB; device ID 82A1h for the FR5994).
+    Fram("FR5994", 0x82A1, PacketPartKind::FramFr5, {0x1A00, 0x1AFF}, {0x1C00, 0x2BFF}, {0x4000, 0x43FFF}),
+    // MSP430FR235x, SLASEC4 (RAM 2000-2FFF, FRAM 8000-FFFF, 32 KB; device ID 830Ch for the FR2355).
+    Fram("FR2355", 0x830C, PacketPartKind::FramFr23, {0x1A00, 0x1A7F}, {0x2000, 0x2FFF}, {0x8000, 0xFFFF}),
+    // MSP430FR413x, SLAS865 (RAM 2000-27FF, FRAM C400-FFFF, 15 KB; device ID 81F0h for the FR4133).
+    Fram("FR4133", 0x81F0, PacketPartKind::FramFr4, {0x1A00, 0x1A7F}, {0x2000, 0x27FF}, {0xC400, 0xFFFF}),
+};
+
+}  // namespace
+
+std::span<const PacketPartMemory> PacketPartMemories()
+{
+    return PacketRows;
+}
+
+const PacketPartMemory* FindPacketPartByDeviceId(uint16_t deviceId)
+{
+    const auto* row =
+        std::ranges::find_if(PacketRows, [&](const PacketPartMemory& part) { return part.deviceId == deviceId; });
+    return row == std::end(PacketRows) ? nullptr : row;
+}
+
+const PacketPartMemory* FindPacketPartMemory(std::string_view name)
+{
+    const std::string wanted = Normalised(name);
+    const auto* row =
+        std::ranges::find_if(PacketRows, [&](const PacketPartMemory& part) { return Normalised(part.name) == wanted; });
+    return row == std::end(PacketRows) ? nullptr : row;
+}
+
 }  // namespace vantor

@@ -69,4 +69,38 @@ std::optional<uint16_t> ChipIdOfProcessorType(std::string_view processorType);
 // an image good for any of them passes. Named by the group. None for an unknown chip ID.
 std::optional<PartMemory> GroupMemory(uint16_t chipId);
 
+// The parts of the packet loaders (5xx/6xx flash, FRxx FRAM): their map has another shape (the
+// loader's own memory 1000-17FF, information memory 1800-19FF, the device descriptor from 1A00,
+// main memory above RAM and on above FFFF), and the loader names them by the device ID of their
+// device descriptor (the word at 1A04), which the engine reads after the password.
+enum class PacketPartKind : uint8_t {
+    Flash5xx,  // F5xx/F6xx: flash, segment erase, information segment A locked
+    FramFr5,   // FR5xx/FR6xx: its mass erase keeps the information memory
+    FramFr23,  // FR23xx/FR25xx/FR26xx: its mass erase erases the information memory too
+    FramFr4,   // FR4xx/FR2xx below FR23xx: no mass erase command
+};
+
+struct PacketPartMemory {
+    const char* name;   // "F5438A"
+    uint16_t deviceId;  // the device descriptor's word at 1A04: 0x8005 for the F5438A
+    PacketPartKind kind;
+    AddressSpan loader;      // the loader's own memory: never written through it
+    AddressSpan info;        // information memory
+    uint32_t infoSegment;    // flash: 128; FRAM: 0 (no segments)
+    AddressSpan infoA;       // the information segment kept locked; empty where none is
+    AddressSpan descriptor;  // the device descriptor (TLV), written at the factory
+    AddressSpan ram;
+    AddressSpan main;      // main memory, the interrupt vectors at FF80-FFFF included
+    uint32_t mainSegment;  // flash: 512; FRAM: 0
+    bool Fram() const { return kind != PacketPartKind::Flash5xx; }
+    // One past the highest address of its memory.
+    uint32_t End() const { return main.last + 1; }
+};
+
+std::span<const PacketPartMemory> PacketPartMemories();
+// The row of the part that reports deviceId; none when unknown.
+const PacketPartMemory* FindPacketPartByDeviceId(uint16_t deviceId);
+// The row of that name, any case, with or without "MSP430" before it; none when unknown.
+const PacketPartMemory* FindPacketPartMemory(std::string_view name);
+
 }  // namespace vantor

@@ -138,6 +138,8 @@ int CBootloadPort::SetPassword(const Password& password)
 {
     if (commPort_ == nullptr)
         return Fail(VantorFailureUsage, "Comm port not open");
+    if (!EnsureFamilyFound())
+        return 0;
     patchActive_ = 0;
     SendText(1, "");
     SendLine("Setting password");

@@ -38,6 +38,8 @@ void CBootloadPort::SetLoaderFamily(const LoaderFamily& family)
     DiscardPatch();
     password_.fill(0xFF);
     memoryPage_ = 0;
+    automatic_ = false;
+    familyFound_ = true;
     ClearTargetInfo();
 }
 
@@ -306,6 +308,11 @@ void CBootloadPort::ClearTargetInfo()
     erasePending_ = false;
     erasedFlash_ = false;
     unlocked_ = false;
+    versionBytes_ = {};
+    versionBytesKnown_ = false;
+    deviceId_ = 0;
+    packetPart_ = nullptr;
+    infoALocked_ = true;
     LearnPart();
 }
 

@@ -79,8 +79,15 @@ int CBootloadPort::RestartSession(const std::optional<SessionRestart>& restart)
     if (!restart)
         return 0;
     protocol_->StartSession(restart->loaderUnheard);
-    // A loader that starts again reaches the first 64 KB page (SLAU319 2.4.4.9).
+    // A loader that starts again reaches the first 64 KB page (SLAU319 2.4.4.9), and the flash
+    // controller locks information segment A at every reset (SLAU208, "Flash Memory Controller").
     memoryPage_ = 0;
+    infoALocked_ = true;
+    // Automatic: the board on the line may be another one now.
+    if (automatic_) {
+        familyFound_ = false;
+        return DetectFamily();
+    }
     return 1;
 }
 

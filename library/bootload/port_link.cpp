@@ -54,6 +54,10 @@ std::string CBootloadPort::Link::NothingHeardHint() const
 
 LoaderAnswer CBootloadPort::Ask(const LoaderRequest& request, std::span<uint8_t> readInto)
 {
+    // Automatic, and the target not started through this port: the first request finds the
+    // loader's generation first.
+    if (!EnsureFamilyFound())
+        return LoaderAnswer::NotSent;
     const std::optional<LoaderAnswer> unreached = ReachPageOf(request);
     const LoaderAnswer answer = unreached ? *unreached : protocol_->Exchange(request, readInto);
     refused_ = answer == LoaderAnswer::Refused;
@@ -103,6 +107,8 @@ int CBootloadPort::AskDone(const LoaderRequest& request)
 
 int CBootloadPort::Sync()
 {
+    if (!EnsureFamilyFound())
+        return 0;
     return protocol_->Probe();
 }
 

@@ -26,6 +26,13 @@ public:
     int CheckWriteData(uint32_t dataLength) override;
     LoaderAnswer Exchange(const LoaderRequest& request, std::span<uint8_t> readInto) override;
     uint8_t FrameSequenceNumber() const override { return sequenceNumber_; }
+    // A sync the port made itself was answered (the automatic family's probe): the loader waits
+    // for a frame's header, and the next frame goes without a sync of its own.
+    void TakeSyncMadeAhead()
+    {
+        syncedAhead_ = true;
+        loaderHeard_ = true;
+    }
 
 private:
     // The sync byte and its acknowledge.

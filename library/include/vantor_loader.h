@@ -54,14 +54,18 @@ enum {
 
 /* What the unlocked loader can: the flags above in *abilities, and in *fastestBaud the fastest
  * rate TI's table of the change baud rate command lists for the part's family (38400), or 9600
- * where the loader cannot change its rate. Sends nothing. Both pointers are required; both are set
+ * where the loader cannot change its rate; on the packet loaders (vantor_loader.h's loader families
+ * below) VantorLoaderVerifiesWrites, VantorLoaderChangeBaudRate, VantorLoaderCrcCheck,
+ * VantorLoaderFastWrite, VantorLoaderInfoLock on the parts with a locked segment A, and 115200.
+ * Sends nothing. Both pointers are required; both are set
  * to 0 first. Fails before a password was accepted since the last target start, with "Bootloader
  * version not known: set the password first". */
 VANTOR_API int GetLoaderAbilities_VANTOR(int32_t* abilities, uint32_t* fastestBaud);
 
 /* One past the highest address the unlocked loader reaches on this part, in *end: 0x20000 on the
  * parts with flash up to 1FFFF whose loader has the set memory offset command, 0x10000 on every
- * other. RxData_VANTOR, TxData_VANTOR, VerifyData_VANTOR, SectorErase_VANTOR, LoadPC_VANTOR and the
+ * other ROM loader part; on the packet loaders one past the part's highest memory address (0x45C00
+ * on the F5438A), or 0x1000000 for a part the library has no map of. RxData_VANTOR, TxData_VANTOR, VerifyData_VANTOR, SectorErase_VANTOR, LoadPC_VANTOR and the
  * file functions take addresses below it; above FFFF the library sends the set memory offset
  * command before the first frame of each 64 KB page, and splits a frame that would cross into the
  * next page. Sends nothing. The pointer is required; *end is set to 0 first. Fails as
@@ -122,8 +126,11 @@ typedef struct VantorFlashSegments {
     uint32_t lockedInfoSegment;
 } VantorFlashSegments;
 
-/* Fills *segments; sends nothing. Fails with a NULL pointer, and before a password was accepted
- * with the text of GetLoaderAbilities_VANTOR (all fields 0 then). */
+/* Fills *segments; sends nothing. On the packet loaders: information memory from 0x1800, main memory
+ * from the part's first main address; segments of 128 and 512 bytes and segment A at 0x1980 on the
+ * 5xx/6xx flash parts; sizes 0 on the FRAM parts (no segments, nothing locked). Fails with a NULL
+ * pointer, and before a password was accepted with the text of GetLoaderAbilities_VANTOR (all
+ * fields 0 then). */
 VANTOR_API int GetFlashSegments_VANTOR(VantorFlashSegments* segments);
 
 /* Erases the whole section that holds address, all of the main memory or all of the information
@@ -155,10 +162,19 @@ VANTOR_API int EraseMainOrInfo_VANTOR(uint32_t address);
  * patch file not taken"; IsPatchRequired_VANTOR says 0), and, through the bootloader adapter,
  * InitializeTarget_VANTOR, ResetTarget_VANTOR, PowerOn_VANTOR and PowerOff_VANTOR ("The flash
  * bootstrap loader (F5xx, F6xx) is reached through direct wiring only: the bootloader adapter's
- * supply switch is the ROM loader's; nothing sent"). The loader's version is not read yet: the
- * additions above that need it fail as before a password.
- * VantorLoaderFamilyAutomatic (telling the generation from the loader's answers) is not built yet
- * and is refused. */
+ * supply switch is the ROM loader's; nothing sent"). After the password the library reads the
+ * loader's version answer (GetLoaderVersionBytes_VANTOR below); GetBootloaderVersion_VANTOR then
+ * gives its command interpreter and API bytes, and the additions above work as on the ROM loader
+ * where they carry over (abilities, reach, rate change, segments) and refuse the rest.
+ * VantorLoaderFamilyAutomatic tells the generation from the loader's answer to one harmless
+ * request, sent at every start of the target (InitializeTarget_VANTOR, ResetTarget_VANTOR) and,
+ * where the target was not started through the port, before its first request: the byte 80
+ * alone, which the ROM loader answers 90 as its sync (it then takes the next frame without a sync
+ * of its own); where nothing answers within 100 ms, the rest of a TX BSL version packet (together
+ * 80 01 00 19 E8 62), which the 5xx/6xx loader answers with its version (API 00) and the FRAM
+ * loader with "BSL locked" (or its version, API 30). Never an erase or a password; with the
+ * bootloader adapter, which starts the ROM loader only, nothing is sent and the ROM loader is
+ * taken. */
 enum {
     VantorLoaderFamilyRom = 0,      /* F1xx, F2xx, F4xx: the ROM bootstrap loader */
     VantorLoaderFamilyFlash5xx = 1, /* F5xx, F6xx: the flash bootstrap loader */
@@ -169,9 +185,8 @@ enum {
 /* Chooses the loader generation for this process: kept, like the wiring, for every port
  * Open_VANTOR opens from now on, and set on the open port at once (which then forgets the part and
  * password it knew: the next SetPasswordData_VANTOR tells them anew). Sends nothing. Fails with an
- * unknown value ("SetLoaderFamily_VANTOR() called with an unknown loader family 7") and for
- * VantorLoaderFamilyAutomatic ("SetLoaderFamily_VANTOR(): automatic choice of the loader family is
- * not available yet"), the choice then unchanged. */
+ * unknown value ("SetLoaderFamily_VANTOR() called with an unknown loader family 7"), the choice
+ * then unchanged. */
 VANTOR_API int SetLoaderFamily_VANTOR(int32_t family);
 
 /* The loader generation chosen, in *family (VantorLoaderFamilyRom until one is chosen). Fails with
@@ -186,7 +201,7 @@ VANTOR_API int GetLoaderFamily_VANTOR(int32_t* family);
 VANTOR_API int GetFoundLoaderFamily_VANTOR(int32_t* family);
 
 /* The packet loader's answer to its TX BSL version command in version[0..3]: vendor, command
- * interpreter, API and peripheral interface version (SLAU319 3.5.2.14, SLAU550 4.4.13). The library
+ * interpreter, API and peripheral interface version (SLAU319 section 3.7.3, SLAU550 4.1.5.7). The library
  * reads it after the password was accepted (the FRxx loaders answer it only then) and keeps it
  * until the target starts again. Sends nothing. Fails with a NULL pointer, before a password was
  * accepted ("Bootloader version not known: set the password first") and on the ROM loader ("The ROM
@@ -201,7 +216,7 @@ VANTOR_API int GetLoaderVersionBytes_VANTOR(uint8_t version[4]);
 VANTOR_API int GetDeviceId_VANTOR(uint32_t* id);
 
 /* Writes length bytes from data to address with the packet loader's RX data block fast command,
- * which the loader does not answer (SLAU319 3.5.2.2, SLAU550 4.4.3), in blocks that fill the
+ * which the loader does not answer (SLAU319 chapter 3, "RX Data Block Fast"; SLAU550 Table 4-9), in blocks that fill the
  * loader's buffer. Success means the frames arrived on the line, not that the memory holds them:
  * verify with CrcCheck_VANTOR. Only on a loader with VantorLoaderFastWrite, after a password was
  * accepted; the range must lie below GetLoaderReach_VANTOR and, while information segment A is
@@ -210,7 +225,7 @@ VANTOR_API int GetDeviceId_VANTOR(uint32_t* id);
 VANTOR_API int WriteFast_VANTOR(uint32_t address, uint32_t length, const uint8_t* data);
 
 /* The loader's CRC-16-CCITT (polynomial 1021, seed FFFF) over length bytes from address in *crc
- * (SLAU319 3.5.2.10, SLAU550 4.4.9), asked in pieces the command takes and combined so that *crc
+ * (SLAU319 chapter 3, "CRC Check"; SLAU550 4.1.5.4), asked in pieces the command takes and combined so that *crc
  * equals HostCrc16_VANTOR over the whole range's bytes. Only on a loader with VantorLoaderCrcCheck,
  * after a password was accepted; length at least 1. *crc set to 0 first. May be ended by
  * RequestStop_VANTOR before any of its frames. */
@@ -223,7 +238,7 @@ VANTOR_API int HostCrc16_VANTOR(const uint8_t* data, uint32_t length, uint16_t* 
 
 /* Unlocks (locked 0) or locks again (locked 1) information segment A, 1980-19FF, of a part that
  * keeps it locked (VantorLoaderInfoLock), with the loader's unlock/lock info command (SLAU319
- * 3.5.2.7), which toggles: the library keeps the state, which every target start resets to
+ * chapter 3, "Unlock and Lock Info"), which toggles: the library keeps the state, which every target start resets to
  * locked, and sends the command only when the state changes. While it is locked, TxData_VANTOR,
  * WriteFast_VANTOR, SectorErase_VANTOR and the file writes that would touch the segment are
  * refused before anything is sent with "Information segment A (1980-19FF) is locked: unlock it
@@ -235,7 +250,7 @@ VANTOR_API int SetInfoALocked_VANTOR(int32_t locked);
 /* Erases the part's program the way its family documents and unlocks the loader with the erased
  * password (32 x FF), saying on the status channel what it does: the 5xx/6xx, FR5xx/FR6xx and FR23xx
  * parts get the loader's mass erase, then the erased password; the FR4xx parts, which have no mass
- * erase command, TI's production flow (SLAU550 4.4.2): the erased password, which a programmed part
+ * erase command, TI's production flow (SLAU550 4.1.5.2, RX Password): the erased password, which a programmed part
  * refuses while it erases itself (a silent pause, waited for), then the erased password again.
  * Information segment A and the loader are kept. Only on the packet families, after a target start
  * through direct wiring; the processor type and version are known afterwards as after a password.

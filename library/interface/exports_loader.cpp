@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <string>
 
+#include <array>
+#include <span>
+
+#include "bootload/bsl_crc.h"
 #include "interface/library_state.h"
 #include "platform/format.h"
 #include "vantor_loader.h"
@@ -30,7 +34,10 @@ VANTOR_API int GetLoaderAbilities_VANTOR(int32_t* abilities, uint32_t* fastestBa
                        *abilities = (found.verifiesWrites ? VantorLoaderVerifiesWrites : 0) |
                                     (found.eraseCheck ? VantorLoaderEraseCheck : 0) |
                                     (found.changeBaudRate ? VantorLoaderChangeBaudRate : 0) |
-                                    (found.memoryOffset ? VantorLoaderMemoryOffset : 0);
+                                    (found.memoryOffset ? VantorLoaderMemoryOffset : 0) |
+                                    (found.crcCheck ? VantorLoaderCrcCheck : 0) |
+                                    (found.fastWrite ? VantorLoaderFastWrite : 0) |
+                                    (found.infoLock ? VantorLoaderInfoLock : 0);
                        *fastestBaud = found.fastestBaud;
                        return 1;
                    });
@@ -90,11 +97,7 @@ VANTOR_API int SetLoaderFamily_VANTOR(int32_t family)
             case VantorLoaderFamilyRom: chosen = &vantor::RomLoaderFamily; break;
             case VantorLoaderFamilyFlash5xx: chosen = &vantor::Flash5xxLoaderFamily; break;
             case VantorLoaderFamilyFram: chosen = &vantor::FramLoaderFamily; break;
-            case VantorLoaderFamilyAutomatic:
-                state.SetLastError(
-                    VantorFailureUsage,
-                    "SetLoaderFamily_VANTOR(): automatic choice of the loader family is not available yet");
-                return 0;
+            case VantorLoaderFamilyAutomatic: chosen = &vantor::RomLoaderFamily; break;
             default:
                 state.SetLastError(VantorFailureUsage,
                                    vantor::Format("SetLoaderFamily_VANTOR() called with an unknown loader family %ld",
@@ -103,8 +106,12 @@ VANTOR_API int SetLoaderFamily_VANTOR(int32_t family)
             }
             state.LoaderFamilyChoice() = family;
             state.ChosenLoaderFamily() = chosen;
-            if (CBootloadPort* port = state.Port())
-                port->SetLoaderFamily(*chosen);
+            if (CBootloadPort* port = state.Port()) {
+                if (family == VantorLoaderFamilyAutomatic)
+                    port->SetAutomaticLoaderFamily();
+                else
+                    port->SetLoaderFamily(*chosen);
+            }
             return 1;
         });
     });
@@ -125,63 +132,91 @@ VANTOR_API int GetLoaderFamily_VANTOR(int32_t* family)
 
 }  // extern "C"
 
-namespace {
-
-// The additions whose work is still to come: a clear refusal, nothing sent.
-int NotBuiltYet(const char* exportName)
-{
-    return Exclusive(exportName, 0, [&] {
-        LibraryState::Instance().SetLastError(VantorFailureUsage, std::string(exportName) + "() is not built yet");
-        return 0;
-    });
-}
-
-}  // namespace
-
 extern "C" {
 
 VANTOR_API int GetFoundLoaderFamily_VANTOR(int32_t* family)
 {
     if (family != nullptr)
         *family = VantorLoaderFamilyAutomatic;
-    return NotBuiltYet("GetFoundLoaderFamily_VANTOR");
+    return Guarded("GetFoundLoaderFamily_VANTOR", {{family, "family"}}, [&](CBootloadPort& port) {
+        const LoaderFamily* found = nullptr;
+        if (!port.GetFoundLoaderFamily(found))
+            return 0;
+        *family = found == &vantor::Flash5xxLoaderFamily ? VantorLoaderFamilyFlash5xx
+                  : found == &vantor::FramLoaderFamily   ? VantorLoaderFamilyFram
+                                                         : VantorLoaderFamilyRom;
+        return 1;
+    });
 }
 
 VANTOR_API int GetLoaderVersionBytes_VANTOR(uint8_t version[4])
 {
     if (version != nullptr)
         std::fill_n(version, 4, uint8_t{0});
-    return NotBuiltYet("GetLoaderVersionBytes_VANTOR");
+    return Guarded("GetLoaderVersionBytes_VANTOR", {{version, "version"}}, [&](CBootloadPort& port) {
+        std::array<uint8_t, 4> bytes{};
+        if (!port.GetLoaderVersionBytes(bytes))
+            return 0;
+        std::copy(bytes.begin(), bytes.end(), version);
+        return 1;
+    });
 }
 
 VANTOR_API int GetDeviceId_VANTOR(uint32_t* id)
 {
     if (id != nullptr)
         *id = 0;
-    return NotBuiltYet("GetDeviceId_VANTOR");
+    return Guarded("GetDeviceId_VANTOR", {{id, "device ID"}},
+                   [&](CBootloadPort& port) { return port.GetDeviceId(*id); });
 }
 
-VANTOR_API int WriteFast_VANTOR(uint32_t /*address*/, uint32_t /*length*/, const uint8_t* /*data*/)
+VANTOR_API int WriteFast_VANTOR(uint32_t address, uint32_t length, const uint8_t* data)
 {
-    return NotBuiltYet("WriteFast_VANTOR");
+    return GuardedStoppable("WriteFast_VANTOR", {{data, "data"}},
+                            [&](CBootloadPort& port) { return port.WriteFast(address, data, length); });
 }
 
-VANTOR_API int CrcCheck_VANTOR(uint32_t /*address*/, uint32_t /*length*/, uint16_t* crc)
-{
-    if (crc != nullptr)
-        *crc = 0;
-    return NotBuiltYet("CrcCheck_VANTOR");
-}
-
-VANTOR_API int HostCrc16_VANTOR(const uint8_t* /*data*/, uint32_t /*length*/, uint16_t* crc)
+VANTOR_API int CrcCheck_VANTOR(uint32_t address, uint32_t length, uint16_t* crc)
 {
     if (crc != nullptr)
         *crc = 0;
-    return NotBuiltYet("HostCrc16_VANTOR");
+    return GuardedStoppable("CrcCheck_VANTOR", {{crc, "CRC"}},
+                            [&](CBootloadPort& port) { return port.CrcCheck(address, length, *crc); });
 }
 
-VANTOR_API int SetInfoALocked_VANTOR(int32_t /*locked*/) { return NotBuiltYet("SetInfoALocked_VANTOR"); }
+VANTOR_API int HostCrc16_VANTOR(const uint8_t* data, uint32_t length, uint16_t* crc)
+{
+    return Exclusive("HostCrc16_VANTOR", 0, [&] {
+        if (crc != nullptr)
+            *crc = 0;
+        // No bytes need no buffer: the CRC of nothing is the seed.
+        if ((data == nullptr && length != 0) || crc == nullptr) {
+            LibraryState::Instance().SetLastError(VantorFailureUsage,
+                                                  data == nullptr ? "HostCrc16_VANTOR() called with a NULL data"
+                                                                  : "HostCrc16_VANTOR() called with a NULL CRC");
+            return 0;
+        }
+        *crc = length == 0 ? vantor::BslCrcSeed : vantor::BslCrc16(std::span(data, length));
+        return 1;
+    });
+}
 
-VANTOR_API int EraseAndUnlock_VANTOR(void) { return NotBuiltYet("EraseAndUnlock_VANTOR"); }
+VANTOR_API int SetInfoALocked_VANTOR(int32_t locked)
+{
+    if (locked != 0 && locked != 1)
+        return Exclusive("SetInfoALocked_VANTOR", 0, [&] {
+            LibraryState::Instance().SetLastError(
+                VantorFailureUsage, vantor::Format("SetInfoALocked_VANTOR() called with %ld: 0 unlocks, 1 locks",
+                                                   static_cast<long>(locked)));
+            return 0;
+        });
+    return GuardedStoppable("SetInfoALocked_VANTOR",
+                            [&](CBootloadPort& port) { return port.SetInfoALocked(locked == 1); });
+}
+
+VANTOR_API int EraseAndUnlock_VANTOR(void)
+{
+    return GuardedStoppable("EraseAndUnlock_VANTOR", [&](CBootloadPort& port) { return port.EraseAndUnlock(); });
+}
 
 }  // extern "C"

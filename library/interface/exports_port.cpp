@@ -6,6 +6,7 @@
 #include "interface/library_state.h"
 #include "project_version.h"
 #include "vantor.h"
+#include "vantor_loader.h"
 
 using vantor::CatchAll;
 using vantor::CBootloadPort;
@@ -56,7 +57,10 @@ VANTOR_API int Open_VANTOR(const char* portName, int32_t baudRate)
             }
             // A wiring chosen with SetWiring_VANTOR puts its lines at rest; a port without modem
             // lines fails that later, in the operations that need them.
-            state.Port()->SetLoaderFamily(*state.ChosenLoaderFamily());
+            if (state.LoaderFamilyChoice() == VantorLoaderFamilyAutomatic)
+                state.Port()->SetAutomaticLoaderFamily();
+            else
+                state.Port()->SetLoaderFamily(*state.ChosenLoaderFamily());
             state.Port()->SetWiring(state.Wiring());
             state.Port()->PowerOff();
             return 1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "packet_board.h"
 #include "support/last_error.h"
 #include "support/recording_window.h"
 #include "vantor.h"
@@ -26,22 +27,12 @@
 namespace {
 
 using vantor::sim::Bsl5State;
-using vantor::sim::Bsl5Target;
-using vantor::sim::DirectOptions;
-using vantor::sim::DirectWiring;
 using vantor::sim::TargetMode;
+using vantor::test::Erased;
 using vantor::test::LastError;
-using vantor::test::RecordingWindow;
-using vantor::test::SkippingTime;
-
-using Password = std::array<uint8_t, 32>;
-
-Password Erased()
-{
-    Password password;
-    password.fill(0xFF);
-    return password;
-}
+using vantor::test::PacketBoard;
+using vantor::test::Password;
+using vantor::test::Pattern;
 
 // The part, the family the library is set to, where its main memory takes a block, and what a
 // wrong password leaves as the last error.
@@ -62,68 +53,6 @@ const Part Parts[] = {
     {"FR5969", VantorLoaderFamilyFram, "8169", 0x4400,
      "No answer from the BSL after its acknowledge\nComm receive timed-out, 0 bytes available (00000000)",
      VantorFailureNoAnswer},
-};
-
-std::vector<uint8_t> Pattern(std::size_t size)
-{
-    std::vector<uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-    return bytes;
-}
-
-// A packet-loader target behind direct wiring on its own network port, the library set to the
-// family and opened on it.
-class PacketBoard {
-public:
-    PacketBoard(const char* partName, int32_t family, int32_t wiring = VantorWiringDirect)
-        : device(DirectOptions{}, MakeTarget(partName)), server(device)
-    {
-        started = server.Start();
-        familySet = SetLoaderFamily_VANTOR(family);
-        wiringSet = SetWiring_VANTOR(wiring, 0);
-        RegisterHWND_VANTOR(&window.window, 1124, -1);
-        opened = started && Open_VANTOR(server.PortName().c_str(), 9600);
-        device.Recorded().Clear();
-        window.Clear();
-    }
-    ~PacketBoard()
-    {
-        Close_VANTOR();
-        RegisterHWND_VANTOR(nullptr, 1024, 0);
-        SetWiring_VANTOR(VantorWiringAdapter, 0);
-        SetLoaderFamily_VANTOR(VantorLoaderFamilyRom);
-        server.Stop();
-    }
-    PacketBoard(const PacketBoard&) = delete;
-    PacketBoard& operator=(const PacketBoard&) = delete;
-
-    Bsl5Target& Target()
-    {
-        Bsl5Target* target = nullptr;
-        device.WithTarget([&](vantor::sim::Target& t) { target = &static_cast<Bsl5Target&>(t); });
-        return *target;
-    }
-    uint64_t BytesOnTheWire() { return device.Recorded().Counts().bytes; }
-
-    SkippingTime time;
-    RecordingWindow window;
-    DirectWiring device;
-    vantor::sim::Rfc2217Server server;
-    bool started = false;
-    int familySet = 0;
-    int wiringSet = 0;
-    int opened = 0;
-
-private:
-    static std::unique_ptr<Bsl5Target> MakeTarget(const char* name)
-    {
-        auto target = std::make_unique<Bsl5Target>(*vantor::sim::FindBsl5Profile(name));
-        // The FRAM parts fall silent while they erase themselves; TI gives no figure, the
-        // simulator's two seconds would only make the run slow.
-        target->SetErasePause(std::chrono::milliseconds(20));
-        return target;
-    }
 };
 
 class PacketLoader : public ::testing::TestWithParam<Part> {};
@@ -266,7 +195,7 @@ TEST(PacketLoaderRefusals, PatchAndAdapterAreRefusedWithNothingSent)
     }
 }
 
-TEST(LoaderFamilyChoice, UnknownAndAutomaticAreRefusedAndTheChoiceKept)
+TEST(LoaderFamilyChoice, UnknownIsRefusedAndTheChoiceKept)
 {
     ASSERT_EQ(SetLoaderFamily_VANTOR(VantorLoaderFamilyFram), 1);
     const struct {
@@ -274,8 +203,6 @@ TEST(LoaderFamilyChoice, UnknownAndAutomaticAreRefusedAndTheChoiceKept)
         int32_t family;
         const char* text;
     } cases[] = {
-        {"Automatic", VantorLoaderFamilyAutomatic,
-         "SetLoaderFamily_VANTOR(): automatic choice of the loader family is not available yet"},
         {"Unknown", 7, "SetLoaderFamily_VANTOR() called with an unknown loader family 7"},
         {"Negative", -1, "SetLoaderFamily_VANTOR() called with an unknown loader family -1"},
     };

@@ -412,5 +412,48 @@ TEST(VantorSimProgram, ServesThePacketLoaderOfTheNewerParts)
     }
 }
 
+// The fault options reach the packet loader served on a pseudo-terminal; those that are the packet
+// loader's own are refused for a ROM-loader part.
+TEST(VantorSimProgram, TakesFaultOptionsForThePacketLoader)
+{
+    const std::vector<uint8_t> bufferSize = Bsl5Packet(std::vector<uint8_t>{bsl5::TxBufferSize});
+    const std::vector<uint8_t> rateChange = Bsl5Packet(std::vector<uint8_t>{bsl5::ChangeBaudRate, 0x06});
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<uint8_t> sent;
+        std::vector<uint8_t> answer;
+    } cases[] = {
+        {"RefuseMessage", {"--refuse-message", "1:05"}, bufferSize, {0x00, 0x80, 0x02, 0x00, 0x3B, 0x05, 0xC5, 0x94}},
+        {"RefuseFrameWithUnknownError", {"--refuse-frame", "1"}, bufferSize, {bsl5::UnknownError}},
+        {"CorruptData",
+         {"--read-fault", "corrupt-data"},
+         bufferSize,
+         {0x00, 0x80, 0x03, 0x00, 0x3A, 0x04, 0x00, 0x1D, 0x12}},
+        {"RefuseRateChange", {"--refuse-rate-change"}, rateChange, {bsl5::UnknownBaudRate}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options{"--direct", "--start-in-loader", "--device", "CC430F5147"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        SimProcess sim(options);
+        const std::string path = sim.FirstLine();
+        ASSERT_FALSE(path.empty());
+        {
+            SerialHost host(path);
+            ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+            EXPECT_TRUE(host.Write(Text(c.sent)));
+            EXPECT_EQ(host.Read(c.answer.size()), c.answer);
+        }
+        EXPECT_EQ(sim.Stop(SIGTERM), 0);
+    }
+    for (const char* own : {"--refuse-rate-change", "--erase-pause=100", "--refuse-message=1"}) {
+        SCOPED_TRACE(own);
+        SimProcess bad({"--device", "F149", own});
+        EXPECT_TRUE(bad.FirstLine().empty());
+        EXPECT_EQ(bad.Wait(), 2);
+    }
+}
+
 }  // namespace
 }  // namespace vantor::sim

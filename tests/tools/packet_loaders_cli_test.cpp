@@ -71,11 +71,69 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
     return bytes;
 }
 
+// How the part answers the change baud rate command.
+enum class RateAnswer { Taken, Refused, Silent };
+
+// Stands between the line and the part and keeps the change baud rate packet (command 52) from it,
+// answering as a part that does not take the rate: the interface error 56, "unknown baud rate",
+// in place of the acknowledge (SLAU319 3.2.2), or nothing at all.
+class RateChangeKept final : public sim::Target {
+public:
+    RateChangeKept(std::unique_ptr<sim::Bsl5Target> part, RateAnswer answer) : part_(std::move(part)), answer_(answer)
+    {
+    }
+    sim::Bsl5Target& Part() { return *part_; }
+
+    std::string_view Name() const override { return part_->Name(); }
+    void PowerOn(sim::TimePoint time) override { part_->PowerOn(time); }
+    void PowerOff(sim::TimePoint time) override { part_->PowerOff(time); }
+    void EnterBootloader(sim::TimePoint time) override { part_->EnterBootloader(time); }
+    void RunApplication(sim::TimePoint time) override { part_->RunApplication(time); }
+    bool InFrame() const override { return !held_.empty() || left_ > 0 || part_->InFrame(); }
+    uint32_t UartBaud() const override { return part_->UartBaud(); }
+    uint32_t HearsOnlyAt() const override { return part_->HearsOnlyAt(); }
+    bool KeepsItsFraming() const override { return part_->KeepsItsFraming(); }
+
+    void Receive(uint8_t byte, sim::TimePoint time, sim::TargetLink& link) override
+    {
+        if (left_ > 0) {  // the rest of a packet: passed on, or swallowed with its command
+            --left_;
+            if (!swallowing_)
+                part_->Receive(byte, time, link);
+            else if (left_ == 0 && answer_ == RateAnswer::Refused)
+                link.Answer(std::vector<uint8_t>{0x56}, {}, "unknown baud rate");
+            return;
+        }
+        if (held_.empty() && byte != 0x80) {
+            part_->Receive(byte, time, link);
+            return;
+        }
+        held_.push_back(byte);
+        if (held_.size() < 4)
+            return;
+        // Header, two length bytes, the command: what follows is the rest of the core and the CRC.
+        const uint32_t length = held_[1] | (held_[2] << 8);
+        left_ = length + 1;
+        swallowing_ = byte == 0x52;
+        if (!swallowing_)
+            for (const uint8_t held : held_)
+                part_->Receive(held, time, link);
+        held_.clear();
+    }
+
+private:
+    std::unique_ptr<sim::Bsl5Target> part_;
+    RateAnswer answer_;
+    std::vector<uint8_t> held_;
+    uint32_t left_ = 0;
+    bool swallowing_ = false;
+};
+
 // A packet-loader part behind direct wiring, holding an old program whose vectors are not the
 // erased password, so that a password sent uninvited would show as an erase.
 class PacketPart {
 public:
-    explicit PacketPart(const char* profileName, bool programmed = true)
+    explicit PacketPart(const char* profileName, bool programmed = true, RateAnswer rate = RateAnswer::Taken)
         : profile_(*sim::FindBsl5Profile(profileName))
     {
         auto target = std::make_unique<sim::Bsl5Target>(profile_);
@@ -89,7 +147,12 @@ public:
             vectors[31] = static_cast<uint8_t>(MainStart() >> 8);
             target->Load(0xFFE0, vectors);
         }
-        device_ = std::make_unique<sim::DirectWiring>(sim::DirectOptions{}, std::move(target));
+        part_ = target.get();
+        if (rate == RateAnswer::Taken)
+            device_ = std::make_unique<sim::DirectWiring>(sim::DirectOptions{}, std::move(target));
+        else
+            device_ = std::make_unique<sim::DirectWiring>(sim::DirectOptions{},
+                                                          std::make_unique<RateChangeKept>(std::move(target), rate));
         server_ = std::make_unique<sim::Rfc2217Server>(*device_);
         if (server_->Start())
             port_ = server_->PortName();
@@ -99,6 +162,7 @@ public:
     PacketPart& operator=(const PacketPart&) = delete;
 
     // family: as --family takes it; empty: the part's own (5xx or frxx).
+    const std::string& Port() const { return port_; }
     SplitRun Vantor(const std::string& arguments, std::string family = "") const
     {
         if (family.empty())
@@ -107,9 +171,8 @@ public:
     }
     sim::Bsl5Target& Target()
     {
-        sim::Bsl5Target* target = nullptr;
-        device_->WithTarget([&](sim::Target& t) { target = &static_cast<sim::Bsl5Target&>(t); });
-        return *target;
+        device_->WithTarget([](sim::Target& /*t*/) {});  // the line is quiet between runs
+        return *part_;
     }
     std::vector<uint8_t> Dump(uint32_t address, size_t count) { return Target().Dump(address, count); }
     uint64_t BytesOnTheWire() { return device_->Recorded().Counts().bytes; }
@@ -125,6 +188,7 @@ public:
 
 private:
     sim::Bsl5Profile profile_;
+    sim::Bsl5Target* part_ = nullptr;  // owned by the device
     std::unique_ptr<sim::DirectWiring> device_;
     std::unique_ptr<sim::Rfc2217Server> server_;
     std::string port_;
@@ -251,8 +315,9 @@ TEST_P(IdentifyProfile, ShowsFamilyVersionBytesAndDeviceId)
     EXPECT_TRUE(Has(run.out, "\"loader\":{\"family\":\"" + std::string(row.family) + "\",\"version_bytes\":\"" +
                                  bytes + "\",\"device_id\":\"" + id + "\""))
         << run.out;
-    if (vantor::FindPartMemory(row.name) != nullptr)
-        EXPECT_TRUE(Has(run.out, "\"part\":\"" + std::string(row.name) + "\"")) << run.out;
+    ASSERT_NE(vantor::FindPacketPartMemory(row.name), nullptr) << "the part table has no row for it";
+    EXPECT_TRUE(Has(run.out, "\"part\":\"" + std::string(row.name) + "\"")) << run.out;
+    EXPECT_TRUE(Has(run.err, "Target " + std::string(row.name) + " (device ID " + id + ")")) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, IdentifyProfile, ::testing::ValuesIn(Profiles),
@@ -331,12 +396,17 @@ TEST_P(ProgramOnPacketLoader, ErasesWritesAndVerifies)
     EXPECT_EQ(part.Dump(part.MainStart(), 64), std::vector<uint8_t>(64, 0xFF)) << "the old program is erased";
     EXPECT_TRUE(Has(run.out, "\"verification\":\"" + std::string(row.verification) + "\"")) << run.out;
     EXPECT_TRUE(Has(run.out, "\"erase\":{\"choice\":\"mass\"}")) << run.out;
-    // What crossed the wire: the image once (twice with the read-back), and the packets around it.
+    EXPECT_TRUE(Has(run.out, "\"baud\":115200")) << "the fastest rate the part takes: " << run.out;
+    EXPECT_TRUE(Has(run.err, "Line at 115200 baud")) << run.err;
+    // What went to the part: the image once, and the packets around it; the read-back comes the
+    // other way, the image's bytes once more.
     const uint64_t imageBytes = code.size() + 2;
     const uint64_t wire = part.BytesOnTheWire();
-    const uint64_t expected = imageBytes * (row.readsBack ? 2 : 1);
-    EXPECT_GE(wire, expected);
-    EXPECT_LT(wire, expected + expected / 10 + 600) << "more than the image and its packets";
+    EXPECT_GE(wire, imageBytes);
+    EXPECT_LT(wire, imageBytes + imageBytes / 10 + 600) << "more than the image and its packets";
+    EXPECT_TRUE(Has(run.out, "\"bytes_written\":" + std::to_string(imageBytes) + ",\"bytes_read\":" +
+                                 std::to_string(row.readsBack ? imageBytes : 0)))
+        << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -346,6 +416,54 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramRow{"FR5969ReadBack", "FR5969", "--verify readback", "readback", true},
                       ProgramRow{"F5438AReadBack", "F5438A", "--verify readback", "readback", true}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Several boards at once, a process per port, as on the ROM loader: each is programmed and
+// checked by its own loader's CRC.
+TEST_F(PacketLoaderCli, ProgramsSeveralBoardsAtOnce)
+{
+    PacketPart first("F5438A");
+    PacketPart second("F5438A");
+    const std::vector<uint8_t> code = Pattern(2048, 0x19);
+    const std::string image = File("fw.txt", vantor::test::TiTxt({{0x8000, code}}));
+    const SplitRun run = VantorSplit("--port " + first.Port() + " --port " + second.Port() +
+                                     " --wiring direct --family 5xx --json program " + image);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(first.Dump(0x8000, code.size()), code);
+    EXPECT_EQ(second.Dump(0x8000, code.size()), code);
+    size_t crcRuns = 0;
+    for (size_t at = run.out.find("\"verification\":\"crc\""); at != std::string::npos;
+         at = run.out.find("\"verification\":\"crc\"", at + 1))
+        ++crcRuns;
+    EXPECT_EQ(crcRuns, 2u) << run.out;
+}
+
+// A part that does not take the faster rate: refused (56) or not answered, the line stays at 9600
+// baud, the output and the JSON say so, and the job goes on there.
+struct RateRow {
+    const char* name;
+    RateAnswer answer;
+};
+
+class RateNotTaken : public PacketLoaderCli, public ::testing::WithParamInterface<RateRow> {};
+
+TEST_P(RateNotTaken, KeepsTheLineAt9600AndSaysSo)
+{
+    PacketPart part("F5438A", true, GetParam().answer);
+    const std::vector<uint8_t> code = Pattern(512, 0x33);
+    const std::string image = File("fw.txt", vantor::test::TiTxt({{0x6000, code}}));
+    const SplitRun run = part.Vantor("--json program " + image);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, "The bootloader did not move to 115200 baud (")) << run.err;
+    EXPECT_TRUE(Has(run.err, "): staying at 9600 baud")) << run.err;
+    EXPECT_TRUE(Has(run.out, "\"rate_kept\":\"The bootloader did not move to 115200 baud")) << run.out;
+    EXPECT_TRUE(Has(run.out, "\"baud\":9600")) << run.out;
+    EXPECT_EQ(part.Dump(0x6000, code.size()), code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RateNotTaken,
+                         ::testing::Values(RateRow{"Refused", RateAnswer::Refused},
+                                           RateRow{"Silent", RateAnswer::Silent}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // write without an erase over flash that holds other bits: the write arrives, the flash keeps its
 // cleared bits, the CRC differs; the range is read back and the first differing address named.
@@ -416,6 +534,90 @@ INSTANTIATE_TEST_SUITE_P(Choices, InfoSegmentA,
                                            InfoARow{"RefusedOnceFound", "auto", "", 7, false, true},
                                            InfoARow{"WrittenWhenAsked", "5xx", "--unlock-info-a", 0, true, true}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// ---- the part's memory map ----
+
+struct ImageRunText {
+    uint32_t address;
+};
+
+struct MapRow {
+    const char* name;
+    const char* part;     // --part
+    ImageRunText bytes;   // where the image has its bytes
+    const char* message;  // the refusal names the addresses and what lies there
+};
+
+void PrintTo(const MapRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class MemoryMapBeforeThePort : public PacketLoaderCli, public ::testing::WithParamInterface<MapRow> {};
+
+// With --part the image is held against the part's map before the port is opened: bytes of each
+// kind the part cannot take are refused with their addresses (exit 7), the board untouched.
+TEST_P(MemoryMapBeforeThePort, RefusesEachKindWithItsAddresses)
+{
+    const MapRow& row = GetParam();
+    PacketPart part(row.part);
+    const std::string image =
+        File("fw.txt", vantor::test::TiTxt({{part.MainStart(), {0x01, 0x02}}, {row.bytes.address, Pattern(16, 9)}}));
+    const SplitRun run = part.Vantor("--part " + std::string(row.part) + " program " + image);
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_TRUE(Has(run.err, row.message)) << run.err;
+    EXPECT_TRUE(Has(run.err, "(--part " + std::string(row.part) + ")")) << run.err;
+    EXPECT_EQ(part.BytesOnTheWire(), 0u) << "the port was used";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MemoryMapBeforeThePort,
+    ::testing::Values(
+        MapRow{"PastTheFlash", "F5438A", {0x45BF8}, "at 45C00-45C07 where the F5438A has no memory"},
+        MapRow{"BetweenDescriptorAndRam", "FR5969", {0x1B00}, "at 1B00-1B0F where the FR5969 has no memory"},
+        MapRow{"AboveTheFr2355sFram", "FR2355", {0x10000}, "at 10000-1000F where the FR2355 has no memory"},
+        MapRow{"InTheLoader", "F5438A", {0x1000}, "at 1000-100F in the F5438A's bootstrap loader (1000-17FF)"},
+        MapRow{"InTheFramLoader", "FR4133", {0x17F0}, "at 17F0-17FF in the FR4133's bootstrap loader (1000-17FF)"},
+        MapRow{"InTheDescriptor", "FR5994", {0x1A00}, "at 1A00-1A0F in the FR5994's device descriptor"},
+        MapRow{"InRam", "FR5969", {0x2000}, "at 2000-200F in the FR5969's RAM (1C00-23FF)"},
+        MapRow{"InLockedInfoA", "F5438A", {0x19F0},
+               "at 19F0-19FF in the F5438A's information segment A (1980-19FF, calibration data)"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The part named is held against the device ID the board reports, and without --part the board's
+// own map is used: with the password given, both before the erase.
+TEST_F(PacketLoaderCli, BoardsPartIsCheckedBeforeTheErase)
+{
+    PacketPart part("FR5969");
+    const std::vector<uint8_t> before = part.Dump(part.MainStart(), 64);
+    std::string password;
+    for (int i = 0; i < 30; ++i)
+        password += "FF";
+    password += Hex(part.MainStart() & 0xFF, 2) + Hex(part.MainStart() >> 8, 2);
+    const std::string fits = File("fits.txt", vantor::test::TiTxt({{0x4400, Pattern(16, 1)}}));
+    const SplitRun other = part.Vantor("--part FR5994 program --password " + password + " " + fits);
+    EXPECT_EQ(other.exitCode, 7) << other.err;
+    EXPECT_TRUE(Has(other.err, "--part FR5994, but the board reports device ID 8169 (FR5969); nothing was erased"))
+        << other.err;
+    const std::string loader = File("loader.txt", vantor::test::TiTxt({{0x1000, Pattern(16, 1)}}));
+    const SplitRun own = part.Vantor("program --password " + password + " " + loader, "auto");
+    EXPECT_EQ(own.exitCode, 7) << own.err;
+    EXPECT_TRUE(Has(own.err, "at 1000-100F in the FR5969's bootstrap loader (1000-17FF) (the board reports device "
+                             "ID 8169); nothing was erased or written"))
+        << own.err;
+    EXPECT_EQ(part.Target().Statistics().massErases, 0u);
+    EXPECT_EQ(part.Dump(part.MainStart(), 64), before);
+}
+
+TEST_F(PacketLoaderCli, PartOfAnotherFamilyIsAUsageError)
+{
+    const SplitRun run = VantorSplit("--port " + (scratch / "no-such-port") +
+                                     " --wiring direct --family 5xx --part FR5969 program " +
+                                     File("fw.txt", vantor::test::TiTxt({{0x4400, {1, 2}}})));
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_TRUE(Has(run.err, "the FR5969 carries the FRxx bootstrap loader, not the 5xx/6xx one: add --family frxx"))
+        << run.err;
+}
 
 // ---- the production log ----
 

@@ -115,7 +115,7 @@ private:
     void HandlePacket(TimePoint time, TargetLink& link);
     // Every answer leaves through here: an injected delay is added where the faults say.
     void Emit(std::span<const uint8_t> bytes, TargetLink& link, std::string_view what, Duration processing = {},
-              Duration delay = {});
+              Duration delay = {}) const;
     void Acknowledge(TargetLink& link);
     void SendData(std::span<const uint8_t> data, TargetLink& link, std::string_view what, Duration processing = {});
     void SendMessage(uint8_t message, TargetLink& link, std::string_view what, Duration processing = {},

@@ -23,9 +23,10 @@ public:
                             std::string_view description) = 0;
     // Records a decoded event (e.g. a frame and what it asked for) for tests and the trace.
     virtual void Note(std::string_view name, std::string_view detail) = 0;
-    // What a processing time comes to on this line: itself in real-timing mode, zero when fast. A
-    // target that stays deaf while it processes keeps its deafness to this.
-    virtual Duration Shown(Duration processing) const { return processing; }
+    // What a processing time comes to on this line: itself in real-timing mode, zero when fast (and
+    // for a link that keeps no time at all). A target that stays deaf while it processes keeps its
+    // deafness to this.
+    virtual Duration Shown(Duration) const { return Duration::zero(); }
 };
 
 // Calls come from the adapter, under its lock, with the time the cause was complete on the line.

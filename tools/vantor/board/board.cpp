@@ -1,5 +1,6 @@
 #include "board/board.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -166,7 +167,9 @@ void Board::NoteLoader(bool asResult)
         if (GetDeviceId_VANTOR(&id) != 0) {
             report_.haveDeviceId = true;
             report_.deviceId = id;
-            report_.partName = id <= 0xFFFF ? ChipIdGroupName(static_cast<uint16_t>(id)) : std::string();
+            const PacketPartMemory* part =
+                id <= 0xFFFF ? FindPacketPartByDeviceId(static_cast<uint16_t>(id)) : nullptr;
+            report_.partName = part != nullptr ? part->name : "";
         }
         if (GetLoaderVersionBytes_VANTOR(report_.loaderVersion) != 0)
             report_.haveLoaderVersion = true;
@@ -205,7 +208,9 @@ bool Board::AdoptLoaderRate()
     // The packet loaders' refusal (56) and their silence both leave the port at the old rate, where
     // the loader still listens (the library's contract of ChangeLoaderBaudRate_VANTOR).
     if (InterruptSignal() == 0 && (PacketLoader() || LoaderStaysAtItsRate(GetLastErrorKind_VANTOR(), text))) {
-        report_.rateNote = "The bootloader did not move to " + std::to_string(wanted) + " baud (" + text +
+        std::string why = text;
+        std::replace(why.begin(), why.end(), '\n', ' ');
+        report_.rateNote = "The bootloader did not move to " + std::to_string(wanted) + " baud (" + why +
                            "): staying at " + std::to_string(lineRate_) + " baud";
         window_.Line(report_.rateNote);
         return true;

@@ -46,6 +46,8 @@ struct RunOptions {
     // The part the images are for (--part, VANTOR_PART or the config file), and how the user
     // named it ("--part F2274"); none: the board's chip ID decides.
     const vantor::PartMemory* part = nullptr;
+    // The same for a part of the 5xx/6xx and FRxx loaders, whose maps have another shape.
+    const vantor::PacketPartMemory* packetPart = nullptr;
     std::string partSetting;
     std::string logFile;  // production record, one line per board
     std::chrono::milliseconds logWait{DefaultLogWait};

@@ -5,6 +5,8 @@
 
 #include "board/image_transfer.h"
 #include "bootload/part_memory.h"
+#include "images/packet_map.h"
+#include "output/hex_text.h"
 
 namespace vantor::cli {
 
@@ -17,11 +19,41 @@ std::string Aftermath(const Board& board)
     return board.Erased() ? "; the board was erased, nothing was written" : "; nothing was erased or written";
 }
 
+// A 5xx/6xx or FRxx part is named by the device ID its descriptor holds, which the unlock read.
+bool FitsThePacketPart(Board& board, const imagecheck::MemoryImage& image, const std::string& imageName,
+                       imagecheck::PartUse use)
+{
+    const RunOptions& options = board.Options();
+    const BoardReport& report = board.Report();
+    const std::string after = use == imagecheck::PartUse::Write ? Aftermath(board) : std::string();
+    const PacketPartMemory* found =
+        report.haveDeviceId && report.deviceId <= 0xFFFF
+            ? FindPacketPartByDeviceId(static_cast<uint16_t>(report.deviceId))
+            : nullptr;
+    const std::string id = report.haveDeviceId ? Hex4(report.deviceId) : std::string("unknown");
+    if (options.packetPart != nullptr && found != options.packetPart)
+        return board.Refuse(ExitBadImage, options.partSetting + ", but the board reports device ID " + id +
+                                              (found != nullptr ? " (" + std::string(found->name) + ")" : "") +
+                                              after);
+    if (found == nullptr) {
+        board.Window().Line("No memory map is known for device ID " + id + ": the image is not checked against the part");
+        return true;
+    }
+    const std::string refusal = PacketMapRefusal(image, *found, options.unlockInfoA, use);
+    if (refusal.empty())
+        return true;
+    const std::string told =
+        options.packetPart != nullptr ? options.partSetting : "the board reports device ID " + id;
+    return board.Refuse(ExitBadImage, "image file " + imageName + ": " + refusal + " (" + told + ")" + after);
+}
+
 }  // namespace
 
 bool FitsTheBoardsPart(Board& board, const imagecheck::MemoryImage& image, const std::string& imageName,
                        imagecheck::PartUse use)
 {
+    if (board.PacketLoader())
+        return FitsThePacketPart(board, image, imageName, use);
     const RunOptions& options = board.Options();
     const std::string& reported = board.Report().processor;
     const std::optional<uint16_t> chipId = ChipIdOfProcessorType(reported);

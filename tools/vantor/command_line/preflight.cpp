@@ -7,6 +7,7 @@
 #include "image_check/display_text.h"
 #include "image_check/part_fit.h"
 #include "images/image_input.h"
+#include "images/packet_map.h"
 #include "production_record/production_log.h"
 #include "vantor_loader.h"
 
@@ -159,8 +160,15 @@ public:
 
     // An image for another part fails only once the board is erased, at the first address the
     // part lacks: the part named is held against the image now.
-    void FitsTheNamedPart(const LoadedImage& image, const RunOptions& run, imagecheck::PartUse use)
+    void FitsTheNamedPart(const LoadedImage& image, const RunOptions& run, imagecheck::PartUse use, bool unlockInfoA)
     {
+        if (run.packetPart != nullptr) {
+            const std::string refusal = PacketMapRefusal(image.memory, *run.packetPart, unlockInfoA, use);
+            if (!refusal.empty())
+                exitCode_ = end_.RefusedFile(image.path, "image file " + DisplayName(image.path) + ": " + refusal +
+                                                             " (" + run.partSetting + ")");
+            return;
+        }
         if (run.part == nullptr)
             return;
         const std::string refusal = imagecheck::PartRefusal(image.memory, *run.part, run.part->name, use);
@@ -325,7 +333,7 @@ void ReadEachFile(const Command& command, const Arguments& arguments, Preparer& 
     if (image != nullptr && command.Needs(KeptImage))
         prepare.KeptByTheBoard(*image);
     if (image != nullptr && going())
-        prepare.FitsTheNamedPart(*image, arguments.run, ImageUse(command));
+        prepare.FitsTheNamedPart(*image, arguments.run, ImageUse(command), arguments.unlockInfoA);
     if (image != nullptr && ImageUse(command) == imagecheck::PartUse::Write && going())
         prepare.KeepsInfoA(*image, arguments.run, arguments.unlockInfoA);
     if (image != nullptr && arguments.erase == "main" && going())

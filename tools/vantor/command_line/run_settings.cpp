@@ -113,6 +113,16 @@ std::optional<int> ResolvePart(Arguments& arguments, const Config& config, Early
         return std::nullopt;
     run.partSetting = PartSetting(arguments, *name);
     run.part = FindPartMemory(*name);
+    run.packetPart = run.part == nullptr ? FindPacketPartMemory(*name) : nullptr;
+    if (run.packetPart != nullptr) {
+        // The part's loader is the family's: a run set to another cannot reach it.
+        const int32_t family = run.packetPart->Fram() ? VantorLoaderFamilyFram : VantorLoaderFamilyFlash5xx;
+        if (run.family == family || run.family == VantorLoaderFamilyAutomatic)
+            return std::nullopt;
+        return end.Usage(run.partSetting + ": the " + run.packetPart->name + " carries the " + FamilyName(family) +
+                         " bootstrap loader, not the " + FamilyName(run.family) + " one: add --family " +
+                         FamilyText(family) + " (or auto) and --wiring direct");
+    }
     if (run.part != nullptr) {
         // A part with flash above FFFF is one whose loader reaches it: naming it says what
         // --high-memory says.

@@ -1,0 +1,94 @@
+// A packet-loader target behind direct wiring on its own network port (RFC 2217, which carries
+// DTR and RTS), the library set to a loader family and opened on it through the real serial port
+// class; shared by the packet loaders' tests.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "support/recording_window.h"
+#include "vantor.h"
+#include "vantor_loader.h"
+#include "vantor_sim/bsl5_profile.h"
+#include "vantor_sim/bsl5_target.h"
+#include "vantor_sim/direct_wiring.h"
+#include "vantor_sim/rfc2217_server.h"
+#include "vantor_wiring.h"
+
+namespace vantor::test {
+
+using Password = std::array<uint8_t, 32>;
+
+inline Password Erased()
+{
+    Password password;
+    password.fill(0xFF);
+    return password;
+}
+
+inline std::vector<uint8_t> Pattern(std::size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    return bytes;
+}
+
+// A packet-loader target behind direct wiring on its own network port, the library set to the
+// family and opened on it.
+class PacketBoard {
+public:
+    PacketBoard(const char* partName, int32_t family, int32_t wiring = VantorWiringDirect)
+        : device(sim::DirectOptions{}, MakeTarget(partName)), server(device)
+    {
+        started = server.Start();
+        familySet = SetLoaderFamily_VANTOR(family);
+        wiringSet = SetWiring_VANTOR(wiring, 0);
+        RegisterHWND_VANTOR(&window.window, 1124, -1);
+        opened = started && Open_VANTOR(server.PortName().c_str(), 9600);
+        device.Recorded().Clear();
+        window.Clear();
+    }
+    ~PacketBoard()
+    {
+        Close_VANTOR();
+        RegisterHWND_VANTOR(nullptr, 1024, 0);
+        SetWiring_VANTOR(VantorWiringAdapter, 0);
+        SetLoaderFamily_VANTOR(VantorLoaderFamilyRom);
+        server.Stop();
+    }
+    PacketBoard(const PacketBoard&) = delete;
+    PacketBoard& operator=(const PacketBoard&) = delete;
+
+    sim::Bsl5Target& Target()
+    {
+        sim::Bsl5Target* target = nullptr;
+        device.WithTarget([&](vantor::sim::Target& t) { target = &static_cast<sim::Bsl5Target&>(t); });
+        return *target;
+    }
+    uint64_t BytesOnTheWire() { return device.Recorded().Counts().bytes; }
+
+    SkippingTime time;
+    RecordingWindow window;
+    sim::DirectWiring device;
+    vantor::sim::Rfc2217Server server;
+    bool started = false;
+    int familySet = 0;
+    int wiringSet = 0;
+    int opened = 0;
+
+private:
+    static std::unique_ptr<sim::Bsl5Target> MakeTarget(const char* name)
+    {
+        auto target = std::make_unique<sim::Bsl5Target>(*sim::FindBsl5Profile(name));
+        // The FRAM parts fall silent while they erase themselves; TI gives no figure, the
+        // simulator's two seconds would only make the run slow.
+        target->SetErasePause(std::chrono::milliseconds(20));
+        return target;
+    }
+};
+
+}  // namespace vantor::test

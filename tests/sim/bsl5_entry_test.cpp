@@ -1,0 +1,116 @@
+// The packet loader started on the lines of a part wired straight to the host, through every cable
+// the options describe: TI's entry sequence for these parts (SLAU319 section 1.3.1.1 and SLAU550
+// section 3.3 give the same figure: TEST rises twice while RST/NMI is low, RST/NMI rises while
+// TEST is high, then TEST falls) starts the loader afresh; anything else runs the program.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <tuple>
+
+#include "sim/bsl5_host.h"
+
+namespace vantor::sim {
+namespace {
+
+using namespace testing_support;
+
+struct NamedWiring {
+    const char* name;
+    LineWiring wiring;
+};
+
+// The cables of --wiring-convention, --invert-reset, --invert-test and --swap-lines. (TCK entry is
+// for the older parts without a TEST pin; vantor-sim refuses it for these.)
+const NamedWiring Wirings[] = {
+    {"TiReference", {}},
+    {"Ttl", {LineConvention::Ttl, false, false, false, false}},
+    {"TiInvertedReset", {LineConvention::TiReference, true, false, false, false}},
+    {"TiInvertedTest", {LineConvention::TiReference, false, true, false, false}},
+    {"TiSwapped", {LineConvention::TiReference, false, false, true, false}},
+    {"TtlSwappedBothInverted", {LineConvention::Ttl, true, true, true, false}},
+};
+
+// Steps on the pins, "R-" reset low, "R+" reset high, "T-" and "T+" likewise for TEST, set through
+// the lines that drive them on this cable.
+void SetPins(SerialDevice& device, const LineWiring& wiring, const std::string& steps, TimePoint time)
+{
+    std::istringstream words(steps);
+    for (std::string step; words >> step;) {
+        ASSERT_EQ(step.size(), 2u) << step;
+        const bool high = step[1] == '+';
+        const bool reset = step[0] == 'R';
+        const bool asserted = reset ? wiring.ResetHigh(true) == high : wiring.TestHigh(true) == high;
+        if (reset != wiring.swapLines)
+            device.SetDtr(asserted, time);
+        else
+            device.SetRts(asserted, time);
+    }
+}
+
+DirectOptions On(const LineWiring& wiring)
+{
+    DirectOptions options;
+    options.wiring = wiring;
+    return options;
+}
+
+struct PinSequence {
+    const char* name;
+    const char* steps;
+    bool loader;
+};
+
+const PinSequence Sequences[] = {
+    {"TisEntrySequence", "R- T+ T- T+ R+ T-", true},       {"TestStillHighAfterReset", "R- T+ T- T+ R+", true},
+    {"ThreeTestRises", "R- T+ T- T+ T- T+ R+ T-", true},   {"OneTestRise", "R- T+ R+ T-", false},
+    {"TestLowWhenResetRises", "R- T+ T- T+ T- R+", false}, {"PlainReset", "R- R+", false},
+    {"RisesBeforeTheReset", "T+ T- T+ R- R+ T-", false},
+};
+
+class Bsl5Entry : public ::testing::TestWithParam<std::tuple<PinSequence, NamedWiring>> {};
+
+TEST_P(Bsl5Entry, StartsTheLoaderOnlyOnTisPattern)
+{
+    const auto& [sequence, wiring] = GetParam();
+    PacketPart part("FR2355", On(wiring.wiring));
+    EXPECT_EQ(part.target->State(), Bsl5State::Program) << "powered up running its program";
+    EXPECT_EQ(part.Send(Core(bsl5::TxVersion)), Bytes{});
+    SetPins(part.device, wiring.wiring, sequence.steps, part.host.Now());
+    EXPECT_EQ(part.target->State(), sequence.loader ? Bsl5State::Loader : Bsl5State::Program);
+    EXPECT_EQ(part.Send(Core(bsl5::TxVersion)), sequence.loader ? MessageOf(bsl5::Locked) : Bytes{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cables, Bsl5Entry,
+                         ::testing::Combine(::testing::ValuesIn(Sequences), ::testing::ValuesIn(Wirings)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+TEST(Bsl5Entry, EveryEntryStartsTheLoaderAfresh)
+{
+    for (const NamedWiring& wiring : Wirings) {
+        SCOPED_TRACE(wiring.name);
+        PacketPart part("F5438A", On(wiring.wiring));
+        SetPins(part.device, wiring.wiring, "R- T+ T- T+ R+ T-", part.host.Now());
+        ASSERT_EQ(part.Unlock(), MessageOf(bsl5::Success));
+        ASSERT_EQ(part.Send(Core(bsl5::ToggleInfoLock)), MessageOf(bsl5::Success));
+        ASSERT_FALSE(part.target->InfoALocked());
+        ASSERT_EQ(part.ToRate(0x06, 115200), Bytes{bsl5::Ack});
+        // Load PC leaves the loader; the entry sequence brings it back at 9600, locked, with
+        // segment A locked again.
+        EXPECT_EQ(part.Send(Addressed(bsl5::LoadPc, 0x5C00)), Bytes{bsl5::Ack});
+        EXPECT_EQ(part.target->State(), Bsl5State::Program);
+        SetPins(part.device, wiring.wiring, "R- T+ T- T+ R+ T-", part.host.Now());
+        part.HostRate(9600);
+        EXPECT_EQ(part.target->UartBaud(), 9600u);
+        EXPECT_TRUE(part.target->InfoALocked());
+        EXPECT_EQ(part.Send(Addressed(bsl5::RxDataBlock, 0x5C00, {0x00})), MessageOf(bsl5::Locked));
+        // The plain reset runs the program.
+        SetPins(part.device, wiring.wiring, "R- R+", part.host.Now());
+        EXPECT_EQ(part.Send(Core(bsl5::TxBufferSize)), Bytes{});
+    }
+}
+
+}  // namespace
+}  // namespace vantor::sim
