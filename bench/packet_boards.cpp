@@ -20,6 +20,7 @@
 // reports (erase and write), and the fixed pauses of the entry sequence and the final reset, whose
 // order TI gives and whose lengths are the library's.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -99,13 +100,14 @@ private:
     }
     static double PartTime(const sim::Bsl5Target& target)
     {
-        // The model keeps no time of its own yet beyond the FRAM parts' silent erase, which the
-        // host must wait out: counted from the erases it saw.
+        // The flash parts' programming and erase times (the model takes them from the data sheet),
+        // and the FRAM parts' silent erase, which the host must wait out as the part hears nothing.
         const sim::Bsl5Profile& p = target.Profile();
         const bool silentErase = p.family == sim::Bsl5Family::FramFr5 || p.family == sim::Bsl5Family::FramFr4;
-        return silentErase ? static_cast<double>(target.Statistics().massErases) *
-                                 std::chrono::duration<double>(p.erasePause).count()
-                           : 0.0;
+        const double pauses = silentErase ? static_cast<double>(target.Statistics().massErases) *
+                                                std::chrono::duration<double>(p.erasePause).count()
+                                          : 0.0;
+        return std::chrono::duration<double>(target.Statistics().FlashTime()).count() + pauses;
     }
 
     sim::Bsl5Profile profile_;
