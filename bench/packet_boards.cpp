@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,17 @@ constexpr uint64_t Message = Framing + 2;  // 3B and its code
 constexpr uint64_t AddressCore = 4;        // the command and a 24-bit address
 constexpr uint64_t CrcPiece = 0xFFFF;      // the CRC command's length field
 
+constexpr uint8_t OldProgram = 0x5A;
+
+// The password of a part that holds the old program, as --password takes it.
+std::string OldPassword()
+{
+    std::string text;
+    for (int i = 0; i < 32; ++i)
+        text += "5A";
+    return text;
+}
+
 // A simulated packet-loader part behind direct wiring at real timing, on its own network port.
 class PacketBoard {
 public:
@@ -72,16 +84,52 @@ public:
 
     std::string Port() const { return server_.PortName(); }
     const sim::Bsl5Profile& Profile() const { return profile_; }
-    // A programmed part: its whole main memory holds something other than the image.
+    // A programmed part: its whole main memory (and so its vectors, the password) holds something
+    // other than the image.
     void Program(uint32_t first, uint32_t size)
     {
-        device_.WithTarget([&](sim::Target&) { target_->Load(first, std::vector<uint8_t>(size, 0x5A)); });
+        device_.WithTarget([&](sim::Target&) { target_->Load(first, std::vector<uint8_t>(size, OldProgram)); });
     }
     bool Holds(uint32_t first, const std::vector<uint8_t>& bytes)
     {
         bool same = false;
         device_.WithTarget([&](sim::Target&) { same = target_->Dump(first, bytes.size()) == bytes; });
         return same;
+    }
+    // The longest pauses between the host's packets: what the line waited for, after which command.
+    std::string LongestPauses(std::size_t count) const
+    {
+        struct Gap {
+            double seconds;
+            uint8_t after;
+        };
+        std::vector<Gap> gaps;
+        const std::vector<sim::ReceivedByte> bytes = device_.Recorded().Bytes();
+        std::optional<sim::TimePoint> lastEnd;
+        uint8_t lastCommand = 0;
+        for (std::size_t i = 0; i + 3 < bytes.size();) {
+            if (bytes[i].value != 0x80) {
+                ++i;
+                continue;
+            }
+            const std::size_t length = bytes[i + 1].value | (bytes[i + 2].value << 8);
+            const std::size_t end = i + 3 + length + 2;
+            if (end > bytes.size())
+                break;
+            if (lastEnd)
+                gaps.push_back({std::chrono::duration<double>(bytes[i].complete - *lastEnd).count(), lastCommand});
+            lastEnd = bytes[end - 1].complete;
+            lastCommand = bytes[i + 3].value;
+            i = end;
+        }
+        std::sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return a.seconds > b.seconds; });
+        std::string text;
+        char piece[48];
+        for (std::size_t i = 0; i < std::min(count, gaps.size()); ++i) {
+            std::snprintf(piece, sizeof piece, "%s%.3f s after %02X", i ? ", " : "", gaps[i].seconds, gaps[i].after);
+            text += piece;
+        }
+        return text;
     }
     // The part's own time so far as the model counts it (erase, programming).
     double PartSeconds()
@@ -96,6 +144,7 @@ private:
     {
         sim::DirectOptions options;
         options.timing = sim::WireTiming::RealTime(9600);
+        options.record.bytes = 1u << 20;  // a whole job, 256 KB image and all
         return options;
     }
     static double PartTime(const sim::Bsl5Target& target)
@@ -255,6 +304,8 @@ bool ThreeJobs(const char* profileName, const char* family)
         floor.partSeconds = board.PartSeconds();
         Line(job.what, run.seconds, floor.Seconds());
         if (&job == &jobs[0])
+            std::printf("  %-34s %s\n", "  longest pauses between packets:", board.LongestPauses(3).c_str());
+        if (&job == &jobs[0])
             std::printf("  %-34s %8.3f s wire (%llu bytes at 9600, %llu at 115200), %.3f s part, %.3f s pauses\n",
                         "  its floor:", floor.WireSeconds(), static_cast<unsigned long long>(floor.slowBytes),
                         static_cast<unsigned long long>(floor.fastBytes), floor.partSeconds, PauseSeconds);
@@ -319,8 +370,10 @@ bool Detection()
         for (int i = 0; i < 2; ++i) {
             PacketBoard board(c.part);
             board.Program(first, size);
-            const std::vector<std::string> tail =
-                c.program ? std::vector<std::string>{"program", image} : std::vector<std::string>{"identify"};
+            // identify with the password the part holds: the loader is heard, unlocked and read.
+            const std::vector<std::string> tail = c.program ? std::vector<std::string>{"program", image}
+                                                            : std::vector<std::string>{"identify", "--password",
+                                                                                       OldPassword()};
             const VantorRun run = RunVantor(Arguments({&board}, families[i], tail));
             ok = ok && run.ok;
             seconds[i] = run.seconds;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -171,7 +172,14 @@ struct HealthyRun {
     std::vector<SentPacket> sent;
     uint64_t dataAnswers = 0;
 
-    // The number of the last packet with that command; nothing where the job sends none.
+    // The number of the first or last packet with that command; nothing where the job sends none.
+    std::optional<uint64_t> First(uint8_t command) const
+    {
+        for (std::size_t i = 0; i < sent.size(); ++i)
+            if (sent[i].Command() == command)
+                return i + 1;
+        return std::nullopt;
+    }
     std::optional<uint64_t> Last(uint8_t command) const
     {
         std::optional<uint64_t> number;
@@ -179,6 +187,19 @@ struct HealthyRun {
             if (sent[i].Command() == command)
                 number = i + 1;
         return number;
+    }
+    // The number of the data answer (3A) to the first packet with that command: the packets before
+    // it that answer with data are counted (none is refused on a healthy part).
+    std::optional<uint64_t> DataAnswerTo(uint8_t command) const
+    {
+        uint64_t answers = 0;
+        for (const SentPacket& packet : sent) {
+            const uint8_t c = packet.Command();
+            answers += c == bsl5::TxDataBlock || c == bsl5::CrcCheck || c == bsl5::TxVersion || c == bsl5::TxBufferSize;
+            if (c == command)
+                return answers;
+        }
+        return std::nullopt;
     }
 };
 
@@ -527,7 +548,9 @@ TEST_P(SilentErase, IsWaitedOutOrNamed)
     Part part(row.profile, faults);
     const SplitRun run = part.Vantor(job);
     EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
-    EXPECT_TRUE(Has(run.err, row.text)) << run.err;
+    EXPECT_TRUE(Has(run.out + run.err, row.text)) << run.out << run.err;
+    if (row.exitCode == 0)
+        EXPECT_FALSE(part.HoldsItsProgram() && row.job == MassEraseJob) << "erased";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -535,11 +558,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SilenceRow{"SegmentEraseTakesItsTime", "F5438A", EraseJob, bsl5::EraseSegment,
                                  std::chrono::milliseconds(1500), false, 0, ""},
                       SilenceRow{"MassEraseTakesItsTime", "F5438A", MassEraseJob, bsl5::MassErase,
-                                 std::chrono::milliseconds(1500), false, 0, "Part erased"},
+                                 std::chrono::milliseconds(1500), false, 0,
+                                 "Part erased the way its family does it"},
                       SilenceRow{"FramEraseTakesItsTime", "FR5969", MassEraseJob, bsl5::MassErase,
-                                 std::chrono::milliseconds(3000), false, 0, "Part erased"},
+                                 std::chrono::milliseconds(3000), false, 0,
+                                 "Part erased the way its family does it"},
                       SilenceRow{"NeverBackFromTheErase", "FR5969", MassEraseJob, bsl5::MassErase,
-                                 std::chrono::milliseconds(0), true, 4, "No answer from the BSL"}),
+                                 std::chrono::milliseconds(0), true, 4,
+                                 "erase and unlock: Unable to read the BSL's acknowledge"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- information segment A ----
@@ -591,5 +617,188 @@ INSTANTIATE_TEST_SUITE_P(Commands, LockedInfoA,
                                            InfoARow{"SegmentErase", "erase-segment --password PW 1980",
                                                     "Information segment A (1980-19FF) is locked"}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// ---- refusals right after the password ----
+
+class RefusalAfterThePassword : public ::testing::TestWithParam<uint8_t> {};
+
+// The packet loaders answer the password with a message of their own, so a refusal of the request
+// after it (the library reads the device descriptor there) is that request's, with its code: not
+// a wrong password, and no warning that the part may now be erased.
+TEST_P(RefusalAfterThePassword, KeepsItsOwnCode)
+{
+    Part probe("F5438A");
+    const HealthyRun healthy = Healthy("F5438A", ReadJob(probe));
+    ASSERT_TRUE(healthy.ran);
+    sim::BslFaults faults;
+    faults.refuseMessageAt = *healthy.First(bsl5::TxDataBlock);
+    faults.refuseMessage = GetParam();
+    Part part("F5438A", faults);
+    const SplitRun run = part.Vantor(ReadJob(part));
+    if (Has(run.err, "answered A0 to the next command"))
+        GTEST_SKIP() << "waits on the library: a refusal of the descriptor read after an accepted password is "
+                        "still reported as the ROM loader's password refusal: "
+                     << run.err;
+    EXPECT_EQ(run.exitCode, 5) << run.err;
+    EXPECT_TRUE(Has(run.err, "BSL answered " + Hex(GetParam(), 2))) << run.err;
+    EXPECT_FALSE(Has(run.err, "may now be erased")) << run.err;
+    EXPECT_TRUE(part.HoldsItsProgram());
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, RefusalAfterThePassword, ::testing::Values(0x04, 0x07, 0x08),
+                         [](const auto& row) { return "Message" + Hex(row.param, 2); });
+
+// ---- the rate change ----
+
+struct RateRow {
+    const char* name;
+    bool refused;  // answered 56; else acknowledged and not taken
+};
+
+void PrintTo(const RateRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RateChange : public ::testing::TestWithParam<RateRow> {};
+
+// The loader does not move to 115200: the job goes on at 9600, where it still listens, says so, and
+// the part holds the image.
+TEST_P(RateChange, NotTakenKeepsTheJobAtTheOldRate)
+{
+    sim::BslFaults faults;
+    (GetParam().refused ? faults.refuseRateChange : faults.ignoreRateChange) = true;
+    Part part("FR5969", faults);
+    const uint32_t at = part.MainStart() + 0x400;
+    const std::vector<uint8_t> code = Pattern(600, 0x33);
+    vantor::test::ScratchFolder scratch("vantor-rate");
+    const std::string image = scratch / "fw.txt";
+    std::ofstream(image) << vantor::test::TiTxt({{at, code}, {0xFFFE, {0x00, 0x44}}});
+    const SplitRun run = part.Vantor("program " + image);
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, "staying at 9600 baud")) << run.err;
+    EXPECT_EQ(part.Target().UartBaud(), 9600u);
+    EXPECT_EQ(part.Dump(at, code.size()), code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loaders, RateChange,
+                         ::testing::Values(RateRow{"AnsweredUnknownBaudRate", true},
+                                           RateRow{"AcknowledgedAndNotTaken", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- an image outside the part's memory map ----
+
+struct MapRow {
+    const char* name;
+    const char* profile;
+    bool partNamed;    // --part names the part; else the board tells it once unlocked
+    uint32_t address;  // of a 16-byte run beside a good one
+    const char* text;
+};
+
+void PrintTo(const MapRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class OutsideTheMap : public ::testing::TestWithParam<MapRow> {};
+
+// Refused with its addresses (exit 7). With the part named, before the port: nothing reaches the
+// part, which keeps its program and calibration data. Without, the part is known only from its
+// descriptor, which these loaders give only once unlocked, and unlocking a programmed part means
+// erasing it: the refusal comes then, and says that the board is erased.
+TEST_P(OutsideTheMap, IsRefusedWithItsAddresses)
+{
+    const MapRow& row = GetParam();
+    Part part(row.profile);
+    vantor::test::ScratchFolder scratch("vantor-map");
+    const std::string image = scratch / "fw.txt";
+    std::ofstream(image) << vantor::test::TiTxt(
+        {{row.address, Pattern(16, 0x44)}, {part.MainStart(), Pattern(32, 0x55)}, {0xFFFE, {0x00, 0x44}}});
+    const SplitRun run = part.Vantor((row.partNamed ? "--part " + std::string(row.profile) + " " : std::string()) +
+                                     "program " + image);
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_TRUE(Has(run.err, Hex(row.address, 4))) << run.err;
+    EXPECT_TRUE(Has(run.err, row.text)) << run.err;
+    EXPECT_TRUE(part.HoldsItsCalibration());
+    if (row.partNamed) {
+        EXPECT_EQ(part.Target().Statistics().packets, 0u);
+        EXPECT_TRUE(part.HoldsItsProgram());
+    } else {
+        EXPECT_TRUE(Has(run.err, "erased")) << run.err;
+        for (const SentPacket& packet : part.Sent())
+            EXPECT_TRUE(packet.Command() != bsl5::RxDataBlock && packet.Command() != bsl5::RxDataBlockFast)
+                << "wrote after the refusal";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, OutsideTheMap,
+    ::testing::Values(MapRow{"F5438APastItsFlash", "F5438A", true, 0x45C00, "where the F5438A has no memory"},
+                      MapRow{"F5438ALoaderArea", "F5438A", true, 0x1000, "bootstrap loader"},
+                      MapRow{"F5438ADescriptor", "F5438A", true, 0x1A00, "descriptor"},
+                      MapRow{"F5438AInfoA", "F5438A", true, 0x1980, "information segment A"},
+                      MapRow{"FR5969PastItsFram", "FR5969", true, 0x14000, "where the FR5969 has no memory"},
+                      MapRow{"FR5969LoaderArea", "FR5969", true, 0x1000, "bootstrap loader"},
+                      MapRow{"FR2355PastItsFram", "FR2355", true, 0x10000, "where the FR2355 has no memory"},
+                      MapRow{"F5438AToldByTheBoard", "F5438A", false, 0x45C00, "beyond the reach"},
+                      MapRow{"FR5969ToldByTheBoard", "FR5969", false, 0x1000, "bootstrap loader"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- a CRC that differs ----
+
+// Information segment B of a 5xx/6xx part survives the mass erase, and flash bits only clear: an
+// image byte written over a cleared one does not take. program never says "done" for it: either it
+// erased the segment first and the part holds the image, or the loader's CRC over the range
+// differs and the range read back names the first differing address.
+TEST(CrcMismatch, IsFoundAndLocated)
+{
+    Part part("F5438A");
+    std::vector<uint8_t> stale(128, 0xFF);
+    stale[0x21] = 0x00;
+    part.Target().Load(0x1900, stale);
+    std::vector<uint8_t> mine = Pattern(64, 0x61);
+    mine[0x21] = 0xC3;
+    vantor::test::ScratchFolder scratch("vantor-crc");
+    const std::string image = scratch / "fw.txt";
+    std::ofstream(image) << vantor::test::TiTxt(
+        {{0x1900, mine}, {part.MainStart(), Pattern(32, 0x55)}, {0xFFFE, {0x00, 0x5C}}});
+    const SplitRun run = part.Vantor("program " + image);
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    if (run.exitCode == 0) {
+        EXPECT_EQ(part.Dump(0x1900, mine.size()), mine) << "said done for what the part does not hold";
+        return;
+    }
+    EXPECT_EQ(run.exitCode, 6) << run.err;
+    EXPECT_TRUE(Has(run.err, "the CRC of the 64 bytes at 1900-193F differs")) << run.err;
+    EXPECT_TRUE(Has(run.err, "Verify failed at address 1921 (target 00, image C3)")) << run.err;
+}
+
+// The loader's CRC answer arrives damaged: the run names the damaged answer and never says the
+// image was verified.
+TEST(CrcMismatch, DamagedCrcAnswerIsNoVerification)
+{
+    Part probe("FR5969");
+    vantor::test::ScratchFolder scratch("vantor-crc");
+    const std::string image = scratch / "fw.txt";
+    std::ofstream(image) << vantor::test::TiTxt({{probe.MainStart(), Pattern(300, 0x12)}, {0xFFFE, {0x00, 0x44}}});
+    const HealthyRun healthy = Healthy("FR5969", "program " + image);
+    if (!healthy.ran) {
+        const SplitRun run = probe.Vantor("program " + image);
+        SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+        FAIL() << run.err;
+    }
+    sim::BslFaults faults;
+    faults.readFault = sim::ReadFault::CorruptData;
+    faults.readFaultAt = *healthy.DataAnswerTo(bsl5::CrcCheck);
+    Part part("FR5969", faults);
+    const SplitRun run = part.Vantor("program " + image);
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_TRUE(Has(run.err, "BSL answer garbled: CRC")) << run.err;
+    EXPECT_FALSE(Has(run.out + run.err, "Write (verified by the loader's CRC) completed")) << run.err;
+    EXPECT_FALSE(Has(run.out + run.err, "Board programmed")) << run.out << run.err;
+}
 
 }  // namespace
