@@ -335,6 +335,9 @@ const PacketPartMemory PacketRows[] = {
     // MSP430F543xA, SLAS655 ("Memory Organization": RAM 1C00-5BFF, flash 5C00-45BFF, 256 KB; device
     // ID 8005h at 1A04 in its device descriptor table).
     Flash("F5438A", 0x8005, {0x1A00, 0x1AFF}, {0x1C00, 0x5BFF}, {0x5C00, 0x45BFF}),
+    // CC430F513x, SLAS555 (RAM 1C00-2BFF, flash 8000-FFFF, 32 KB, for the CC430F5147; device ID 8138h
+    // at 1A04 in its device descriptor table). Its loader is a USCI UART one (SLAU319's device list).
+    Flash("CC430F5147", 0x8138, {0x1A00, 0x1AFF}, {0x1C00, 0x2BFF}, {0x8000, 0xFFFF}),
     // MSP430FR59xx, SLAS704 ("Memory Organization": RAM 1C00-23FF, FRAM 4400-13FFF, 64 KB; device ID
     // 8169h for the FR5969).
     Fram("FR5969", 0x8169, PacketPartKind::FramFr5, {0x1A00, 0x1AFF}, {0x1C00, 0x23FF}, {0x4400, 0x13FFF}),

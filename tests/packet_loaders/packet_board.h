@@ -41,8 +41,9 @@ inline std::vector<uint8_t> Pattern(std::size_t size)
 // family and opened on it.
 class PacketBoard {
 public:
-    PacketBoard(const char* partName, int32_t family, int32_t wiring = VantorWiringDirect)
-        : device(sim::DirectOptions{}, MakeTarget(partName)), server(device)
+    PacketBoard(const char* partName, int32_t family, int32_t wiring = VantorWiringDirect,
+                const sim::BslFaults& faults = {})
+        : device(sim::DirectOptions{}, MakeTarget(partName, faults)), server(device)
     {
         started = server.Start();
         familySet = SetLoaderFamily_VANTOR(family);
@@ -81,9 +82,9 @@ public:
     int opened = 0;
 
 private:
-    static std::unique_ptr<sim::Bsl5Target> MakeTarget(const char* name)
+    static std::unique_ptr<sim::Bsl5Target> MakeTarget(const char* name, const sim::BslFaults& faults)
     {
-        auto target = std::make_unique<sim::Bsl5Target>(*sim::FindBsl5Profile(name));
+        auto target = std::make_unique<sim::Bsl5Target>(*sim::FindBsl5Profile(name), faults);
         // The FRAM parts fall silent while they erase themselves; TI gives no figure, the
         // simulator's two seconds would only make the run slow.
         target->SetErasePause(std::chrono::milliseconds(20));

@@ -12,6 +12,7 @@
 #include "support/last_error.h"
 #include "vantor_additions.h"
 #include "support/wired_board.h"
+#include "vantor_sim/bsl_faults.h"
 #include "vantor_sim/msp430_profile.h"
 
 namespace {
@@ -59,6 +60,12 @@ const PartFacts Facts[] = {
      0x45C00,
      Packet | VantorLoaderInfoLock,
      {0x1800, 0x5C00, 128, 512, 0x1980}},
+    {"CC430F5147",
+     VantorLoaderFamilyFlash5xx,
+     0x8000,
+     0x10000,
+     Packet | VantorLoaderInfoLock,
+     {0x1800, 0x8000, 128, 512, 0x1980}},
     {"FR5969", VantorLoaderFamilyFram, 0x4400, 0x14000, Packet, {0x1800, 0x4400, 0, 0, 0}},
     {"FR5994", VantorLoaderFamilyFram, 0x4000, 0x44000, Packet, {0x1800, 0x4000, 0, 0, 0}},
     {"FR2355", VantorLoaderFamilyFram, 0x8000, 0x10000, Packet, {0x1800, 0x8000, 0, 0, 0}},
@@ -225,6 +232,41 @@ TEST(PacketRateChange, ReadsAtTheNewRateAndRefusesAnUnknownOne)
         uint32_t received = 0;
         ASSERT_EQ(RxData_VANTOR(0x4400, read.data(), static_cast<uint32_t>(read.size()), &received), 1) << LastError();
         EXPECT_EQ(read, block);
+    }
+}
+
+// The loader that does not follow: a 56 in place of the acknowledge, silence, or an acknowledge
+// after which it still listens at the old rate. The port is at 9600 afterwards and a read works.
+TEST(PacketRateChange, ALoaderThatDoesNotFollowLeavesThePortAtTheOldRate)
+{
+    vantor::sim::BslFaults refused;
+    refused.refuseRateChange = true;
+    vantor::sim::BslFaults ignored;
+    ignored.ignoreRateChange = true;
+    const struct {
+        const char* name;
+        vantor::sim::BslFaults faults;
+        const char* text;
+    } cases[] = {
+        {"answered 56", refused,
+         "The bootloader did not take 115200 baud: the port stays at 9600 baud\nBSL acknowledge 56: unknown baud "
+         "rate"},
+        {"acknowledged, still at 9600", ignored,
+         "The bootloader acknowledged 115200 baud but answers at 9600 baud only: the port is back at 9600 baud"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PacketBoard board("F5438A", VantorLoaderFamilyFlash5xx, VantorWiringDirect, c.faults);
+        ASSERT_EQ(board.opened, 1) << LastError();
+        ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
+        const Password erased = Erased();
+        ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
+        EXPECT_EQ(ChangeLoaderBaudRate_VANTOR(115200), 0);
+        EXPECT_EQ(LastError(), c.text);
+        EXPECT_EQ(board.Target().UartBaud(), 9600u);
+        std::vector<uint8_t> read(16);
+        uint32_t received = 0;
+        EXPECT_EQ(RxData_VANTOR(0x5C00, read.data(), 16, &received), 1) << "still at 9600: " << LastError();
     }
 }
 
@@ -407,6 +449,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, AutomaticFamily,
                                            AutoCase{"F2274", true, false, VantorLoaderFamilyRom, 0x8000},
                                            AutoCase{"F169", true, true, VantorLoaderFamilyRom, 0x8000},
                                            AutoCase{"F5438A", false, true, VantorLoaderFamilyFlash5xx, 0x5C00},
+                                           AutoCase{"CC430F5147", false, true, VantorLoaderFamilyFlash5xx, 0x8000},
                                            AutoCase{"FR5969", false, true, VantorLoaderFamilyFram, 0x4400},
                                            AutoCase{"FR5994", false, true, VantorLoaderFamilyFram, 0x4000},
                                            AutoCase{"FR2355", false, true, VantorLoaderFamilyFram, 0x8000},

@@ -149,5 +149,17 @@ TEST(Bsl5Timing, OddAddressesAndLengthsProgramByteWise)
     EXPECT_EQ(part.target->Statistics().programTime, 4 * microseconds(85));
 }
 
+TEST(Bsl5Timing, TheRateChangeTakesNothingFasterThanThePart)
+{
+    Bsl5Profile slow = *FindBsl5Profile("FR5969");
+    slow.fastestBaud = 57600;
+    DirectWiring device(InLoader(), std::make_unique<Bsl5Target>(slow), HostStart);
+    BslHost host(device);
+    const Bytes refused{bsl5::UnknownBaudRate};
+    EXPECT_EQ(host.Values(Bsl5Packet(Core(bsl5::ChangeBaudRate, {0x06}))), refused);
+    EXPECT_EQ(host.Values(Bsl5Packet(Core(bsl5::ChangeBaudRate, {0x07}))), refused) << "no such code";
+    EXPECT_EQ(host.Values(Bsl5Packet(Core(bsl5::ChangeBaudRate, {0x05}))), Bytes{bsl5::Ack});
+}
+
 }  // namespace
 }  // namespace vantor::sim

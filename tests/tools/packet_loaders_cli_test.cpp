@@ -17,6 +17,8 @@
 #include "vantor_sim/bsl5_profile.h"
 #include "vantor_sim/bsl5_target.h"
 #include "vantor_sim/direct_wiring.h"
+#include "vantor_sim/msp430_profile.h"
+#include "vantor_sim/msp430_target.h"
 #include "vantor_loader.h"
 #include "vantor_sim/rfc2217_server.h"
 
@@ -36,11 +38,11 @@ bool Has(const std::string& text, const std::string& part)
 
 // The library's additions answer "... not built yet" (or "not available yet") until they are:
 // a test of vantor on top of one skips, naming it, rather than fail on what is not vantor's.
-#define SKIP_WHILE_THE_LIBRARY_REFUSES(run)                                                         \
-    do {                                                                                            \
-        if (Has((run).err, "not built yet") || Has((run).out, "not built yet") ||                   \
-            Has((run).err, "not available yet") || Has((run).out, "not available yet"))             \
-            GTEST_SKIP() << "waits on the library addition it refuses: " << (run).err << (run).out; \
+#define SKIP_WHILE_THE_LIBRARY_REFUSES(run)                                                                            \
+    do {                                                                                                               \
+        if (Has((run).err, "not built yet") || Has((run).out, "not built yet") ||                                      \
+            Has((run).err, "not available yet") || Has((run).out, "not available yet"))                                \
+            GTEST_SKIP() << "waits on the library addition it refuses: " << (run).err << (run).out;                    \
     } while (false)
 
 // Whether the library still answers a call of the addition with "... is not built yet": a test
@@ -256,8 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "--family: expected auto, rom, 5xx or frxx, got bogus (--family)"},
         FamilySource{"UnknownInTheEnvironment", nullptr, "6xx", nullptr, 2,
                      "--family: expected auto, rom, 5xx or frxx, got 6xx (VANTOR_FAMILY)"},
-        FamilySource{"EmptyOptionStandsOverTheEnvironment", "", "5xx", nullptr, 2,
-                     "got \"\" (empty) (--family)"},
+        FamilySource{"EmptyOptionStandsOverTheEnvironment", "", "5xx", nullptr, 2, "got \"\" (empty) (--family)"},
         // rom and auto take the adapter: the run goes on to the port.
         FamilySource{"RomOptionOverEnvironment", "rom", "5xx", nullptr, 3, "open port"},
         FamilySource{"AutomaticWithTheAdapter", "auto", nullptr, nullptr, 3, "open port"}),
@@ -306,14 +307,14 @@ TEST_P(IdentifyProfile, ShowsFamilyVersionBytesAndDeviceId)
     for (const uint8_t byte : version)
         bytes += Hex(byte, 2);
     const std::string id = Hex(part.Profile().deviceId, 4);
-    EXPECT_TRUE(Has(run.err, "(device ID " + id + "), " + row.family + " bootstrap loader: vendor " +
-                                 Hex(version[0], 2)))
+    EXPECT_TRUE(
+        Has(run.err, "(device ID " + id + "), " + row.family + " bootstrap loader: vendor " + Hex(version[0], 2)))
         << run.err;
     EXPECT_TRUE(Has(run.err, "command interpreter " + Hex(version[1], 2) + ", API " + Hex(version[2], 2) +
                                  ", interface " + Hex(version[3], 2)))
         << run.err;
-    EXPECT_TRUE(Has(run.out, "\"loader\":{\"family\":\"" + std::string(row.family) + "\",\"version_bytes\":\"" +
-                                 bytes + "\",\"device_id\":\"" + id + "\""))
+    EXPECT_TRUE(Has(run.out, "\"loader\":{\"family\":\"" + std::string(row.family) + "\",\"version_bytes\":\"" + bytes +
+                                 "\",\"device_id\":\"" + id + "\""))
         << run.out;
     ASSERT_NE(vantor::FindPacketPartMemory(row.name), nullptr) << "the part table has no row for it";
     EXPECT_TRUE(Has(run.out, "\"part\":\"" + std::string(row.name) + "\"")) << run.out;
@@ -332,8 +333,7 @@ TEST_F(PacketLoaderCli, IdentifyWithoutPasswordSendsNone)
     const SplitRun run = part.Vantor("--json identify", "auto");
     SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Has(run.out, "\"loader\":{\"family\":\"FRxx\",\"version_bytes\":null,\"device_id\":null"))
-        << run.out;
+    EXPECT_TRUE(Has(run.out, "\"loader\":{\"family\":\"FRxx\",\"version_bytes\":null,\"device_id\":null")) << run.out;
     EXPECT_FALSE(part.Target().Unlocked());
     EXPECT_EQ(part.Target().Statistics().massErases, 0u);
     EXPECT_EQ(part.Dump(part.MainStart(), 64), before);
@@ -365,6 +365,84 @@ INSTANTIATE_TEST_SUITE_P(Commands, NoPasswordUninvited,
                                            Uninvited{"LoadPc", "load-pc 4400"},
                                            Uninvited{"WriteBytes", "write-bytes 4400 01 02"}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// ---- the memory commands ----
+
+struct CommandRow {
+    const char* name;
+    const char* profile;
+    std::string arguments;  // after the command's name; PASSWORD is the blank part's
+    int exitCode;
+    const char* message;  // in stdout and stderr
+};
+
+void PrintTo(const CommandRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class MemoryCommand : public PacketLoaderCli, public ::testing::WithParamInterface<CommandRow> {};
+
+// Each command that carries over, on a blank part (its password the erased one, given): the
+// part's memory afterwards shows what it did.
+TEST_P(MemoryCommand, DoesOnThePartWhatItSays)
+{
+    const CommandRow& row = GetParam();
+    PacketPart part(row.profile, false);
+    part.Target().Load(0x6000, std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44});
+    part.Target().Load(0x1980, std::vector<uint8_t>{0xCA, 0x1B});
+    std::string arguments = row.arguments;
+    if (const size_t at = arguments.find("PASSWORD"); at != std::string::npos)
+        arguments.replace(at, 8, "--password " + Erased);
+    if (const size_t at = arguments.find("IMAGE"); at != std::string::npos)
+        arguments.replace(at, 5, File("fw.txt", vantor::test::TiTxt({{0x6000, {0x11, 0x22, 0x33, 0x44}}})));
+    if (const size_t at = arguments.find("OTHER"); at != std::string::npos)
+        arguments.replace(at, 5, File("other.txt", vantor::test::TiTxt({{0x6000, {0x11, 0x22, 0x33, 0x45}}})));
+    if (const size_t at = arguments.find("OUT"); at != std::string::npos)
+        arguments.replace(at, 3, scratch / "out.txt");
+    const SplitRun run = part.Vantor(arguments);
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+    EXPECT_TRUE(Has(run.out + run.err, row.message)) << run.out << run.err;
+    const std::string name = row.name;
+    if (name == "WriteBytes")
+        EXPECT_EQ(part.Dump(0x6100, 2), (std::vector<uint8_t>{0xAB, 0xCD}));
+    if (name == "EraseSegment")
+        EXPECT_EQ(part.Dump(0x6000, 4), std::vector<uint8_t>(4, 0xFF));
+    if (name == "EraseSegmentAWhenAsked")
+        EXPECT_EQ(part.Dump(0x1980, 2), std::vector<uint8_t>(2, 0xFF));
+    if (name == "EraseSegmentARefused")
+        EXPECT_EQ(part.Dump(0x1980, 2), (std::vector<uint8_t>{0xCA, 0x1B}));
+    if (name == "MassErase") {
+        EXPECT_EQ(part.Dump(0x6000, 4), std::vector<uint8_t>(4, 0xFF));
+        EXPECT_EQ(part.Dump(0x1980, 2), (std::vector<uint8_t>{0xCA, 0x1B})) << "segment A is kept";
+    }
+    if (name == "LoadPc")
+        EXPECT_EQ(part.Target().ProgramCounter(), 0x6000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, MemoryCommand,
+    ::testing::Values(CommandRow{"ReadMemory", "F5438A", "read-memory 6000 4 PASSWORD", 0, "6000: 11 22 33 44"},
+                      CommandRow{"ReadMemoryAboveFFFF", "F5438A", "read-memory 45BF0 16 PASSWORD", 0, "45BF0: FF FF"},
+                      CommandRow{"Read", "FR5969", "read OUT 4400 16 PASSWORD", 0, "Read 16 bytes into"},
+                      CommandRow{"WriteBytes", "F5438A", "write-bytes 6100 AB CD PASSWORD", 0, ""},
+                      CommandRow{"WriteBytesIntoSegmentA", "F5438A", "write-bytes 1990 AB CD PASSWORD", 1,
+                                 "Information segment A (1980-19FF) is locked"},
+                      CommandRow{"EraseSegment", "F5438A", "erase-segment 6000 PASSWORD", 0, ""},
+                      CommandRow{"EraseSegmentARefused", "F5438A", "erase-segment 1980 PASSWORD", 1,
+                                 "Information segment A (1980-19FF) is locked"},
+                      CommandRow{"EraseSegmentAWhenAsked", "F5438A", "erase-segment 1980 --unlock-info-a PASSWORD", 0,
+                                 "Information segment A (1980-19FF) unlocked (--unlock-info-a)"},
+                      CommandRow{"Verify", "F5438A", "verify IMAGE PASSWORD", 0, "Target matches the image"},
+                      CommandRow{"VerifyFindsADifference", "FR5969", "verify OTHER PASSWORD", 6,
+                                 "the CRC of the 4 bytes at 6000-6003 differs (target "},
+                      CommandRow{"VerifyNamesTheAddress", "FR5969", "verify OTHER PASSWORD", 6,
+                                 "; read back: Verify failed at address 6003 (target 44, image 45)"},
+                      CommandRow{"LoadPc", "F5438A", "load-pc 6000 PASSWORD", 0, ""},
+                      CommandRow{"MassErase", "F5438A", "mass-erase", 0, "Part erased the way its family does it"},
+                      CommandRow{"Info", "FR2355", "info PASSWORD", 0,
+                                 "Target FR2355 (device ID 830C), FRxx bootstrap loader"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ---- program ----
 
@@ -404,8 +482,8 @@ TEST_P(ProgramOnPacketLoader, ErasesWritesAndVerifies)
     const uint64_t wire = part.BytesOnTheWire();
     EXPECT_GE(wire, imageBytes);
     EXPECT_LT(wire, imageBytes + imageBytes / 10 + 600) << "more than the image and its packets";
-    EXPECT_TRUE(Has(run.out, "\"bytes_written\":" + std::to_string(imageBytes) + ",\"bytes_read\":" +
-                                 std::to_string(row.readsBack ? imageBytes : 0)))
+    EXPECT_TRUE(Has(run.out, "\"bytes_written\":" + std::to_string(imageBytes) +
+                                 ",\"bytes_read\":" + std::to_string(row.readsBack ? imageBytes : 0)))
         << run.out;
 }
 
@@ -413,6 +491,10 @@ INSTANTIATE_TEST_SUITE_P(
     Parts, ProgramOnPacketLoader,
     ::testing::Values(ProgramRow{"F5438AByCrc", "F5438A", "", "crc", false},
                       ProgramRow{"FR5969ByCrc", "FR5969", "", "crc", false},
+                      ProgramRow{"FR2355ByCrc", "FR2355", "", "crc", false},
+                      // No mass erase command: TI's production flow erases it.
+                      ProgramRow{"FR4133ByCrc", "FR4133", "", "crc", false},
+                      ProgramRow{"FR5994ByCrc", "FR5994", "", "crc", false},
                       ProgramRow{"FR5969ReadBack", "FR5969", "--verify readback", "readback", true},
                       ProgramRow{"F5438AReadBack", "F5438A", "--verify readback", "readback", true}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -580,7 +662,9 @@ INSTANTIATE_TEST_SUITE_P(
         MapRow{"InTheFramLoader", "FR4133", {0x17F0}, "at 17F0-17FF in the FR4133's bootstrap loader (1000-17FF)"},
         MapRow{"InTheDescriptor", "FR5994", {0x1A00}, "at 1A00-1A0F in the FR5994's device descriptor"},
         MapRow{"InRam", "FR5969", {0x2000}, "at 2000-200F in the FR5969's RAM (1C00-23FF)"},
-        MapRow{"InLockedInfoA", "F5438A", {0x19F0},
+        MapRow{"InLockedInfoA",
+               "F5438A",
+               {0x19F0},
                "at 19F0-19FF in the F5438A's information segment A (1980-19FF, calibration data)"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -611,12 +695,44 @@ TEST_F(PacketLoaderCli, BoardsPartIsCheckedBeforeTheErase)
 
 TEST_F(PacketLoaderCli, PartOfAnotherFamilyIsAUsageError)
 {
-    const SplitRun run = VantorSplit("--port " + (scratch / "no-such-port") +
-                                     " --wiring direct --family 5xx --part FR5969 program " +
-                                     File("fw.txt", vantor::test::TiTxt({{0x4400, {1, 2}}})));
+    const SplitRun run =
+        VantorSplit("--port " + (scratch / "no-such-port") + " --wiring direct --family 5xx --part FR5969 program " +
+                    File("fw.txt", vantor::test::TiTxt({{0x4400, {1, 2}}})));
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_TRUE(Has(run.err, "the FR5969 carries the FRxx bootstrap loader, not the 5xx/6xx one: add --family frxx"))
         << run.err;
+}
+
+// `vantor parts` lists the packet loaders' parts in a table of their own, and --json with them.
+TEST_F(PacketLoaderCli, PartsListsThePacketLoadersParts)
+{
+    const SplitRun text = VantorSplit("parts FR59");
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_TRUE(Has(text.out, "FR5969  8169       FR5xx/FR6xx    1C00-23FF (2 KB)")) << text.out;
+    EXPECT_TRUE(Has(text.out, "4400-13FFF (63 KB FRAM)")) << text.out;
+    EXPECT_FALSE(Has(text.out, "F5438A")) << text.out;
+    const SplitRun json = VantorSplit("--json parts F5438A");
+    EXPECT_EQ(json.out, "{\"parts\":[],\"packet_parts\":[{\"name\":\"F5438A\",\"device_id\":\"8005\",\"family\":"
+                        "\"5xx/6xx flash\",\"loader\":\"1000-17FF\",\"info\":\"1800-19FF\",\"info_segment\":128,"
+                        "\"info_a_locked\":\"1980-19FF\",\"descriptor\":\"1A00-1AFF\",\"ram\":\"1C00-5BFF\","
+                        "\"main\":\"5C00-45BFF\",\"main_segment\":512}]}\n");
+}
+
+// --family auto on a ROM loader part behind direct wiring: found, and the job runs as with rom.
+TEST_F(PacketLoaderCli, AutomaticFindsTheRomLoader)
+{
+    auto target = std::make_unique<sim::Msp430Target>(*sim::FindMsp430Profile("F149"));
+    sim::DirectWiring device(sim::DirectOptions{}, std::move(target));
+    sim::Rfc2217Server server(device);
+    ASSERT_TRUE(server.Start());
+    const std::string image = File("fw.txt", vantor::test::Firmware);
+    const SplitRun run =
+        VantorSplit("--port " + server.PortName() + " --wiring direct --family auto --json program " + image);
+    server.Stop();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, "Found the ROM bootstrap loader")) << run.err;
+    EXPECT_TRUE(Has(run.out, "\"loader\":{\"family\":\"ROM\",\"version_bytes\":null")) << run.out;
+    EXPECT_TRUE(Has(run.out, "\"target\":{\"processor\":\"F149\"")) << run.out;
 }
 
 // ---- the production log ----

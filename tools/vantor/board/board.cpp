@@ -101,6 +101,16 @@ bool Board::StartBootloader(bool powerCycle)
     return true;
 }
 
+void Board::KeepFoundFamily()
+{
+    if (options_.family != VantorLoaderFamilyAutomatic)
+        return;
+    int32_t found = VantorLoaderFamilyRom;
+    if (GetFoundLoaderFamily_VANTOR(&found) == 0)
+        found = VantorLoaderFamilyRom;  // nothing started yet: a reset has no loader to meet either
+    SetLoaderFamily_VANTOR(found);
+}
+
 bool Board::PacketLoader() const
 {
     return PacketFamily(foundFamily_);
@@ -167,8 +177,7 @@ void Board::NoteLoader(bool asResult)
         if (GetDeviceId_VANTOR(&id) != 0) {
             report_.haveDeviceId = true;
             report_.deviceId = id;
-            const PacketPartMemory* part =
-                id <= 0xFFFF ? FindPacketPartByDeviceId(static_cast<uint16_t>(id)) : nullptr;
+            const PacketPartMemory* part = id <= 0xFFFF ? FindPacketPartByDeviceId(static_cast<uint16_t>(id)) : nullptr;
             report_.partName = part != nullptr ? part->name : "";
         }
         if (GetLoaderVersionBytes_VANTOR(report_.loaderVersion) != 0)

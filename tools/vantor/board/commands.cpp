@@ -100,8 +100,8 @@ bool FitsTheFamily(Board& board, const LoadedImage& image)
         for (const MemoryImage::Run& run : image.memory.Runs())
             if (uint64_t{run.address} + run.length > RomLoaderReachEnd)
                 return board.Refuse(ExitBadImage, "image file " + name + ": data at " +
-                                                      Hex4(std::max(run.address, RomLoaderReachEnd)) +
-                                                      " lies above " + Hex4(RomLoaderReachEnd - 1) +
+                                                      Hex4(std::max(run.address, RomLoaderReachEnd)) + " lies above " +
+                                                      Hex4(RomLoaderReachEnd - 1) +
                                                       ", beyond every ROM bootstrap loader, and the board has one; "
                                                       "nothing was erased or written");
         return true;
@@ -148,8 +148,10 @@ bool RomLoaderChoice(Board& board, const char* choice)
 // wiring has no supply switch, so the target is reset into the program it now holds.
 bool LeaveProgrammed(Board& board)
 {
-    if (board.Options().wiring.Direct())
+    if (board.Options().wiring.Direct()) {
+        board.KeepFoundFamily();
         return board.Check(ResetTarget_VANTOR(), Step::Adapter, "reset");
+    }
     return board.Check(PowerOff_VANTOR(), Step::Adapter, "power off");
 }
 
@@ -220,7 +222,9 @@ int RunStartBootloader(const RunOptions& options, bool powerCycle)
 int RunReset(const RunOptions& options)
 {
     Board board(options, "reset");
-    if (board.Open() && board.Check(ResetTarget_VANTOR(), Step::Adapter, "reset"))
+    if (board.Open())
+        board.KeepFoundFamily();
+    if (board.Report().exitCode == ExitSuccess && board.Check(ResetTarget_VANTOR(), Step::Adapter, "reset"))
         board.KeepTargetPowered();
     return board.Finish();
 }
@@ -459,8 +463,8 @@ int RunProgramKeepingInfo(Board& board, const ProgramArguments& arguments, const
     const std::string name = DisplayName(image.path);
     // The unlock tells the part: an image it cannot hold is refused before anything is copied or erased.
     if (!board.Open() || !board.Identify() || !board.StartBootloader() || !RomLoaderChoice(board, "--keep-info") ||
-        !board.Unlock(arguments.currentPassword) ||
-        !WithinReach(board, image) || !FitsTheBoardsPart(board, image.memory, name, PartUse::Write) ||
+        !board.Unlock(arguments.currentPassword) || !WithinReach(board, image) ||
+        !FitsTheBoardsPart(board, image.memory, name, PartUse::Write) ||
         !ReadMemory(board, InfoMemoryStart, InfoMemorySize, info))
         return board.Finish();
     // On the disk before the erase frame leaves: should the board be lost after it, the copy is
@@ -496,7 +500,8 @@ int RunProgramErasingLess(Board& board, const ProgramArguments& arguments, const
     const bool erased =
         board.Open() && board.Identify() && board.StartBootloader() &&
         RomLoaderChoice(board, arguments.erase == EraseChoice::Image ? "--erase image" : "--erase main") &&
-        board.Unlock(arguments.currentPassword) && WithinReach(board, image) && FitsTheBoardsPart(board, image.memory, DisplayName(image.path), PartUse::Write) &&
+        board.Unlock(arguments.currentPassword) && WithinReach(board, image) &&
+        FitsTheBoardsPart(board, image.memory, DisplayName(image.path), PartUse::Write) &&
         (arguments.erase == EraseChoice::Image ? EraseImageSegments(board, image.memory, arguments.frameSize)
                                                : EraseMainMemory(board));
     if (erased && WriteImage(board, image.memory, DisplayName(image.path), transfer) && LeaveProgrammed(board)) {

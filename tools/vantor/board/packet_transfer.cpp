@@ -155,12 +155,12 @@ bool WritePacketImage(Board& board, const MemoryImage& image, const std::string&
     }
     const std::string how = verification == Verification::Crc        ? " (verified by the loader's CRC)"
                             : verification == Verification::Readback ? " (with verify)"
-                                                                      : "";
+                                                                     : "";
     ConsoleWindow& window = board.Window();
     window.Line("Writing" + how + " " + name + " to target");
     window.MuteLibraryStatus(true);
-    const double floor = WireSeconds(figures.bytesWritten + PacketsFor(figures.bytesWritten) * WritePacketOverhead,
-                                     figures.baud);
+    const double floor =
+        WireSeconds(figures.bytesWritten + PacketsFor(figures.bytesWritten) * WritePacketOverhead, figures.baud);
     window.Progress(ProgressWriteFile, 0, figures.imageBytes, floor);
     const auto started = std::chrono::steady_clock::now();
     uint64_t sent = 0;
@@ -174,8 +174,8 @@ bool WritePacketImage(Board& board, const MemoryImage& image, const std::string&
             board.NoteProgress("write", static_cast<uint32_t>(sent), figures.imageBytes);
             ok = board.StillWanted("write");
             if (ok && !(options.erased && IsBlank(bytes.data() + done, piece)))
-                ok = board.Check(WriteFast_VANTOR(run.address + done, piece, bytes.data() + done), Step::Write,
-                                 "write");
+                ok =
+                    board.Check(WriteFast_VANTOR(run.address + done, piece, bytes.data() + done), Step::Write, "write");
             sent += ok ? piece : 0;
             window.Progress(ProgressWriteFile, static_cast<int>(sent * 100 / total), figures.imageBytes, floor);
         }

@@ -26,24 +26,22 @@ bool FitsThePacketPart(Board& board, const imagecheck::MemoryImage& image, const
     const RunOptions& options = board.Options();
     const BoardReport& report = board.Report();
     const std::string after = use == imagecheck::PartUse::Write ? Aftermath(board) : std::string();
-    const PacketPartMemory* found =
-        report.haveDeviceId && report.deviceId <= 0xFFFF
-            ? FindPacketPartByDeviceId(static_cast<uint16_t>(report.deviceId))
-            : nullptr;
+    const PacketPartMemory* found = report.haveDeviceId && report.deviceId <= 0xFFFF
+                                        ? FindPacketPartByDeviceId(static_cast<uint16_t>(report.deviceId))
+                                        : nullptr;
     const std::string id = report.haveDeviceId ? Hex4(report.deviceId) : std::string("unknown");
     if (options.packetPart != nullptr && found != options.packetPart)
         return board.Refuse(ExitBadImage, options.partSetting + ", but the board reports device ID " + id +
-                                              (found != nullptr ? " (" + std::string(found->name) + ")" : "") +
-                                              after);
+                                              (found != nullptr ? " (" + std::string(found->name) + ")" : "") + after);
     if (found == nullptr) {
-        board.Window().Line("No memory map is known for device ID " + id + ": the image is not checked against the part");
+        board.Window().Line("No memory map is known for device ID " + id +
+                            ": the image is not checked against the part");
         return true;
     }
     const std::string refusal = PacketMapRefusal(image, *found, options.unlockInfoA, use);
     if (refusal.empty())
         return true;
-    const std::string told =
-        options.packetPart != nullptr ? options.partSetting : "the board reports device ID " + id;
+    const std::string told = options.packetPart != nullptr ? options.partSetting : "the board reports device ID " + id;
     return board.Refuse(ExitBadImage, "image file " + imageName + ": " + refusal + " (" + told + ")" + after);
 }
 

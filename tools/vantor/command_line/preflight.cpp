@@ -258,7 +258,9 @@ std::optional<int> CheckEraseChoice(const Arguments& arguments, EarlyEnd& end)
     const int32_t family = arguments.run.family;
     if (family == VantorLoaderFamilyFlash5xx || family == VantorLoaderFamilyFram) {
         if (arguments.keepInfo || erase != "mass" || arguments.blank)
-            return end.Usage(std::string(arguments.keepInfo ? "--keep-info" : arguments.blank ? "--blank" : "--erase " + erase) +
+            return end.Usage(std::string(arguments.keepInfo ? "--keep-info"
+                                         : arguments.blank  ? "--blank"
+                                                            : "--erase " + erase) +
                              " is for the ROM loader parts; on the 5xx/6xx and FRxx loaders program erases the "
                              "part's program the way its family does it, information segment A kept");
         return std::nullopt;

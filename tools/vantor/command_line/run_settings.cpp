@@ -61,8 +61,8 @@ std::optional<int> ResolveWiring(Arguments& arguments, const Config& config, Ear
 
 // Where a setting came from, for a refusal that may surprise: an environment variable or the
 // config file the user may have forgotten.
-std::string SettingSource(const std::optional<std::string>& option, const char* optionName,
-                          const char* environmentName, const char* key)
+std::string SettingSource(const std::optional<std::string>& option, const char* optionName, const char* environmentName,
+                          const char* key)
 {
     if (option)
         return optionName;
