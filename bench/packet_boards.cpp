@@ -243,7 +243,8 @@ Floor FloorOf(const sim::Bsl5Profile& profile, uint64_t imageBytes, Verify verif
         floor.fastBytes += Pieces(imageBytes, CrcPiece) * (Framing + AddressCore + 2 + Ack + Framing + 3);
     } else {
         const uint64_t answerData = profile.bufferSize - 1;  // 3A and the data fill the buffer
-        floor.fastBytes += imageBytes + Pieces(imageBytes, answerData) * (Framing + AddressCore + 2 + Ack + Framing + 1);
+        floor.fastBytes +=
+            imageBytes + Pieces(imageBytes, answerData) * (Framing + AddressCore + 2 + Ack + Framing + 1);
     }
     return floor;
 }
@@ -371,9 +372,9 @@ bool Detection()
             PacketBoard board(c.part);
             board.Program(first, size);
             // identify with the password the part holds: the loader is heard, unlocked and read.
-            const std::vector<std::string> tail = c.program ? std::vector<std::string>{"program", image}
-                                                            : std::vector<std::string>{"identify", "--password",
-                                                                                       OldPassword()};
+            const std::vector<std::string> tail =
+                c.program ? std::vector<std::string>{"program", image}
+                          : std::vector<std::string>{"identify", "--password", OldPassword()};
             const VantorRun run = RunVantor(Arguments({&board}, families[i], tail));
             ok = ok && run.ok;
             seconds[i] = run.seconds;

@@ -44,10 +44,10 @@ std::string Hex(uint32_t value, int digits)
 }
 
 // A library addition vantor needs here still answers "not built yet": the case waits on it.
-#define SKIP_WHILE_THE_LIBRARY_REFUSES(run)                                                       \
-    do {                                                                                          \
-        if (Has((run).err, "not built yet") || Has((run).err, "not available yet"))               \
-            GTEST_SKIP() << "waits on the library addition it names: " << (run).err << (run).out; \
+#define SKIP_WHILE_THE_LIBRARY_REFUSES(run)                                                                            \
+    do {                                                                                                               \
+        if (Has((run).err, "not built yet") || Has((run).err, "not available yet"))                                    \
+            GTEST_SKIP() << "waits on the library addition it names: " << (run).err << (run).out;                      \
     } while (false)
 
 // Whether the library still answers a call of an addition with "... is not built yet".
@@ -233,7 +233,7 @@ struct FaultRow {
     const char* name;
     const char* profile;
     Job job;
-    uint8_t aimedAt;  // the command whose last packet in the job the fault takes over
+    uint8_t aimedAt;     // the command whose last packet in the job the fault takes over
     bool inAcknowledge;  // the code stands in the acknowledge (51-56); else a message after it
     uint8_t code;
     int exitCode;
@@ -286,39 +286,39 @@ TEST_P(LoaderFault, ReachesTheUserAsItsCodeAndMeaning)
 // Tables 4-6 and 4-8 for the FRAM parts. Each message where TI says a command may answer it.
 INSTANTIATE_TEST_SUITE_P(
     Codes, LoaderFault,
-    ::testing::Values(
-        FaultRow{"HeaderIncorrect", "F5438A", Job::Read, bsl5::TxDataBlock, Acknowledge, 0x51, 5,
-                 "BSL acknowledge 51: header incorrect"},
-        FaultRow{"ChecksumIncorrect", "FR5969", Job::Read, bsl5::TxDataBlock, Acknowledge, 0x52, 5,
-                 "BSL acknowledge 52: checksum incorrect"},
-        FaultRow{"PacketSizeZero", "F5438A", Job::Write, bsl5::RxDataBlock, Acknowledge, 0x53, 5,
-                 "BSL acknowledge 53: packet size zero"},
-        FaultRow{"PacketSizeExceedsBuffer", "FR2355", Job::Write, bsl5::RxDataBlock, Acknowledge, 0x54, 5,
-                 "BSL acknowledge 54: packet size exceeds the buffer"},
-        FaultRow{"UnknownError", "F5438A", Job::Read, bsl5::RxPassword, Acknowledge, 0x55, 5,
-                 "BSL acknowledge 55: unknown error"},
-        FaultRow{"UnknownBaudRateOnAnotherCommand", "FR5969", Job::Read, bsl5::RxPassword, Acknowledge, 0x56, 5,
-                 "BSL acknowledge 56: unknown baud rate"},
-        FaultRow{"NotAnAcknowledge", "F5438A", Job::Read, bsl5::TxDataBlock, Acknowledge, 0x3B, 4,
-                 "BSL acknowledge 3B: not an acknowledge byte"},
-        FaultRow{"WriteCheckFailed", "F5438A", Job::Write, bsl5::RxDataBlock, Message, 0x01, 5,
-                 "BSL answered 01: write check failed"},
-        FaultRow{"FlashFailBit", "F5438A", Job::Erase, bsl5::EraseSegment, Message, 0x02, 5,
-                 "BSL answered 02: flash fail bit set"},
-        FaultRow{"VoltageChangeDuringProgram", "F5438A", Job::Write, bsl5::RxDataBlock, Message, 0x03, 5,
-                 "BSL answered 03: voltage change during program"},
-        FaultRow{"Locked", "FR5969", Job::Read, bsl5::TxDataBlock, Message, 0x04, 5, "BSL answered 04: BSL locked"},
-        FaultRow{"PasswordError", "F5438A", Job::Read, bsl5::RxPassword, Message, 0x05, 5,
-                 "BSL answered 05: password error"},
-        FaultRow{"ByteWriteForbidden", "F5438A", Job::Write, bsl5::RxDataBlock, Message, 0x06, 5,
-                 "BSL answered 06: byte write forbidden"},
-        FaultRow{"UnknownCommand", "FR4133", Job::Write, bsl5::RxDataBlock, Message, 0x07, 5,
-                 "BSL answered 07: unknown command"},
-        FaultRow{"LengthExceedsBuffer", "F5438A", Job::Read, bsl5::TxDataBlock, Message, 0x08, 5,
-                 "BSL answered 08: packet length exceeds the buffer"},
-        // A success message where data was due: nothing read, said as what came.
-        FaultRow{"SuccessInPlaceOfData", "FR5969", Job::Read, bsl5::TxDataBlock, Message, 0x00, 4,
-                 "BSL answer to command 18 garbled: response 3B where data was due"}),
+    ::testing::Values(FaultRow{"HeaderIncorrect", "F5438A", Job::Read, bsl5::TxDataBlock, Acknowledge, 0x51, 5,
+                               "BSL acknowledge 51: header incorrect"},
+                      FaultRow{"ChecksumIncorrect", "FR5969", Job::Read, bsl5::TxDataBlock, Acknowledge, 0x52, 5,
+                               "BSL acknowledge 52: checksum incorrect"},
+                      FaultRow{"PacketSizeZero", "F5438A", Job::Write, bsl5::RxDataBlock, Acknowledge, 0x53, 5,
+                               "BSL acknowledge 53: packet size zero"},
+                      FaultRow{"PacketSizeExceedsBuffer", "FR2355", Job::Write, bsl5::RxDataBlock, Acknowledge, 0x54, 5,
+                               "BSL acknowledge 54: packet size exceeds the buffer"},
+                      FaultRow{"UnknownError", "F5438A", Job::Read, bsl5::RxPassword, Acknowledge, 0x55, 5,
+                               "BSL acknowledge 55: unknown error"},
+                      FaultRow{"UnknownBaudRateOnAnotherCommand", "FR5969", Job::Read, bsl5::RxPassword, Acknowledge,
+                               0x56, 5, "BSL acknowledge 56: unknown baud rate"},
+                      FaultRow{"NotAnAcknowledge", "F5438A", Job::Read, bsl5::TxDataBlock, Acknowledge, 0x3B, 4,
+                               "BSL acknowledge 3B: not an acknowledge byte"},
+                      FaultRow{"WriteCheckFailed", "F5438A", Job::Write, bsl5::RxDataBlock, Message, 0x01, 5,
+                               "BSL answered 01: write check failed"},
+                      FaultRow{"FlashFailBit", "F5438A", Job::Erase, bsl5::EraseSegment, Message, 0x02, 5,
+                               "BSL answered 02: flash fail bit set"},
+                      FaultRow{"VoltageChangeDuringProgram", "F5438A", Job::Write, bsl5::RxDataBlock, Message, 0x03, 5,
+                               "BSL answered 03: voltage change during program"},
+                      FaultRow{"Locked", "FR5969", Job::Read, bsl5::TxDataBlock, Message, 0x04, 5,
+                               "BSL answered 04: BSL locked"},
+                      FaultRow{"PasswordError", "F5438A", Job::Read, bsl5::RxPassword, Message, 0x05, 5,
+                               "BSL answered 05: password error"},
+                      FaultRow{"ByteWriteForbidden", "F5438A", Job::Write, bsl5::RxDataBlock, Message, 0x06, 5,
+                               "BSL answered 06: byte write forbidden"},
+                      FaultRow{"UnknownCommand", "FR4133", Job::Write, bsl5::RxDataBlock, Message, 0x07, 5,
+                               "BSL answered 07: unknown command"},
+                      FaultRow{"LengthExceedsBuffer", "F5438A", Job::Read, bsl5::TxDataBlock, Message, 0x08, 5,
+                               "BSL answered 08: packet length exceeds the buffer"},
+                      // A success message where data was due: nothing read, said as what came.
+                      FaultRow{"SuccessInPlaceOfData", "FR5969", Job::Read, bsl5::TxDataBlock, Message, 0x00, 4,
+                               "BSL answer to command 18 garbled: response 3B where data was due"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- answers that arrive damaged, or not at all ----
@@ -356,18 +356,15 @@ TEST_P(DamagedAnswer, IsNeverShownAsMemory)
     EXPECT_FALSE(Has(run.out, Hex(part.MainStart(), 4) + ":")) << run.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, DamagedAnswer,
-                         ::testing::Values(AnswerRow{"WrongHeader", sim::ReadFault::WrongHeader,
-                                                     "BSL answer garbled: header 81, expected 80"},
-                                           AnswerRow{"LengthOneMore", sim::ReadFault::WrongL1,
-                                                     "BSL answer cut short: its length tells"},
-                                           AnswerRow{"CutShort", sim::ReadFault::Short,
-                                                     "BSL answer cut short: its length tells"},
-                                           AnswerRow{"CorruptData", sim::ReadFault::CorruptData,
-                                                     "BSL answer garbled: CRC"},
-                                           AnswerRow{"BadChecksum", sim::ReadFault::BadChecksum,
-                                                     "BSL answer garbled: CRC"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DamagedAnswer,
+    ::testing::Values(AnswerRow{"WrongHeader", sim::ReadFault::WrongHeader,
+                                "BSL answer garbled: header 81, expected 80"},
+                      AnswerRow{"LengthOneMore", sim::ReadFault::WrongL1, "BSL answer cut short: its length tells"},
+                      AnswerRow{"CutShort", sim::ReadFault::Short, "BSL answer cut short: its length tells"},
+                      AnswerRow{"CorruptData", sim::ReadFault::CorruptData, "BSL answer garbled: CRC"},
+                      AnswerRow{"BadChecksum", sim::ReadFault::BadChecksum, "BSL answer garbled: CRC"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ---- a wrong password on each family ----
 
@@ -558,11 +555,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SilenceRow{"SegmentEraseTakesItsTime", "F5438A", EraseJob, bsl5::EraseSegment,
                                  std::chrono::milliseconds(1500), false, 0, ""},
                       SilenceRow{"MassEraseTakesItsTime", "F5438A", MassEraseJob, bsl5::MassErase,
-                                 std::chrono::milliseconds(1500), false, 0,
-                                 "Part erased the way its family does it"},
+                                 std::chrono::milliseconds(1500), false, 0, "Part erased the way its family does it"},
                       SilenceRow{"FramEraseTakesItsTime", "FR5969", MassEraseJob, bsl5::MassErase,
-                                 std::chrono::milliseconds(3000), false, 0,
-                                 "Part erased the way its family does it"},
+                                 std::chrono::milliseconds(3000), false, 0, "Part erased the way its family does it"},
                       SilenceRow{"NeverBackFromTheErase", "FR5969", MassEraseJob, bsl5::MassErase,
                                  std::chrono::milliseconds(0), true, 4,
                                  "erase and unlock: Unable to read the BSL's acknowledge"}),
@@ -572,8 +567,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct InfoARow {
     const char* name;
-    const char* command;  // after the password
-    const char* refusal;
+    const char* command;
+    const char* arguments;  // after the password
+    int exitCode;
 };
 
 void PrintTo(const InfoARow& row, std::ostream* out)
@@ -591,15 +587,14 @@ TEST_P(LockedInfoA, IsRefusedBeforeAnythingIsSent)
     if (NotBuiltYet(SetInfoALocked_VANTOR(1)))
         GTEST_SKIP() << "waits on the library's refusal of writes into a locked segment A (SetInfoALocked_VANTOR)";
     Part part("F5438A");
-    const SplitRun run = part.Vantor(std::string(row.command).replace(std::string(row.command).find("PW"), 2,
-                                                                      part.Password()));
+    const SplitRun run = part.Vantor(std::string(row.command) + " --password " + part.Password() + " " + row.arguments);
     SKIP_WHILE_THE_LIBRARY_REFUSES(run);
-    EXPECT_NE(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Has(run.err, row.refusal)) << run.err;
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+    EXPECT_TRUE(Has(run.err, "Information segment A (1980-19FF) is locked")) << run.err;
     for (const SentPacket& packet : part.Sent()) {
-        const bool addressed = packet.core.size() >= 4 && (packet.Command() == bsl5::RxDataBlock ||
-                                                           packet.Command() == bsl5::RxDataBlockFast ||
-                                                           packet.Command() == bsl5::EraseSegment);
+        const bool addressed = packet.core.size() >= 4 &&
+                               (packet.Command() == bsl5::RxDataBlock || packet.Command() == bsl5::RxDataBlockFast ||
+                                packet.Command() == bsl5::EraseSegment);
         const uint32_t at = addressed ? packet.core[1] | packet.core[2] << 8 | packet.core[3] << 16 : 0;
         EXPECT_FALSE(addressed && at + packet.core.size() - 4 > 0x1980 && at <= 0x19FF)
             << Hex(packet.Command(), 2) << " at " << Hex(at, 5);
@@ -610,12 +605,9 @@ TEST_P(LockedInfoA, IsRefusedBeforeAnythingIsSent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, LockedInfoA,
-                         ::testing::Values(InfoARow{"WriteBytes", "write-bytes --password PW 19A0 0102",
-                                                    "Information segment A (1980-19FF) is locked"},
-                                           InfoARow{"WriteAcrossIntoIt", "write-bytes --password PW 197E 01020304",
-                                                    "Information segment A (1980-19FF) is locked"},
-                                           InfoARow{"SegmentErase", "erase-segment --password PW 1980",
-                                                    "Information segment A (1980-19FF) is locked"}),
+                         ::testing::Values(InfoARow{"WriteBytes", "write-bytes", "19A0 0102", 1},
+                                           InfoARow{"WriteAcrossIntoIt", "write-bytes", "197E 01020304", 1},
+                                           InfoARow{"SegmentErase", "erase-segment", "1980", 1}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // ---- refusals right after the password ----
@@ -716,8 +708,8 @@ TEST_P(OutsideTheMap, IsRefusedWithItsAddresses)
     const std::string image = scratch / "fw.txt";
     std::ofstream(image) << vantor::test::TiTxt(
         {{row.address, Pattern(16, 0x44)}, {part.MainStart(), Pattern(32, 0x55)}, {0xFFFE, {0x00, 0x44}}});
-    const SplitRun run = part.Vantor((row.partNamed ? "--part " + std::string(row.profile) + " " : std::string()) +
-                                     "program " + image);
+    const SplitRun run =
+        part.Vantor((row.partNamed ? "--part " + std::string(row.profile) + " " : std::string()) + "program " + image);
     SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     EXPECT_EQ(run.exitCode, 7) << run.err;
     EXPECT_TRUE(Has(run.err, Hex(row.address, 4))) << run.err;
