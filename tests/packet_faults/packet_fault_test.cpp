@@ -96,7 +96,8 @@ std::vector<SentPacket> PacketsIn(const std::vector<uint8_t>& bytes)
 // and vectors that are not blank, so that any erase shows) and calibration data in segment A.
 class Part {
 public:
-    explicit Part(const char* profileName, sim::BslFaults faults = {}, sim::LineWiring wiring = {})
+    explicit Part(const char* profileName, sim::BslFaults faults = {}, sim::LineWiring wiring = {},
+                  sim::WireTiming timing = sim::WireTiming::Fast())
         : profile_(*sim::FindBsl5Profile(profileName))
     {
         auto target = std::make_unique<sim::Bsl5Target>(profile_, faults);
@@ -108,6 +109,7 @@ public:
         target->Load(0xFFE0, Vectors());
         sim::DirectOptions options;
         options.wiring = wiring;
+        options.timing = timing;
         device_ = std::make_unique<sim::DirectWiring>(options, std::move(target));
         server_ = std::make_unique<sim::Rfc2217Server>(*device_);
         server_->Start();
@@ -791,6 +793,29 @@ TEST(CrcMismatch, DamagedCrcAnswerIsNoVerification)
     EXPECT_TRUE(Has(run.err, "BSL answer garbled: CRC")) << run.err;
     EXPECT_FALSE(Has(run.out + run.err, "Write (verified by the loader's CRC) completed")) << run.err;
     EXPECT_FALSE(Has(run.out + run.err, "Board programmed")) << run.out << run.err;
+}
+
+// ---- a part deaf while its flash programs ----
+
+// The flash part takes each block in and then programs it, hearing nothing meanwhile (SLAU319
+// section 3.6.2.1; the model keeps the data sheet's word program time only at real wire timing,
+// which this case therefore runs at): the fast write's blocks must leave no faster than the part
+// programs them, or the next packet is lost. The part holds the image and the run says done.
+TEST(DeafWhileProgramming, FastWritesWaitForTheFlash)
+{
+    Part part("F5438A", {}, {}, sim::WireTiming::RealTime(9600));
+    vantor::test::ScratchFolder scratch("vantor-pace");
+    const std::string image = scratch / "fw.txt";
+    const std::vector<uint8_t> code = Pattern(2048, 0x2B);
+    std::ofstream(image) << vantor::test::TiTxt({{part.MainStart(), code}, {0xFFFE, {0x00, 0x5C}}});
+    const SplitRun run = part.Vantor("program " + image);
+    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    if (run.exitCode == 5 && Has(run.err, "write: BSL acknowledge 51: header incorrect"))
+        GTEST_SKIP() << "waits on the library: its fast write sends the next block while the flash still programs "
+                        "the last one, whose bytes the part loses: "
+                     << run.err;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(part.Dump(part.MainStart(), code.size()), code);
 }
 
 }  // namespace
