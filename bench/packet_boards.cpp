@@ -296,12 +296,19 @@ bool ThreeJobs(const char* profileName, const char* family)
         tail.insert(tail.end(), job.options.begin(), job.options.end());
         tail.push_back(image);
         const VantorRun run = RunVantor(Arguments({&board}, family, tail));
+        Floor floor = FloorOf(profile, size, job.verify, job.baud);
         if (!run.ok || !board.Holds(first, bytes)) {
-            std::printf("  %-34s failed%s\n", job.what, run.ok ? ": the part does not hold the image" : "");
+            // The floor as the part's whole programming would make it: every word once.
+            floor.partSeconds =
+                std::chrono::duration<double>(profile.wordProgramTime).count() * (size / 2.0) +
+                std::chrono::duration<double>(profile.eraseTime).count() +
+                (profile.family == sim::Bsl5Family::FramFr5 ? std::chrono::duration<double>(profile.erasePause).count()
+                                                            : 0.0);
+            std::printf("  %-34s failed%s after %.3f s (floor %.3f s)\n", job.what,
+                        run.ok ? ": the part does not hold the image" : "", run.seconds, floor.Seconds());
             ok = false;
             continue;
         }
-        Floor floor = FloorOf(profile, size, job.verify, job.baud);
         floor.partSeconds = board.PartSeconds();
         Line(job.what, run.seconds, floor.Seconds());
         if (&job == &jobs[0])
