@@ -87,8 +87,21 @@ int CBootloadPort::WriteFast(uint32_t address, const uint8_t* data, uint32_t siz
                     Format("Unable to write 0000 bytes at %04lX: the range is empty", Hex(address)));
     if (!CheckAddressRange("write", address, size) || !RefuseLockedInfoA(address, size))
         return 0;
+    // A flash part hears nothing while its flash programs (tWord a word, some 11 ms for a full
+    // block), and RX data block fast gives no sign of when that ends: a packet sent at once is
+    // lost. TI made the fast write for the USB loaders (SLAU319 chapter 3 and SLAU550 4.1.5, "RX
+    // Data Block Fast": "primarily to speed up USB programming"), where USB holds the host while
+    // the part is busy; on a UART the answered RX data block is the robust choice: its message
+    // leaves when the programming is done, so the next block goes exactly when the part listens
+    // again, whatever the part's real tWord, and it carries the loader's own write check. It costs
+    // the 7 bytes of the message a block; a timed pause safe for every part would cost more. FRAM
+    // is written at once and takes the fast write back to back.
+    const bool answered = Family().packet->deafWhileProgramming;
     SendText(1, "");
-    SendLine(Format("Writing %04lX bytes to target at %04lX (fast write, unanswered)", Hex(size), Hex(address)));
+    SendLine(Format(answered ? "Writing %04lX bytes to target at %04lX (each block answered: the flash part hears "
+                               "nothing while it programs)"
+                             : "Writing %04lX bytes to target at %04lX (fast write, unanswered)",
+                    Hex(size), Hex(address)));
     written_.Add(address, size);
     // Blocks fill the loader's buffer, as its buffer size answer told it (or the family's).
     const uint32_t block = protocol_->Limits().maxWriteData;
@@ -97,15 +110,19 @@ int CBootloadPort::WriteFast(uint32_t address, const uint8_t* data, uint32_t siz
         if (Ask({.command = LoaderCommand::Write,
                  .address = address + done,
                  .data = std::span(data + done, length),
-                 .unanswered = true}) != LoaderAnswer::Acknowledged) {
-            if (!stopped_)
-                SendLine("Fast write failed", 1);
+                 .unanswered = !answered}) != LoaderAnswer::Acknowledged) {
+            if (!stopped_) {
+                if (answered)
+                    FailWithin(Format("Write of %04lX bytes at %04lX failed\n%s", Hex(length), Hex(address + done),
+                                      lastError_.c_str()));
+                SendLine(answered ? lastError_ : std::string("Fast write failed"), 1);
+            }
             return 0;
         }
         done += length;
         SendProgress(ProgressWriteFile, static_cast<int32_t>(uint64_t{done} * 100 / size));
     }
-    SendLine("Fast write sent: check it with the CRC");
+    SendLine(answered ? "Write done and checked by the loader" : "Fast write sent: check it with the CRC");
     return 1;
 }
 

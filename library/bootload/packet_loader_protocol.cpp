@@ -205,8 +205,7 @@ LoaderAnswer PacketLoaderProtocol::Exchange(const LoaderRequest& request, std::s
         return Ask(CommandRead, core, Reply::Data, 0, readInto.first(request.length));
     case LoaderCommand::MassErase:
         core.push_back(CommandMassErase);
-        return Ask(CommandMassErase, core, facts_.massEraseAnswers ? Reply::Message : Reply::MessageIfAny,
-                   family_.massEraseExtraMs, {});
+        return AskErasing(CommandMassErase, core, facts_.massEraseAnswers ? Reply::Message : Reply::MessageIfAny);
     case LoaderCommand::SegmentErase:
         withAddress(CommandSegmentErase);
         return Ask(CommandSegmentErase, core, Reply::Message, family_.segmentEraseExtraMs, {});
@@ -216,8 +215,8 @@ LoaderAnswer PacketLoaderProtocol::Exchange(const LoaderRequest& request, std::s
         core.push_back(CommandPassword);
         core.insert(core.end(), request.data.begin(), request.data.end());
         // A wrong password starts a mass erase before its message comes (SLAU319 chapter 3, "RX
-        // Password"); on the FRAM parts the answer may come late.
-        return Ask(CommandPassword, core, Reply::Message, family_.massEraseExtraMs, {});
+        // Password"); on the FRAM parts no message may come at all.
+        return AskErasing(CommandPassword, core, Reply::Message);
     case LoaderCommand::LoadPC:
         // SLAU319 chapter 3 ("Load PC"): the loader calls the address and is left, so no core
         // response follows its acknowledge.
@@ -284,6 +283,23 @@ LoaderAnswer PacketLoaderProtocol::Ask(uint8_t command, std::span<const uint8_t>
     if (packet != LoaderAnswer::Data)
         return packet;
     return reply == Reply::Data ? JudgeData(command, dataInto) : JudgeMessage(command);
+}
+
+LoaderAnswer PacketLoaderProtocol::AskErasing(uint8_t command, std::span<const uint8_t> core, Reply reply)
+{
+    if (family_.silentEraseMs == 0)
+        return Ask(command, core, reply, family_.massEraseExtraMs, {});
+    // The acknowledge comes before the erase starts (it is given as long as any erase's answer);
+    // the message, where one comes, after the erase.
+    if (!SendPacket(core))
+        return LoaderAnswer::NotSent;
+    const LoaderAnswer ack = ReadAck(family_.massEraseExtraMs);
+    if (ack != LoaderAnswer::Acknowledged)
+        return ack;
+    const LoaderAnswer packet = ReadPacket(family_.silentEraseMs, reply == Reply::MessageIfAny);
+    if (packet != LoaderAnswer::Data)
+        return packet;
+    return JudgeMessage(command);
 }
 
 int PacketLoaderProtocol::SendPacket(std::span<const uint8_t> core)

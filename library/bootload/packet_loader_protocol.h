@@ -34,6 +34,10 @@ private:
 
     LoaderAnswer Ask(uint8_t command, std::span<const uint8_t> core, Reply reply, uint32_t extraTimeoutMs,
                      std::span<uint8_t> dataInto);
+    // A command after whose acknowledge the part may erase itself without a message (a mass erase,
+    // a password): the family's silent erase time is the whole wait for the message where it has
+    // one, so that silence costs no more than the part is deaf.
+    LoaderAnswer AskErasing(uint8_t command, std::span<const uint8_t> core, Reply reply);
     int SendPacket(std::span<const uint8_t> core);
     LoaderAnswer ReadAck(uint32_t extraTimeoutMs);
     // One answer packet's core into core_; silenceIsNone: no byte at all is not a failure.

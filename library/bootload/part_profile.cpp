@@ -124,6 +124,8 @@ const LoaderFamily RomLoaderFamily = {
     .segmentEraseExtraMs = 0,
     .eraseCheckExtraMs = 1000,
     .mostMassErases = F41xMassErases,
+    // Every erase of the ROM loader answers.
+    .silentEraseMs = 0,
     // SLAU319 section 5 ("Differences Between Devices and Bootloader Versions", row "Verification
     // during write (online)"): from loader 1.40 on; the 1.10 and 1.30 loaders write without
     // comparing.
@@ -162,6 +164,10 @@ constexpr PacketLoaderFacts Flash5xxFacts = {
     // SLAU319 chapter 3, "D1 ... Dn": n is 4 less than the buffer size, 260 on the parts TI lists.
     .bufferSize = 260,
     .massEraseAnswers = true,
+    // The loader runs from the flash at 1000-17FF (SLAU208, "Memory Organization"), and a write
+    // started from flash holds the CPU until it completes (SLAU208, "Flash Memory Controller",
+    // "Writing Flash Memory"): nothing is heard for tWord (up to 85 us, SLAS655's flash table) a word.
+    .deafWhileProgramming = true,
     .rates = PacketRates,
 };
 
@@ -175,6 +181,8 @@ constexpr PacketLoaderFacts FramFacts = {
                LoaderCommand::LoadPC, LoaderCommand::ChangeRate, LoaderCommand::CrcCheck, LoaderCommand::Version}),
     .bufferSize = 260,
     .massEraseAnswers = false,
+    // FRAM is written at memory speed (SLAU367, "FRAM Controller"): no pause after a write.
+    .deafWhileProgramming = false,
     .rates = PacketRates,
 };
 
@@ -229,6 +237,8 @@ const LoaderFamily Flash5xxLoaderFamily = {
     .segmentEraseExtraMs = 500,
     .eraseCheckExtraMs = 1000,
     .mostMassErases = 1,
+    // A flash erase answers with its message when it is done (SLAU319 chapter 3, "Mass Erase").
+    .silentEraseMs = 0,
     // SLAU319 chapter 3, message 01: every write is checked by a CRC after programming.
     .onlineVerification = {0, AllVersions},
     .eraseCheck = NoVersions,
@@ -260,12 +270,17 @@ const LoaderFamily FramLoaderFamily = {
     .maxWordRead = 256,
     .maxEraseCheckLength = 0xFFFE,
     .ackTimeoutMs = 1000,
-    // A mass erase, and a wrong password that starts one, may go unanswered for a long while:
-    // TI's own production scripts wait some 2 s after it.
+    // A mass erase, and a wrong password that starts one, may go unanswered: silentEraseMs below
+    // is the whole wait for their message, in place of this.
     .massEraseExtraMs = 3000,
     .segmentEraseExtraMs = 0,
     .eraseCheckExtraMs = 1000,
     .mostMassErases = 1,
+    // SLAU550 4.1.5 ("Mass Erase": the FR5xx/FR6xx give no core response) and Table 4-9 ("RX
+    // Password": the answer to a wrong one is device dependent) give no time; TI's own production
+    // scripts wait 2 s after such a command because the part does not answer. A message that comes
+    // within it is read and judged; silence for 2 s means the part is through and listens again.
+    .silentEraseMs = 2000,
     .onlineVerification = {0, AllVersions},
     .eraseCheck = NoVersions,
     .changeBaudRate = {0, AllVersions},

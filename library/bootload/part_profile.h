@@ -56,6 +56,9 @@ struct PacketLoaderFacts {
     // Whether every part of the family answers a mass erase with a message; where not, some
     // parts send the acknowledge alone, and a message that does come is still read and judged.
     bool massEraseAnswers;
+    // Whether the part's CPU stalls while its flash programs, so that its loader hears nothing
+    // then: a write must wait for the loader's message before the next packet goes.
+    bool deafWhileProgramming;
     std::span<const PacketRate> rates;  // slowest first
 };
 
@@ -83,6 +86,10 @@ struct LoaderFamily {
     uint32_t segmentEraseExtraMs;  // on top, for a segment erase
     uint32_t eraseCheckExtraMs;    // on top, for an erase check
     uint32_t mostMassErases;       // the most mass erase frames any part of the family needs
+    // How long a part that erases itself without a message (the packet loaders' FRAM parts: a
+    // mass erase, a wrong password) stays deaf: the whole wait for its message, after which the
+    // next packet is heard. 0: every erase of the family answers when it is done.
+    uint32_t silentEraseMs;
     VersionSpan onlineVerification;
     VersionSpan eraseCheck;
     VersionSpan changeBaudRate;

@@ -218,7 +218,10 @@ VANTOR_API int GetDeviceId_VANTOR(uint32_t* id);
 /* Writes length bytes from data to address with the packet loader's RX data block fast command,
  * which the loader does not answer (SLAU319 chapter 3, "RX Data Block Fast"; SLAU550 Table 4-9), in blocks that fill the
  * loader's buffer. Success means the frames arrived on the line, not that the memory holds them:
- * verify with CrcCheck_VANTOR. Only on a loader with VantorLoaderFastWrite, after a password was
+ * verify with CrcCheck_VANTOR. On the 5xx/6xx flash parts, which hear nothing while their flash
+ * programs, each block goes as the answered RX data block instead, whose message comes when the
+ * block is programmed and checked: the next block is never sent into the deaf time, and success
+ * there also means the loader's write check passed. Only on a loader with VantorLoaderFastWrite, after a password was
  * accepted; the range must lie below GetLoaderReach_VANTOR and, while information segment A is
  * locked, keep out of it. Refused before anything is sent otherwise. May be ended by
  * RequestStop_VANTOR before any of its frames. */
@@ -252,6 +255,8 @@ VANTOR_API int SetInfoALocked_VANTOR(int32_t locked);
  * parts get the loader's mass erase, then the erased password; the FR4xx parts, which have no mass
  * erase command, TI's production flow (SLAU550 4.1.5.2, RX Password): the erased password, which a programmed part
  * refuses while it erases itself (a silent pause, waited for), then the erased password again.
+ * Where a FRAM part's erase sends no message (the FR5xx/FR6xx mass erase, a wrong password) the
+ * library waits 2 s, the figure of TI's production scripts, not the whole answer time-out.
  * Information segment A and the loader are kept. Only on the packet families, after a target start
  * through direct wiring; the processor type and version are known afterwards as after a password.
  * May be ended by RequestStop_VANTOR before any of its frames. */

@@ -545,7 +545,9 @@ TEST_F(PacketLoader, MassEraseAndPasswordWaitAsLongAsTheErase)
     EXPECT_EQ(fram.Exchange({.command = LoaderCommand::MassErase}, {}), LoaderAnswer::Acknowledged);
     ASSERT_EQ(link.timeouts.size(), 2U);
     EXPECT_EQ(link.timeouts[0], FramLoaderFamily.ackTimeoutMs + FramLoaderFamily.massEraseExtraMs);
-    EXPECT_GE(link.timeouts[1], FramLoaderFamily.ackTimeoutMs + FramLoaderFamily.massEraseExtraMs);
+    EXPECT_EQ(link.timeouts[1], FramLoaderFamily.silentEraseMs)
+        << "the silence is waited for as long as TI's scripts wait, not the whole answer time-out";
+    EXPECT_EQ(FramLoaderFamily.silentEraseMs, 2000U);
     link.Answer(AckAndMessage(0x04));
     EXPECT_EQ(fram.Exchange({.command = LoaderCommand::MassErase}, {}), LoaderAnswer::Refused);
     EXPECT_EQ(link.FailureText(), "BSL answered 04: BSL locked");
@@ -562,6 +564,19 @@ TEST_F(PacketLoader, MassEraseAndPasswordWaitAsLongAsTheErase)
     EXPECT_EQ(link.FailureText(), "BSL answered 05: password error");
     ASSERT_FALSE(link.timeouts.empty());
     EXPECT_GE(link.timeouts.back(), Flash5xxLoaderFamily.ackTimeoutMs + Flash5xxLoaderFamily.massEraseExtraMs);
+
+    // A FRAM part may erase itself after a wrong password without a message: the silence is waited
+    // for as long as TI's scripts wait and then reported as what it is; a right one is judged.
+    link.timeouts.clear();
+    link.Answer({0x00});
+    EXPECT_EQ(fram.Exchange({.command = LoaderCommand::Password, .data = password}, {}), LoaderAnswer::Failed);
+    EXPECT_EQ(link.FailureText(),
+              "No answer from the BSL after its acknowledge\nComm receive timed-out, 0 bytes available");
+    ASSERT_EQ(link.timeouts.size(), 2U);
+    EXPECT_EQ(link.timeouts[1], FramLoaderFamily.silentEraseMs);
+    link.Answer(AckAndMessage(0x00));
+    EXPECT_EQ(fram.Exchange({.command = LoaderCommand::Password, .data = password}, {}), LoaderAnswer::Acknowledged);
+    EXPECT_EQ(Flash5xxLoaderFamily.silentEraseMs, 0U) << "every flash erase answers";
 }
 
 TEST(PacketLoaderFamilies, RowsHoldTheLoadersFacts)

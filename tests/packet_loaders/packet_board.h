@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "support/recording_window.h"
@@ -37,14 +38,22 @@ inline std::vector<uint8_t> Pattern(std::size_t size)
     return bytes;
 }
 
+// How the board keeps time. Fast: the wire and the flash take no time, the library's pauses are
+// skipped, the FRAM parts' silent erase is short. Real: every byte takes its character time at the
+// rate in force, the flash parts hear nothing while they program or erase, the FRAM parts keep the
+// simulator's own erase pause, and the library waits for real.
+enum class BoardTime : uint8_t { Fast, Real };
+
 // A packet-loader target behind direct wiring on its own network port, the library set to the
 // family and opened on it.
 class PacketBoard {
 public:
     PacketBoard(const char* partName, int32_t family, int32_t wiring = VantorWiringDirect,
-                const sim::BslFaults& faults = {})
-        : device(sim::DirectOptions{}, MakeTarget(partName, faults)), server(device)
+                const sim::BslFaults& faults = {}, BoardTime timing = BoardTime::Fast)
+        : device(Options(timing), MakeTarget(partName, faults, timing)), server(device)
     {
+        if (timing == BoardTime::Fast)
+            time.emplace();
         started = server.Start();
         familySet = SetLoaderFamily_VANTOR(family);
         wiringSet = SetWiring_VANTOR(wiring, 0);
@@ -72,7 +81,7 @@ public:
     }
     uint64_t BytesOnTheWire() { return device.Recorded().Counts().bytes; }
 
-    SkippingTime time;
+    std::optional<SkippingTime> time;
     RecordingWindow window;
     sim::DirectWiring device;
     vantor::sim::Rfc2217Server server;
@@ -82,12 +91,20 @@ public:
     int opened = 0;
 
 private:
-    static std::unique_ptr<sim::Bsl5Target> MakeTarget(const char* name, const sim::BslFaults& faults)
+    static sim::DirectOptions Options(BoardTime timing)
+    {
+        sim::DirectOptions options;
+        if (timing == BoardTime::Real)
+            options.timing = sim::WireTiming::RealTime(9600);
+        return options;
+    }
+    static std::unique_ptr<sim::Bsl5Target> MakeTarget(const char* name, const sim::BslFaults& faults, BoardTime timing)
     {
         auto target = std::make_unique<sim::Bsl5Target>(*sim::FindBsl5Profile(name), faults);
         // The FRAM parts fall silent while they erase themselves; TI gives no figure, the
-        // simulator's two seconds would only make the run slow.
-        target->SetErasePause(std::chrono::milliseconds(20));
+        // simulator's two seconds would only make a fast run slow.
+        if (timing == BoardTime::Fast)
+            target->SetErasePause(std::chrono::milliseconds(20));
         return target;
     }
 };

@@ -83,8 +83,8 @@ TEST_P(Bsl5Entry, StartsTheLoaderOnlyOnTisPattern)
 
 INSTANTIATE_TEST_SUITE_P(Cables, Bsl5Entry,
                          ::testing::Combine(::testing::ValuesIn(Sequences), ::testing::ValuesIn(Wirings)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         [](const auto& row) {
+                             return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
                          });
 
 TEST(Bsl5Entry, EveryEntryStartsTheLoaderAfresh)

@@ -166,8 +166,9 @@ TEST(Bsl5Faults, AnErasePauseKeepsEachFamilySilent)
         for (const OutgoingByte& byte : answer)
             values.push_back(byte.value);
         EXPECT_EQ(values, c.answer);
-        if (answer.size() > 1)
+        if (answer.size() > 1) {
             EXPECT_EQ(answer.back().due - sent, milliseconds(700));
+        }
         part.host.Wait(milliseconds(650) - (part.host.Now() - sent));
         EXPECT_EQ(part.Unlock(), Nothing) << "still erasing";
         part.host.Wait(milliseconds(100));

@@ -104,8 +104,9 @@ TEST(Bsl5Timing, FlashErasesTakeTheDataSheetsEraseTime)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PacketPart part("F5438A", InLoader(WireTiming::RealTime(9600)));
-        if (c.unlockFirst)
+        if (c.unlockFirst) {
             ASSERT_EQ(part.Unlock(), MessageOf(bsl5::Success));
+        }
         const std::vector<OutgoingByte> answer = part.Timed(c.core);
         ASSERT_EQ(answer.size(), 8u);
         EXPECT_EQ(Span(answer), milliseconds(32) + 6 * At9600);

@@ -270,9 +270,9 @@ TEST_F(PacketLoaderCli, FasterRatesAreThePacketLoadersOnly)
     const SplitRun rom = VantorSplit(port + "--baud 115200 info");
     EXPECT_EQ(rom.exitCode, 2) << rom.err;
     EXPECT_TRUE(Has(rom.err, "9600, 19200 or 38400 baud, not 115200")) << rom.err;
-    const SplitRun packet = VantorSplit(port + "--baud 115200 --family frxx info");
+    const SplitRun packet = VantorSplit(port + "--baud 115200 --family frxx identify");
     EXPECT_EQ(packet.exitCode, 3) << packet.err;
-    const SplitRun odd = VantorSplit(port + "--family frxx --baud 14400 info");
+    const SplitRun odd = VantorSplit(port + "--family frxx --baud 14400 identify");
     EXPECT_EQ(odd.exitCode, 2) << odd.err;
     EXPECT_TRUE(Has(odd.err, "9600, 19200, 38400, 57600 or 115200 baud, not 14400")) << odd.err;
 }
@@ -285,7 +285,8 @@ struct ProfileRow {
 };
 
 const ProfileRow Profiles[] = {
-    {"F5438A", "5xx/6xx"}, {"FR5969", "FRxx"}, {"FR2355", "FRxx"}, {"FR4133", "FRxx"}, {"FR5994", "FRxx"},
+    {"F5438A", "5xx/6xx"}, {"CC430F5147", "5xx/6xx"}, {"FR5969", "FRxx"},
+    {"FR2355", "FRxx"},    {"FR4133", "FRxx"},        {"FR5994", "FRxx"},
 };
 
 class IdentifyProfile : public PacketLoaderCli, public ::testing::WithParamInterface<ProfileRow> {};
@@ -344,26 +345,36 @@ TEST_F(PacketLoaderCli, IdentifyWithoutPasswordSendsNone)
 struct Uninvited {
     const char* name;
     const char* command;
+    const char* family;
+    bool portUsed;  // auto finds the family at the start: refused there, before any password
 };
 
 class NoPasswordUninvited : public PacketLoaderCli, public ::testing::WithParamInterface<Uninvited> {};
 
 TEST_P(NoPasswordUninvited, IsRefusedAndThePartKeepsItsProgram)
 {
+    const Uninvited& row = GetParam();
     PacketPart part("FR5969");
     const std::vector<uint8_t> before = part.Dump(part.MainStart(), 64);
-    const SplitRun run = part.Vantor(GetParam().command);
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    const SplitRun run = part.Vantor(row.command, row.family);
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_TRUE(Has(run.err, "erases the part's program on a wrong password: give the password")) << run.err;
     EXPECT_EQ(part.Target().Statistics().massErases, 0u);
+    EXPECT_FALSE(part.Target().Unlocked());
     EXPECT_EQ(part.Dump(part.MainStart(), 64), before);
+    if (!row.portUsed)
+        EXPECT_EQ(part.BytesOnTheWire(), 0u) << "refused after the port was opened";
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, NoPasswordUninvited,
-                         ::testing::Values(Uninvited{"Info", "info"}, Uninvited{"ReadMemory", "read-memory 4400 16"},
-                                           Uninvited{"LoadPc", "load-pc 4400"},
-                                           Uninvited{"WriteBytes", "write-bytes 4400 01 02"}),
+                         ::testing::Values(Uninvited{"Info", "info", "frxx", false},
+                                           Uninvited{"ReadMemory", "read-memory 4400 16", "frxx", false},
+                                           Uninvited{"LoadPc", "load-pc 4400", "frxx", false},
+                                           Uninvited{"WriteBytes", "write-bytes 4400 01 02", "frxx", false},
+                                           Uninvited{"EraseSegment", "erase-segment 4400", "frxx", false},
+                                           Uninvited{"Read", "read out.txt 4400 16", "frxx", false},
+                                           Uninvited{"InfoFoundByAuto", "info", "auto", true},
+                                           Uninvited{"ReadMemoryFoundByAuto", "read-memory 4400 16", "auto", true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // ---- the memory commands ----
@@ -442,6 +453,38 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandRow{"MassErase", "F5438A", "mass-erase", 0, "Part erased the way its family does it"},
                       CommandRow{"Info", "FR2355", "info PASSWORD", 0,
                                  "Target FR2355 (device ID 830C), FRxx bootstrap loader"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A wrong password the user gave: the loader's answer reaches the user with its exit code, and the
+// warning that these parts erase their program for it; the part's program is erased as its family
+// does it.
+struct WrongPasswordRow {
+    const char* name;
+    int exitCode;
+    const char* answer;
+};
+
+class WrongPasswordGiven : public PacketLoaderCli, public ::testing::WithParamInterface<WrongPasswordRow> {};
+
+TEST_P(WrongPasswordGiven, IsToldAndThePartErasesItsProgram)
+{
+    const WrongPasswordRow& row = GetParam();
+    PacketPart part(row.name);
+    const SplitRun run = part.Vantor("read-memory 4400 16 --password " + std::string(64, '0'));
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+    EXPECT_TRUE(Has(run.err, row.answer)) << run.err;
+    EXPECT_TRUE(Has(run.err, "bootstrap loader erases the part's program when it refuses a password: this part's "
+                             "program may now be erased"))
+        << run.err;
+    EXPECT_EQ(part.Dump(part.MainStart(), 64), std::vector<uint8_t>(64, 0xFF));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, WrongPasswordGiven,
+    ::testing::Values(WrongPasswordRow{"F5438A", 5, "BSL answered 05: password error"},
+                      WrongPasswordRow{"FR5969", 4, "unlock: No answer from the BSL after its acknowledge"},
+                      WrongPasswordRow{"FR2355", 4, "unlock: No answer from the BSL after its acknowledge"},
+                      WrongPasswordRow{"FR4133", 4, "unlock: No answer from the BSL after its acknowledge"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- program ----

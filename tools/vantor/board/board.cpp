@@ -101,7 +101,7 @@ bool Board::StartBootloader(bool powerCycle)
     return true;
 }
 
-void Board::KeepFoundFamily()
+void Board::KeepFoundFamily() const
 {
     if (options_.family != VantorLoaderFamilyAutomatic)
         return;

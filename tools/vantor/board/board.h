@@ -86,7 +86,7 @@ public:
     bool EraseAndUnlock();
     // With --family auto, the family found is made the port's choice, so that a reset into the
     // target's own program (which no loader answers) does not go looking for one again.
-    void KeepFoundFamily();
+    void KeepFoundFamily() const;
     // The port leads to a 5xx/6xx or FRxx loader (chosen, or found by --family auto at the start).
     bool PacketLoader() const;
     // The mass erase; a password refused after it says nothing of a 2.x loader's own erase.

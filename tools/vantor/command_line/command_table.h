@@ -45,6 +45,9 @@ enum Need : unsigned {
     NoBoard = 1U << 8,        // runs on no board: no port, no checks before one
     // With a --family other than rom and direct wiring, identifies the loader instead of the adapter.
     LoaderIdentify = 1U << 9,
+    // Unlocks the loader with the password given (by default 32 x FF, or the image's vectors):
+    // on the packet loaders, where a wrong one erases the part, only with one the user gave.
+    Unlocks = 1U << 10,
 };
 
 struct Command {

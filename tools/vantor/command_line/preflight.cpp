@@ -368,6 +368,15 @@ std::optional<int> CheckArguments(const Command& command, Arguments& arguments, 
     }
     if (arguments.run.family == VantorLoaderFamilyRom && arguments.address > 0xFFFF && !command.Needs(AddressRange))
         return end.Usage("expected a hexadecimal address from 0 to FFFF, got " + imagecheck::Hex4(arguments.address));
+    // The same rule as the board's unlock, told before the port where the family is fixed.
+    const int32_t family = arguments.run.family;
+    const bool passwordGiven = !arguments.password.hex.empty() || !arguments.password.file.empty();
+    if (command.Needs(Unlocks) && !passwordGiven &&
+        (family == VantorLoaderFamilyFlash5xx || family == VantorLoaderFamilyFram))
+        return end.Usage("the " + std::string(family == VantorLoaderFamilyFram ? "FRxx" : "5xx/6xx") +
+                         " bootstrap loader erases the part's program on a wrong password: give the password the part "
+                         "holds (--password, or --password-file with the image it holds; 32 x FF written out for a "
+                         "blank part)");
     if (command.Needs(RamProgram) && arguments.run.family != VantorLoaderFamilyRom)
         return end.Usage("run knows the RAM of the ROM loader parts only (0200 up); on the 5xx/6xx and FRxx parts, "
                          "write the program and start it with load-pc");

@@ -61,13 +61,17 @@ std::string DeviceId(const BoardReport& r)
 
 std::string LoaderVersionWords(const uint8_t version[4])
 {
-    // SLAU319 3.7.3 and SLAU550 4.4.13: vendor (00 TI), command interpreter, API (00 the flash
-    // loader's, 30 and up the FRAM loader's) and peripheral interface (50-6F USCI UART, 70-8F eUSCI
-    // UART) version.
+    // SLAU319 3.7.3 and SLAU550 4.4.13: vendor (00 TI), command interpreter, API and peripheral
+    // interface version, the last in ranges by interface.
     const uint8_t interface = version[3];
-    const char* kind = interface >= 0x50 && interface <= 0x6F   ? " (USCI UART)"
-                       : interface >= 0x70 && interface <= 0x8F ? " (eUSCI UART)"
-                                                                : "";
+    const char* kind = interface <= 0x2F   ? " (Timer_A UART)"
+                       : interface <= 0x4F ? " (USB)"
+                       : interface <= 0x6F ? " (USCI UART)"
+                       : interface <= 0x8F ? " (eUSCI UART)"
+                       : interface <= 0x9F ? " (USCI I2C)"
+                       : interface <= 0xAF ? " (eUSCI I2C)"
+                       : interface <= 0xCF ? " (eUSCI I2C and UART)"
+                                           : "";
     return "vendor " + Hex2(version[0]) + (version[0] == 0 ? " (TI)" : "") + ", command interpreter " +
            Hex2(version[1]) + ", API " + Hex2(version[2]) + ", interface " + Hex2(interface) + kind;
 }
