@@ -548,8 +548,8 @@ TEST_P(SilentErase, IsWaitedOutOrNamed)
     const SplitRun run = part.Vantor(job);
     EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
     EXPECT_TRUE(Has(run.out + run.err, row.text)) << run.out << run.err;
-    if (row.exitCode == 0)
-        EXPECT_FALSE(part.HoldsItsProgram() && row.job == MassEraseJob) << "erased";
+    if (row.exitCode == 0 && row.job == MassEraseJob)
+        EXPECT_FALSE(part.HoldsItsProgram()) << "said erased";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -558,8 +558,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::chrono::milliseconds(1500), false, 0, ""},
                       SilenceRow{"MassEraseTakesItsTime", "F5438A", MassEraseJob, bsl5::MassErase,
                                  std::chrono::milliseconds(1500), false, 0, "Part erased the way its family does it"},
-                      SilenceRow{"FramEraseTakesItsTime", "FR5969", MassEraseJob, bsl5::MassErase,
-                                 std::chrono::milliseconds(3000), false, 0, "Part erased the way its family does it"},
+                      SilenceRow{"FramEraseWithinTisFigure", "FR5969", MassEraseJob, bsl5::MassErase,
+                                 std::chrono::milliseconds(1800), false, 0, "Part erased the way its family does it"},
+                      // TI's scripts wait 2 s; a part slower than that misses the password sent after it.
+                      SilenceRow{"FramEraseBeyondTisFigure", "FR5969", MassEraseJob, bsl5::MassErase,
+                                 std::chrono::milliseconds(3000), false, 4,
+                                 "erase and unlock: Unable to read the BSL's acknowledge"},
                       SilenceRow{"NeverBackFromTheErase", "FR5969", MassEraseJob, bsl5::MassErase,
                                  std::chrono::milliseconds(0), true, 4,
                                  "erase and unlock: Unable to read the BSL's acknowledge"}),
@@ -745,9 +749,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Information segment B of a 5xx/6xx part survives the mass erase, and flash bits only clear: an
 // image byte written over a cleared one does not take. program never says "done" for it: either it
-// erased the segment first and the part holds the image, or the loader's CRC over the range
-// differs and the range read back names the first differing address.
-TEST(CrcMismatch, IsFoundAndLocated)
+// erased the segment first and the part holds the image, or the loader's own write check refuses
+// the block (naming it), or the loader's CRC over the range differs and the range read back names
+// the first differing address.
+TEST(CrcMismatch, StaleFlashIsNeverCalledWritten)
 {
     Part part("F5438A");
     std::vector<uint8_t> stale(128, 0xFF);
@@ -763,11 +768,51 @@ TEST(CrcMismatch, IsFoundAndLocated)
     SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     if (run.exitCode == 0) {
         EXPECT_EQ(part.Dump(0x1900, mine.size()), mine) << "said done for what the part does not hold";
-        return;
+    } else if (run.exitCode == 5) {
+        EXPECT_TRUE(Has(run.err, "Write of 0040 bytes at 1900 failed\nBSL answered 01: write check failed")) << run.err;
+    } else {
+        EXPECT_EQ(run.exitCode, 6) << run.err;
+        EXPECT_TRUE(Has(run.err, "the CRC of the 64 bytes at 1900-193F differs")) << run.err;
+        EXPECT_TRUE(Has(run.err, "Verify failed at address 1921 (target 00, image C3)")) << run.err;
     }
-    EXPECT_EQ(run.exitCode, 6) << run.err;
-    EXPECT_TRUE(Has(run.err, "the CRC of the 64 bytes at 1900-193F differs")) << run.err;
-    EXPECT_TRUE(Has(run.err, "Verify failed at address 1921 (target 00, image C3)")) << run.err;
+    EXPECT_FALSE(Has(run.err, "Board programmed")) << run.err;
+}
+
+// A fast-write block the FRAM part does not take (refused in place of its acknowledge, nothing
+// written): the run either says so at that block, or the loader's CRC over the range differs and
+// the read-back names the block's first address. Never "done".
+TEST(CrcMismatch, LostBlockIsFoundAndLocated)
+{
+    Part probe("FR5969");
+    vantor::test::ScratchFolder scratch("vantor-crc");
+    const std::string image = scratch / "fw.txt";
+    const std::vector<uint8_t> code = Pattern(1024, 0x19);
+    std::ofstream(image) << vantor::test::TiTxt({{probe.MainStart(), code}, {0xFFFE, {0x00, 0x44}}});
+    const HealthyRun healthy = Healthy("FR5969", "program " + image);
+    if (!healthy.ran) {
+        const SplitRun run = probe.Vantor("program " + image);
+        SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+        FAIL() << run.err;
+    }
+    const std::optional<uint64_t> first = healthy.First(bsl5::RxDataBlockFast);
+    ASSERT_TRUE(first.has_value()) << "no fast write in the job";
+    const SentPacket& lost = healthy.sent[*first];  // the second block: the first's number plus one
+    ASSERT_EQ(lost.Command(), bsl5::RxDataBlockFast);
+    const uint32_t at = lost.core[1] | lost.core[2] << 8 | lost.core[3] << 16;
+    sim::BslFaults faults;
+    faults.refuseFrame = *first + 1;
+    faults.refuseByte = bsl5::ChecksumIncorrect;
+    Part part("FR5969", faults);
+    const SplitRun run = part.Vantor("program " + image);
+    EXPECT_NE(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(Has(run.err, "Board programmed")) << run.err;
+    if (run.exitCode == 6) {
+        EXPECT_TRUE(Has(run.err, "differs")) << run.err;
+        EXPECT_TRUE(Has(run.err, "Verify failed at address " + Hex(at, 4))) << run.err;
+    } else {
+        EXPECT_EQ(run.exitCode, 5) << run.err;
+        EXPECT_TRUE(Has(run.err, "BSL acknowledge 52: checksum incorrect")) << run.err;
+    }
 }
 
 // The loader's CRC answer arrives damaged: the run names the damaged answer and never says the
