@@ -855,10 +855,6 @@ TEST(DeafWhileProgramming, FastWritesWaitForTheFlash)
     std::ofstream(image) << vantor::test::TiTxt({{part.MainStart(), code}, {0xFFFE, {0x00, 0x5C}}});
     const SplitRun run = part.Vantor("program " + image);
     SKIP_WHILE_THE_LIBRARY_REFUSES(run);
-    if (run.exitCode == 5 && Has(run.err, "write: BSL acknowledge 51: header incorrect"))
-        GTEST_SKIP() << "waits on the library: its fast write sends the next block while the flash still programs "
-                        "the last one, whose bytes the part loses: "
-                     << run.err;
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(part.Dump(part.MainStart(), code.size()), code);
 }
