@@ -590,30 +590,29 @@ INSTANTIATE_TEST_SUITE_P(Answers, RateNotTaken,
                                            RateRow{"Silent", RateAnswer::Silent}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-// write without an erase over flash that holds other bits: the write arrives, the flash keeps its
-// cleared bits, the CRC differs; the range is read back and the first differing address named.
-TEST_F(PacketLoaderCli, CrcThatDiffersIsLocatedByReadingBack)
+// A write that did not take, found and located: flash written without an erase over a cleared
+// bit, which the loader's write check of the answered block finds; the piece is read back and the
+// first differing address named (the FRAM parts' CRC that differs: MemoryCommand's verify rows).
+TEST_F(PacketLoaderCli, FlashWriteCheckIsLocatedByReadingBack)
 {
-    if (NotBuiltYet(WriteFast_VANTOR(0, 0, nullptr)))
-        GTEST_SKIP() << "waits on WriteFast_VANTOR and CrcCheck_VANTOR";
     PacketPart part("F5438A");
     const uint32_t at = 0x6000;
     std::vector<uint8_t> old(256, 0xFF);
     old[0x37] = 0x00;
     part.Target().Load(at, old);
-    const std::vector<uint8_t> code = Pattern(256, 0x11);
-    std::vector<uint8_t> image = code;
-    image[0x37] = 0xF0;  // the flash holds 00 there: a write cannot set bits back to 1
+    std::vector<uint8_t> image = Pattern(256, 0x11);
+    image[0x37] = 0xF0;  // flash holds 00 there: a write cannot set bits back to 1
     const std::string file = File("fw.txt", vantor::test::TiTxt({{at, image}}));
     std::string password;
     for (int i = 0; i < 30; ++i)
         password += "FF";
     password += Hex(part.MainStart() & 0xFF, 2) + Hex(part.MainStart() >> 8, 2);
-    const SplitRun run = part.Vantor("--json write --password " + password + " " + file, "5xx");
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
+    const SplitRun run = part.Vantor("--json write --password " + password + " " + file);
     EXPECT_EQ(run.exitCode, 6) << run.err;
-    EXPECT_TRUE(Has(run.err, "the CRC of the 256 bytes at 6000-60FF differs")) << run.err;
-    EXPECT_TRUE(Has(run.err, "Verify failed at address 6037 (target 00, image F0)")) << run.err;
+    EXPECT_TRUE(Has(run.err, "write: the loader's write check failed in the 256 bytes at 6000-60FF; read back: "
+                             "Verify failed at address 6037 (target 00, image F0)"))
+        << run.err;
+    EXPECT_TRUE(Has(run.out, "\"result\":\"verify\"")) << run.out;
 }
 
 // ---- information segment A ----

@@ -6,6 +6,7 @@
 
 #include "output/hex_text.h"
 #include "output/transfer_figures.h"
+#include "system/interrupts.h"
 #include "vantor.h"
 #include "vantor_loader.h"
 
@@ -108,6 +109,22 @@ bool IsBlank(const uint8_t* bytes, uint32_t count)
     return std::all_of(bytes, bytes + count, [](uint8_t b) { return b == 0xFF; });
 }
 
+// One piece with the fast write. The flash parts answer each block (the library waits for their
+// programming that way), with the loader's own write check: a block it finds wrong is a verify
+// failure, located by reading the piece back, not a refusal.
+bool WritePiece(Board& board, uint32_t address, const std::vector<uint8_t>& bytes)
+{
+    const auto length = static_cast<uint32_t>(bytes.size());
+    if (WriteFast_VANTOR(address, length, bytes.data()) != 0)
+        return true;
+    const std::string text = LibraryError();
+    if (InterruptSignal() != 0 || text.find("write check failed") == std::string::npos)
+        return board.Check(0, Step::Write, "write");
+    return LocateDifference(board, address, bytes,
+                            "write: the loader's write check failed in the " + std::to_string(length) + " bytes at " +
+                                RangeText(address, length));
+}
+
 uint64_t PacketsFor(uint64_t bytes)
 {
     return (bytes + PacketData - 1) / PacketData;
@@ -174,8 +191,8 @@ bool WritePacketImage(Board& board, const MemoryImage& image, const std::string&
             board.NoteProgress("write", static_cast<uint32_t>(sent), figures.imageBytes);
             ok = board.StillWanted("write");
             if (ok && !(options.erased && IsBlank(bytes.data() + done, piece)))
-                ok =
-                    board.Check(WriteFast_VANTOR(run.address + done, piece, bytes.data() + done), Step::Write, "write");
+                ok = WritePiece(board, run.address + done,
+                                std::vector<uint8_t>(bytes.begin() + done, bytes.begin() + done + piece));
             sent += ok ? piece : 0;
             window.Progress(ProgressWriteFile, static_cast<int>(sent * 100 / total), figures.imageBytes, floor);
         }
