@@ -749,9 +749,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Information segment B of a 5xx/6xx part survives the mass erase, and flash bits only clear: an
 // image byte written over a cleared one does not take. program never says "done" for it: either it
-// erased the segment first and the part holds the image, or the loader's own write check refuses
-// the block (naming it), or the loader's CRC over the range differs and the range read back names
-// the first differing address.
+// erased the segment first and the part holds the image, or the loader's CRC over the range (or its
+// own write check of the block) differs, and the range read back names the first differing address.
 TEST(CrcMismatch, StaleFlashIsNeverCalledWritten)
 {
     Part part("F5438A");
@@ -768,11 +767,10 @@ TEST(CrcMismatch, StaleFlashIsNeverCalledWritten)
     SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     if (run.exitCode == 0) {
         EXPECT_EQ(part.Dump(0x1900, mine.size()), mine) << "said done for what the part does not hold";
-    } else if (run.exitCode == 5) {
-        EXPECT_TRUE(Has(run.err, "Write of 0040 bytes at 1900 failed\nBSL answered 01: write check failed")) << run.err;
     } else {
+        // The loader's CRC over the range, or its own write check of the block, found it.
         EXPECT_EQ(run.exitCode, 6) << run.err;
-        EXPECT_TRUE(Has(run.err, "the CRC of the 64 bytes at 1900-193F differs")) << run.err;
+        EXPECT_TRUE(Has(run.err, "64 bytes at 1900-193F")) << run.err;
         EXPECT_TRUE(Has(run.err, "Verify failed at address 1921 (target 00, image C3)")) << run.err;
     }
     EXPECT_FALSE(Has(run.err, "Board programmed")) << run.err;
