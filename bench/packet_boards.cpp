@@ -112,7 +112,7 @@ public:
                 ++i;
                 continue;
             }
-            const std::size_t length = bytes[i + 1].value | (bytes[i + 2].value << 8);
+            const auto length = static_cast<std::size_t>(bytes[i + 1].value | (bytes[i + 2].value << 8));
             const std::size_t end = i + 3 + length + 2;
             if (end > bytes.size())
                 break;

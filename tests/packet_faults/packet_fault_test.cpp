@@ -82,7 +82,7 @@ std::vector<SentPacket> PacketsIn(const std::vector<uint8_t>& bytes)
             ++i;
             continue;
         }
-        const std::size_t length = bytes[i + 1] | (bytes[i + 2] << 8);
+        const auto length = static_cast<std::size_t>(bytes[i + 1] | (bytes[i + 2] << 8));
         if (i + 3 + length + 2 > bytes.size())
             break;
         packets.push_back({std::vector<uint8_t>(bytes.begin() + static_cast<long>(i) + 3,
@@ -548,8 +548,9 @@ TEST_P(SilentErase, IsWaitedOutOrNamed)
     const SplitRun run = part.Vantor(job);
     EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
     EXPECT_TRUE(Has(run.out + run.err, row.text)) << run.out << run.err;
-    if (row.exitCode == 0 && row.job == MassEraseJob)
+    if (row.exitCode == 0 && row.job == MassEraseJob) {
         EXPECT_FALSE(part.HoldsItsProgram()) << "said erased";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -601,7 +602,8 @@ TEST_P(LockedInfoA, IsRefusedBeforeAnythingIsSent)
         const bool addressed = packet.core.size() >= 4 &&
                                (packet.Command() == bsl5::RxDataBlock || packet.Command() == bsl5::RxDataBlockFast ||
                                 packet.Command() == bsl5::EraseSegment);
-        const uint32_t at = addressed ? packet.core[1] | packet.core[2] << 8 | packet.core[3] << 16 : 0;
+        const uint32_t at =
+            addressed ? static_cast<uint32_t>(packet.core[1] | packet.core[2] << 8 | packet.core[3] << 16) : 0;
         EXPECT_FALSE(addressed && at + packet.core.size() - 4 > 0x1980 && at <= 0x19FF)
             << Hex(packet.Command(), 2) << " at " << Hex(at, 5);
         EXPECT_NE(packet.Command(), bsl5::ToggleInfoLock);
@@ -796,7 +798,7 @@ TEST(CrcMismatch, LostBlockIsFoundAndLocated)
     ASSERT_TRUE(first.has_value()) << "no fast write in the job";
     const SentPacket& lost = healthy.sent[*first];  // the second block: the first's number plus one
     ASSERT_EQ(lost.Command(), bsl5::RxDataBlockFast);
-    const uint32_t at = lost.core[1] | lost.core[2] << 8 | lost.core[3] << 16;
+    const auto at = static_cast<uint32_t>(lost.core[1] | lost.core[2] << 8 | lost.core[3] << 16);
     sim::BslFaults faults;
     faults.refuseFrame = *first + 1;
     faults.refuseByte = bsl5::ChecksumIncorrect;
