@@ -34,6 +34,14 @@ int CBootloadPort::Unlock(const Password& password)
     }
     if (!refused_)
         return 0;
+    // The packet loaders answer the password itself (a wrong one with its message 05 above): a
+    // refusal of the read after it is that read's, with the loader's own code.
+    if (Family().packet != nullptr) {
+        SendLine("Reading the device descriptor refused", 1);
+        return Fail(VantorFailureRefused,
+                    "The password was taken, but the read of the device descriptor after it was refused\n" +
+                        std::string(lastError_));
+    }
     SendLine("Set password refused", 1);
     return Fail(VantorFailureRefused, PasswordRefusedText);
 }

@@ -43,21 +43,6 @@ std::string Hex(uint32_t value, int digits)
     return vantor::test::Hex(value, digits);
 }
 
-// A library addition vantor needs here still answers "not built yet": the case waits on it.
-#define SKIP_WHILE_THE_LIBRARY_REFUSES(run)                                                                            \
-    do {                                                                                                               \
-        if (Has((run).err, "not built yet") || Has((run).err, "not available yet"))                                    \
-            GTEST_SKIP() << "waits on the library addition it names: " << (run).err << (run).out;                      \
-    } while (false)
-
-// Whether the library still answers a call of an addition with "... is not built yet".
-bool NotBuiltYet(int result)
-{
-    char text[512] = {};
-    GetLastError_VANTOR(text, sizeof text);
-    return result == 0 && Has(text, "not built yet");
-}
-
 std::vector<uint8_t> Pattern(std::size_t size, uint8_t seed)
 {
     std::vector<uint8_t> bytes(size);
@@ -277,7 +262,6 @@ TEST_P(LoaderFault, ReachesTheUserAsItsCodeAndMeaning)
     }
     Part part(row.profile, faults);
     const SplitRun run = part.Vantor(job);
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
     EXPECT_TRUE(Has(run.err, row.text)) << run.err;
     EXPECT_TRUE(part.HoldsItsProgram());
@@ -352,7 +336,6 @@ TEST_P(DamagedAnswer, IsNeverShownAsMemory)
     faults.readFaultAt = healthy.dataAnswers;
     Part part("F5438A", faults);
     const SplitRun run = part.Vantor(ReadJob(part));
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     EXPECT_EQ(run.exitCode, 4) << run.err;
     EXPECT_TRUE(Has(run.err, row.text)) << run.err;
     EXPECT_FALSE(Has(run.out, Hex(part.MainStart(), 4) + ":")) << run.out;
@@ -392,7 +375,6 @@ TEST_P(WrongPassword, ErasesAsTheFamilyDoesAndIsSentOnce)
     Part part(row.profile);
     const std::string wrong(64, 'A');
     const SplitRun run = part.Vantor("read-memory --password " + wrong + " " + Hex(part.MainStart(), 4) + " 16");
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
     EXPECT_TRUE(Has(run.err, row.text)) << run.err;
     std::vector<SentPacket> passwords;
@@ -428,7 +410,6 @@ TEST(Uninvited, NoPasswordIsSentWhereNoneWasGiven)
         SCOPED_TRACE(profile);
         Part part(profile);
         const SplitRun run = part.Vantor("identify");
-        SKIP_WHILE_THE_LIBRARY_REFUSES(run);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         for (const SentPacket& packet : part.Sent()) {
             EXPECT_NE(packet.Command(), bsl5::RxPassword);
@@ -474,7 +455,6 @@ TEST_P(CableOptions, StartTheLoaderOnlyWhenTheySayTheCable)
     const CableRow& row = GetParam();
     Part part("F5438A", {}, row.cable);
     const SplitRun run = part.Vantor(ReadJob(part), row.wiring);
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     if (row.matches) {
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(Has(run.out, Hex(part.MainStart(), 4) + ": 21 2E 3B")) << run.out;
@@ -537,7 +517,6 @@ TEST_P(SilentErase, IsWaitedOutOrNamed)
     const HealthyRun healthy = Healthy(row.profile, job);
     if (!healthy.ran) {
         const SplitRun run = probe.Vantor(job);
-        SKIP_WHILE_THE_LIBRARY_REFUSES(run);
         FAIL() << job << " fails on a healthy part: " << run.err;
     }
     sim::BslFaults faults;
@@ -591,11 +570,8 @@ class LockedInfoA : public ::testing::TestWithParam<InfoARow> {};
 TEST_P(LockedInfoA, IsRefusedBeforeAnythingIsSent)
 {
     const InfoARow& row = GetParam();
-    if (NotBuiltYet(SetInfoALocked_VANTOR(1)))
-        GTEST_SKIP() << "waits on the library's refusal of writes into a locked segment A (SetInfoALocked_VANTOR)";
     Part part("F5438A");
     const SplitRun run = part.Vantor(std::string(row.command) + " --password " + part.Password() + " " + row.arguments);
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
     EXPECT_TRUE(Has(run.err, "Information segment A (1980-19FF) is locked")) << run.err;
     for (const SentPacket& packet : part.Sent()) {
@@ -635,10 +611,6 @@ TEST_P(RefusalAfterThePassword, KeepsItsOwnCode)
     faults.refuseMessage = GetParam();
     Part part("F5438A", faults);
     const SplitRun run = part.Vantor(ReadJob(part));
-    if (Has(run.err, "answered A0 to the next command"))
-        GTEST_SKIP() << "waits on the library: a refusal of the descriptor read after an accepted password is "
-                        "still reported as the ROM loader's password refusal: "
-                     << run.err;
     EXPECT_EQ(run.exitCode, 5) << run.err;
     EXPECT_TRUE(Has(run.err, "BSL answered " + Hex(GetParam(), 2))) << run.err;
     EXPECT_FALSE(Has(run.err, "may now be erased")) << run.err;
@@ -675,7 +647,6 @@ TEST_P(RateChange, NotTakenKeepsTheJobAtTheOldRate)
     const std::string image = scratch / "fw.txt";
     std::ofstream(image) << vantor::test::TiTxt({{at, code}, {0xFFFE, {0x00, 0x44}}});
     const SplitRun run = part.Vantor("program " + image);
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(Has(run.err, "staying at 9600 baud")) << run.err;
     EXPECT_EQ(part.Target().UartBaud(), 9600u);
@@ -718,7 +689,6 @@ TEST_P(OutsideTheMap, IsRefusedWithItsAddresses)
         {{row.address, Pattern(16, 0x44)}, {part.MainStart(), Pattern(32, 0x55)}, {0xFFFE, {0x00, 0x44}}});
     const SplitRun run =
         part.Vantor((row.partNamed ? "--part " + std::string(row.profile) + " " : std::string()) + "program " + image);
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     EXPECT_EQ(run.exitCode, 7) << run.err;
     EXPECT_TRUE(Has(run.err, Hex(row.address, 4))) << run.err;
     EXPECT_TRUE(Has(run.err, row.text)) << run.err;
@@ -766,7 +736,6 @@ TEST(CrcMismatch, StaleFlashIsNeverCalledWritten)
     std::ofstream(image) << vantor::test::TiTxt(
         {{0x1900, mine}, {part.MainStart(), Pattern(32, 0x55)}, {0xFFFE, {0x00, 0x5C}}});
     const SplitRun run = part.Vantor("program " + image);
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     if (run.exitCode == 0) {
         EXPECT_EQ(part.Dump(0x1900, mine.size()), mine) << "said done for what the part does not hold";
     } else {
@@ -791,7 +760,6 @@ TEST(CrcMismatch, LostBlockIsFoundAndLocated)
     const HealthyRun healthy = Healthy("FR5969", "program " + image);
     if (!healthy.ran) {
         const SplitRun run = probe.Vantor("program " + image);
-        SKIP_WHILE_THE_LIBRARY_REFUSES(run);
         FAIL() << run.err;
     }
     const std::optional<uint64_t> first = healthy.First(bsl5::RxDataBlockFast);
@@ -826,7 +794,6 @@ TEST(CrcMismatch, DamagedCrcAnswerIsNoVerification)
     const HealthyRun healthy = Healthy("FR5969", "program " + image);
     if (!healthy.ran) {
         const SplitRun run = probe.Vantor("program " + image);
-        SKIP_WHILE_THE_LIBRARY_REFUSES(run);
         FAIL() << run.err;
     }
     sim::BslFaults faults;
@@ -854,7 +821,6 @@ TEST(DeafWhileProgramming, FastWritesWaitForTheFlash)
     const std::vector<uint8_t> code = Pattern(2048, 0x2B);
     std::ofstream(image) << vantor::test::TiTxt({{part.MainStart(), code}, {0xFFFE, {0x00, 0x5C}}});
     const SplitRun run = part.Vantor("program " + image);
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(part.Dump(part.MainStart(), code.size()), code);
 }

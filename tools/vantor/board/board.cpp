@@ -117,7 +117,12 @@ bool Board::Unlock(const Password& password, bool asResult)
                                      "holds; 32 x FF written out for a blank part); nothing was sent past the start");
     if (!Check(SetPasswordData_VANTOR(password.data()), Step::Unlock, "unlock")) {
         if (PacketLoader()) {
-            if (report_.exitCode == ExitRefused || report_.exitCode == ExitNoAnswer)
+            // Refused with the loader's password error, or silent while a FRAM part erases itself;
+            // a refusal of the read after a taken password erased nothing.
+            const bool passwordRefused =
+                report_.exitCode == ExitNoAnswer ||
+                (report_.exitCode == ExitRefused && report_.error.find("password was taken") == std::string::npos);
+            if (passwordRefused)
                 report_.error += "\nThe " + FamilyName(foundFamily_) +
                                  " bootstrap loader erases the part's program when it refuses a password: this part's "
                                  "program may now be erased";
