@@ -340,6 +340,16 @@ TEST_F(PacketLoaderCli, IdentifyWithoutPasswordSendsNone)
     EXPECT_EQ(part.Dump(part.MainStart(), 64), before);
 }
 
+// Without a password, identify reports the loader it heard, not the one --family names.
+TEST_F(PacketLoaderCli, IdentifyWithoutPasswordTellsWhatAnswered)
+{
+    PacketPart part("FR5969");
+    const SplitRun run = part.Vantor("identify", "5xx");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "Found the FRxx bootstrap loader, not the 5xx/6xx one --family chose")) << run.out;
+    EXPECT_FALSE(part.Target().Unlocked());
+}
+
 // The commands that unlock with a password take only one the user gave: the erased default
 // would erase a programmed part of these families.
 struct Uninvited {

@@ -7,6 +7,7 @@
 #include "board/image_transfer.h"
 #include "board/info_copy.h"
 #include "board/part_fit.h"
+#include "command_line/family_choice.h"
 #include "image_check/memory_areas.h"
 #include "output/hex_text.h"
 #include "output/standard_output.h"
@@ -189,15 +190,23 @@ int RunIdentify(const RunOptions& options)
 
 int RunIdentifyLoader(const RunOptions& options, const Password& password)
 {
-    Board board(options, "identify");
+    // Without a password nothing but the loader's answer to the harmless probe can be told: the
+    // probe runs whichever family was chosen, so that what is reported was heard.
+    RunOptions probing = options;
+    if (!options.passwordGiven)
+        probing.family = VantorLoaderFamilyAutomatic;
+    Board board(probing, "identify");
     if (!board.Open() || !board.StartBootloader())
         return board.Finish();
-    if (options.passwordGiven)
+    if (options.passwordGiven) {
         board.Unlock(password, true);
-    else
-        board.Result("Found the " + board.Report().family +
-                     " bootstrap loader; its version and the part are read after the password (--password, "
-                     "--password-file), which a wrong guess may answer with an erase");
+        return board.Finish();
+    }
+    std::string text = "Found the " + board.Report().family + " bootstrap loader";
+    if (options.family != VantorLoaderFamilyAutomatic && board.Report().family != FamilyName(options.family))
+        text += ", not the " + FamilyName(options.family) + " one --family chose";
+    board.Result(text + "; its version and the part are read after the password (--password, --password-file), which a "
+                        "wrong guess may answer with an erase");
     return board.Finish();
 }
 
