@@ -36,30 +36,6 @@ bool Has(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-// The library's additions answer "... not built yet" (or "not available yet") until they are:
-// a test of vantor on top of one skips, naming it, rather than fail on what is not vantor's.
-#define SKIP_WHILE_THE_LIBRARY_REFUSES(run)                                                                            \
-    do {                                                                                                               \
-        if (Has((run).err, "not built yet") || Has((run).out, "not built yet") ||                                      \
-            Has((run).err, "not available yet") || Has((run).out, "not available yet"))                                \
-            GTEST_SKIP() << "waits on the library addition it refuses: " << (run).err << (run).out;                    \
-    } while (false)
-
-// Whether the library still answers a call of the addition with "... is not built yet": a test
-// whose check rests on what it gives skips while it does.
-bool NotBuiltYet(int result)
-{
-    char text[512] = {};
-    GetLastError_VANTOR(text, sizeof text);
-    return result == 0 && Has(text, "not built yet");
-}
-
-bool VersionBytesNotBuilt()
-{
-    uint8_t version[4] = {};
-    return NotBuiltYet(GetLoaderVersionBytes_VANTOR(version));
-}
-
 std::string Hex(uint32_t value, int digits)
 {
     return vantor::test::Hex(value, digits);
@@ -241,7 +217,6 @@ TEST_P(FamilySetting, ComesFromOptionThenEnvironmentThenConfigFile)
     if (row.option != nullptr)
         arguments += "--family '" + std::string(row.option) + "' ";
     const SplitRun run = VantorSplit(arguments + "info", prefix);
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
     EXPECT_TRUE(Has(run.err, row.message)) << run.err;
 }
@@ -297,11 +272,8 @@ class IdentifyProfile : public PacketLoaderCli, public ::testing::WithParamInter
 TEST_P(IdentifyProfile, ShowsFamilyVersionBytesAndDeviceId)
 {
     const ProfileRow& row = GetParam();
-    if (VersionBytesNotBuilt())
-        GTEST_SKIP() << "waits on GetLoaderVersionBytes_VANTOR and GetDeviceId_VANTOR";
     PacketPart part(row.name, false);
     const SplitRun run = part.Vantor("--json identify --password " + Erased);
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto& version = part.Profile().version;
     std::string bytes;
@@ -332,7 +304,6 @@ TEST_F(PacketLoaderCli, IdentifyWithoutPasswordSendsNone)
     PacketPart part("FR5969");
     const std::vector<uint8_t> before = part.Dump(part.MainStart(), 64);
     const SplitRun run = part.Vantor("--json identify", "auto");
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(Has(run.out, "\"loader\":{\"family\":\"FRxx\",\"version_bytes\":null,\"device_id\":null")) << run.out;
     EXPECT_FALSE(part.Target().Unlocked());
@@ -526,7 +497,6 @@ TEST_P(ProgramOnPacketLoader, ErasesWritesAndVerifies)
     const std::vector<uint8_t> code = Pattern(4096, 0x5A);
     const std::string image = File("fw.txt", vantor::test::TiTxt({{at, code}, {0xFFFE, {0x00, 0x44}}}));
     const SplitRun run = part.Vantor("--json program " + std::string(row.options) + " " + image);
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(Has(run.err, "Board programmed")) << run.err;
     EXPECT_EQ(part.Dump(at, code.size()), code);
@@ -660,7 +630,6 @@ TEST_P(InfoSegmentA, IsWrittenOnlyWhenAskedFor)
     const std::vector<uint8_t> mine = Pattern(16, 0x77);
     const std::string image = File("fw.txt", vantor::test::TiTxt({{0x1980, mine}, {0x6000, {0x12, 0x34}}}));
     const SplitRun run = part.Vantor("program " + std::string(row.option) + " " + image, row.family);
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
     if (row.written) {
         EXPECT_EQ(part.Dump(0x1980, 16), mine);
@@ -824,7 +793,6 @@ TEST_F(PacketLoaderCli, LogLineCarriesFamilyVersionAndDeviceId)
     const std::string log = scratch / "production.log";
     const std::string image = File("fw.txt", vantor::test::TiTxt({{0x4400, Pattern(64, 3)}}));
     const SplitRun run = part.Vantor("--log " + log + " program " + image, "frxx");
-    SKIP_WHILE_THE_LIBRARY_REFUSES(run);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::ifstream in(log);
     std::stringstream text;
