@@ -429,6 +429,9 @@ private:
     // The FR4xx way in: the erased password; refused by a programmed part, which then erases
     // itself in silence; the same password again.
     int ProductionUnlock();
+    // The erased password after an erase of the part's own, sent again once where a FRAM part's
+    // silence says it may still be erasing.
+    int SendErasedPasswordAfterErase();
     // The automatic choice: the probe and what its answer says (family_detect.cpp).
     int DetectFamily();
     int EnsureFamilyFound();

@@ -207,6 +207,23 @@ int CBootloadPort::ProductionUnlock()
     if (stopped_)
         return 0;
     SendLine("Erased password refused: the part erased its program; sending the erased password again");
+    return SendErasedPasswordAfterErase();
+}
+
+int CBootloadPort::SendErasedPasswordAfterErase()
+{
+    Password erased;
+    erased.fill(0xFF);
+    if (SetPassword(erased))
+        return 1;
+    // A FRAM part's silent erase may outlast the wait TI's scripts allow: a part still erasing
+    // hears nothing of the password, so after one more such wait it is sent once more. Any other
+    // failure, or a second silence, is the failure.
+    if (stopped_ || lastErrorKind_ != VantorFailureNoAnswer || Family().silentEraseMs == 0)
+        return 0;
+    SendLine("No answer to the erased password: the part may still be erasing; waiting and sending it again");
+    if (!Pause(Family().silentEraseMs))
+        return 0;
     return SetPassword(erased);
 }
 
@@ -254,12 +271,8 @@ int CBootloadPort::EraseAndUnlock()
         return 0;
     // The FR4xx's production flow has unlocked the loader already; the others lock it again
     // with their mass erase and take the erased password now.
-    if (!unlocked_) {
-        Password erased;
-        erased.fill(0xFF);
-        if (!SetPassword(erased))
-            return 0;
-    }
+    if (!unlocked_ && !SendErasedPasswordAfterErase())
+        return 0;
     erasedFlash_ = true;
     SendLine("Program erased and loader unlocked with the erased password", 1);
     return 1;

@@ -540,10 +540,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::chrono::milliseconds(1500), false, 0, "Part erased the way its family does it"},
                       SilenceRow{"FramEraseWithinTisFigure", "FR5969", MassEraseJob, bsl5::MassErase,
                                  std::chrono::milliseconds(1800), false, 0, "Part erased the way its family does it"},
-                      // TI's scripts wait 2 s; a part slower than that misses the password sent after it.
+                      // TI's scripts wait 2 s; a part slower than that misses the password sent after
+                      // it, which is sent again after a second wait.
                       SilenceRow{"FramEraseBeyondTisFigure", "FR5969", MassEraseJob, bsl5::MassErase,
-                                 std::chrono::milliseconds(3000), false, 4,
-                                 "erase and unlock: Unable to read the BSL's acknowledge"},
+                                 std::chrono::milliseconds(3000), false, 0, "Part erased the way its family does it"},
                       SilenceRow{"NeverBackFromTheErase", "FR5969", MassEraseJob, bsl5::MassErase,
                                  std::chrono::milliseconds(0), true, 4,
                                  "erase and unlock: Unable to read the BSL's acknowledge"}),
