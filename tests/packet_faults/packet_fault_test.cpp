@@ -648,7 +648,7 @@ TEST_P(RateChange, NotTakenKeepsTheJobAtTheOldRate)
     std::ofstream(image) << vantor::test::TiTxt({{at, code}, {0xFFFE, {0x00, 0x44}}});
     const SplitRun run = part.Vantor("program " + image);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Has(run.err, "staying at 9600 baud")) << run.err;
+    EXPECT_TRUE(Has(run.err, "stays at 9600 baud") || Has(run.err, "back at 9600 baud")) << run.err;
     EXPECT_EQ(part.Target().UartBaud(), 9600u);
     EXPECT_EQ(part.Dump(at, code.size()), code);
 }
@@ -666,6 +666,9 @@ struct MapRow {
     bool partNamed;    // --part names the part; else the board tells it once unlocked
     uint32_t address;  // of a 16-byte run beside a good one
     const char* text;
+    // Refused before the port: with the part named, or where no part of the family has memory
+    // for an image (the peripheral registers, the loader's memory).
+    bool beforeThePort = true;
 };
 
 void PrintTo(const MapRow& row, std::ostream* out)
@@ -675,8 +678,9 @@ void PrintTo(const MapRow& row, std::ostream* out)
 
 class OutsideTheMap : public ::testing::TestWithParam<MapRow> {};
 
-// Refused with its addresses (exit 7). With the part named, before the port: nothing reaches the
-// part, which keeps its program and calibration data. Without, the part is known only from its
+// Refused with its addresses (exit 7). With the part named, or at addresses where no part of the
+// family holds an image, before the port: nothing reaches the part, which keeps its program and
+// calibration data. Otherwise the part is known only from its
 // descriptor, which these loaders give only once unlocked, and unlocking a programmed part means
 // erasing it: the refusal comes then, and says that the board is erased.
 TEST_P(OutsideTheMap, IsRefusedWithItsAddresses)
@@ -693,7 +697,7 @@ TEST_P(OutsideTheMap, IsRefusedWithItsAddresses)
     EXPECT_TRUE(Has(run.err, Hex(row.address, 4))) << run.err;
     EXPECT_TRUE(Has(run.err, row.text)) << run.err;
     EXPECT_TRUE(part.HoldsItsCalibration());
-    if (row.partNamed) {
+    if (row.beforeThePort) {
         EXPECT_EQ(part.Target().Statistics().packets, 0u);
         EXPECT_TRUE(part.HoldsItsProgram());
     } else {
@@ -713,8 +717,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MapRow{"FR5969PastItsFram", "FR5969", true, 0x14000, "where the FR5969 has no memory"},
                       MapRow{"FR5969LoaderArea", "FR5969", true, 0x1000, "bootstrap loader"},
                       MapRow{"FR2355PastItsFram", "FR2355", true, 0x10000, "where the FR2355 has no memory"},
-                      MapRow{"F5438AToldByTheBoard", "F5438A", false, 0x45C00, "beyond the reach"},
-                      MapRow{"FR5969ToldByTheBoard", "FR5969", false, 0x1000, "bootstrap loader"}),
+                      MapRow{"F5438AToldByTheBoard", "F5438A", false, 0x45C00, "beyond the reach", false},
+                      MapRow{"FR5969ToldByTheBoard", "FR5969", false, 0x1B00, "where the FR5969 has no memory", false},
+                      MapRow{"FR5969LoaderAreaWithoutThePart", "FR5969", false, 0x1000, "bootstrap loader"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- a CRC that differs ----

@@ -156,7 +156,9 @@ std::string Board::RateKeptNote(const std::string& text, int wanted) const
 {
     const size_t newline = text.find('\n');
     const size_t told = std::min(text.find("stays at"), text.find("back at"));
-    if (PacketLoader() && newline != std::string::npos && told < newline) {
+    if (PacketLoader() && told < newline) {
+        if (newline == std::string::npos)
+            return text;
         std::string reason = text.substr(newline + 1);
         std::replace(reason.begin(), reason.end(), '\n', ' ');
         return text.substr(0, newline) + " (" + reason + ")";
