@@ -11,8 +11,8 @@ namespace vantor::test {
 
 using Tessmoor = Started<CTessmoorDlg>;
 
-inline const QList<CTessmoorDlg::ControlId> TessmoorCommands = {
-    CTessmoorDlg::IdWriteFile, CTessmoorDlg::IdVerifyFile, CTessmoorDlg::IdResetTarget,
-    CTessmoorDlg::IdClearLog,  CTessmoorDlg::IdPowerOff,   CTessmoorDlg::IdVerify};
+inline const QList<CTessmoorDlg::ControlId> TessmoorCommands = {CTessmoorDlg::IdWriteFile,   CTessmoorDlg::IdVerifyFile,
+                                                                CTessmoorDlg::IdResetTarget, CTessmoorDlg::IdClearLog,
+                                                                CTessmoorDlg::IdPowerOff,    CTessmoorDlg::IdVerify};
 
 }  // namespace vantor::test
