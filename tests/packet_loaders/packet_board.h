@@ -139,6 +139,20 @@ inline ::testing::AssertionResult StartedAndUnlocked(const PacketBoard& board)
     return ::testing::AssertionSuccess();
 }
 
+// Makes the board's part a programmed one: vectors that are not the erased password (reset at
+// 4400) and the program at the address.
+inline ::testing::AssertionResult Programmed(PacketBoard& board, uint32_t address, const std::vector<uint8_t>& program)
+{
+    Password vectors = Erased();
+    vectors[30] = 0x00;
+    vectors[31] = 0x44;
+    if (!board.Target().Load(0xFFE0, vectors))
+        return ::testing::AssertionFailure() << "the vectors did not load";
+    if (!board.Target().Load(address, program))
+        return ::testing::AssertionFailure() << "the program did not load";
+    return ::testing::AssertionSuccess();
+}
+
 // The host's CRC of the bytes, the one the loader's CRC check is held against.
 inline uint16_t HostCrc(const std::vector<uint8_t>& bytes)
 {

@@ -24,6 +24,7 @@ using vantor::test::LastError;
 using vantor::test::PacketBoard;
 using vantor::test::Password;
 using vantor::test::Pattern;
+using vantor::test::Programmed;
 using vantor::test::StartedAndUnlocked;
 
 // The password notes of the simulator's record: "accepted", "wrong: memory erased".
@@ -324,12 +325,8 @@ TEST_P(EraseAndUnlock, ErasesTheProgramAndUnlocks)
     const EraseCase& c = GetParam();
     PacketBoard board(c.name, c.family);
     ASSERT_EQ(board.opened, 1) << LastError();
-    Password vectors = Erased();
-    vectors[30] = 0x00;
-    vectors[31] = 0x44;
-    ASSERT_TRUE(board.Target().Load(0xFFE0, vectors));
     const std::vector<uint8_t> program = Pattern(64);
-    ASSERT_TRUE(board.Target().Load(c.programAddress, program));
+    ASSERT_TRUE(Programmed(board, c.programAddress, program));
     const std::vector<uint8_t> info = Pattern(32);
     ASSERT_TRUE(board.Target().Load(0x1800, info));
     ASSERT_TRUE(board.Target().Load(0x1980, info));

@@ -31,9 +31,12 @@ ENTRY = "D- R- R+ R- D+ R+"
 PLAIN_RESET = "R+ D- D+"
 
 
-def against_simulator(simulator, device, run, traced, block_address, block, address_digits):
-    """Runs run(url) against vantor-sim serving device; then vantor-sim must end cleanly, its trace
-    hold each of traced and its dump hold block at block_address."""
+def against_simulator(simulator, device, run, baud, block_address, block, address_digits):
+    """Runs run(url) against vantor-sim serving device; run starts the loader with ENTRY, changes
+    the line to baud and ends with PLAIN_RESET. Then vantor-sim must end cleanly, its trace show
+    those three, and its dump hold block at block_address."""
+    traced = ("bootloader (entry sequence on RST and TEST)", "line %d 8E1" % baud,
+              "application (reset released without the entry sequence)")
     with tempfile.TemporaryDirectory(prefix="vantor-pyserial-") as scratch:
         dump = os.path.join(scratch, "memory.bin")
         trace = open(os.path.join(scratch, "trace.log"), "w+")

@@ -61,10 +61,7 @@ class Loader:
 
 
 def main():
-    against_simulator(sys.argv[1], "F169", run,
-                      ("bootloader (entry sequence on RST and TEST)", "line 38400 8E1",
-                       "application (reset released without the entry sequence)"),
-                      BLOCK_ADDRESS, BLOCK, 4)
+    against_simulator(sys.argv[1], "F169", run, 38400, BLOCK_ADDRESS, BLOCK, 4)
 
 
 def run(url):

@@ -65,10 +65,7 @@ def silent(port, sent, what):
 
 
 def main():
-    against_simulator(sys.argv[1], "FR2355", run,
-                      ("bootloader (entry sequence on RST and TEST)", "line 115200 8E1",
-                       "application (reset released without the entry sequence)"),
-                      BLOCK_ADDRESS, BLOCK, 5)
+    against_simulator(sys.argv[1], "FR2355", run, 115200, BLOCK_ADDRESS, BLOCK, 5)
 
 
 def run(url):
