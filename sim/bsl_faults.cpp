@@ -36,9 +36,12 @@ std::span<const ReadFault> AllReadFaults()
     return Faults;
 }
 
-void ApplyReadFault(ReadFault fault, std::vector<uint8_t>& answer)
+namespace {
+
+// Both frames carry six bytes around the data (header, two length bytes, one more byte before
+// the data, CKL, CKH) and differ only in where their length bytes stand.
+void ApplyFault(ReadFault fault, std::vector<uint8_t>& answer, std::size_t firstLength, std::size_t secondLength)
 {
-    // header, second byte, L1, L2, data, CKL, CKH
     constexpr std::size_t Overhead = 6;
     if (answer.size() < Overhead)
         return;
@@ -46,8 +49,8 @@ void ApplyReadFault(ReadFault fault, std::vector<uint8_t>& answer)
     switch (fault) {
     case ReadFault::None: return;
     case ReadFault::WrongHeader: answer[0] = 0x81; return;
-    case ReadFault::WrongL1: ++answer[2]; return;
-    case ReadFault::WrongL2: ++answer[3]; return;
+    case ReadFault::WrongL1: ++answer[firstLength]; return;
+    case ReadFault::WrongL2: ++answer[secondLength]; return;
     case ReadFault::Short: answer.pop_back(); return;
     case ReadFault::CorruptData:
         if (count > 0)
@@ -57,25 +60,18 @@ void ApplyReadFault(ReadFault fault, std::vector<uint8_t>& answer)
     }
 }
 
+}  // namespace
+
+void ApplyReadFault(ReadFault fault, std::vector<uint8_t>& answer)
+{
+    // header, second byte, L1, L2, data, CKL, CKH
+    ApplyFault(fault, answer, 2, 3);
+}
+
 void ApplyPacketFault(ReadFault fault, std::vector<uint8_t>& answer)
 {
     // header, NL, NH, 3A, data, CKL, CKH
-    constexpr std::size_t Overhead = 6;
-    if (answer.size() < Overhead)
-        return;
-    const std::size_t count = answer.size() - Overhead;
-    switch (fault) {
-    case ReadFault::None: return;
-    case ReadFault::WrongHeader: answer[0] = 0x81; return;
-    case ReadFault::WrongL1: ++answer[1]; return;
-    case ReadFault::WrongL2: ++answer[2]; return;
-    case ReadFault::Short: answer.pop_back(); return;
-    case ReadFault::CorruptData:
-        if (count > 0)
-            answer[4 + count / 2] ^= 0x01;
-        return;
-    case ReadFault::BadChecksum: answer[answer.size() - 2] ^= 0xFF; return;
-    }
+    ApplyFault(fault, answer, 1, 2);
 }
 
 }  // namespace vantor::sim

@@ -445,6 +445,9 @@ private:
     bool infoALocked_ = true;
     int EraseCheckPiece(uint32_t address, uint32_t length);
     int ChangePacketLoaderRate(uint32_t baud);
+    // After the loader took a new rate: the port follows it and a harmless request shows the
+    // loader answers there (or FindLoaderAt says where it stayed).
+    int FollowRateChange(int32_t oldBaud, uint32_t baud);
     // After a changed rate that the loader does not answer at: back to oldBaud, and whether it
     // answers there. Returns 0 with the text that says which.
     int FindLoaderAt(int32_t oldBaud, uint32_t baud);

@@ -99,21 +99,7 @@ int CBootloadPort::ChangeLoaderBaudRate(uint32_t baud)
     if (!AskDone({.command = LoaderCommand::ChangeRate, .data = settings}))
         return 0;
     // The acknowledge came at the old rate; whatever follows goes at the new one.
-    const int32_t oldBaud = commPort_->BaudRate();
-    if (!commPort_->SetBaudRate(static_cast<int32_t>(baud)))
-        return Fail(VantorFailurePort,
-                    Format("The bootloader now runs at %lu baud but the port could not follow (%s): start again "
-                           "with InitializeTarget_VANTOR",
-                           static_cast<unsigned long>(baud), commPort_->ErrorText().c_str()));
-    SendLog(NotifyLogHost, Format("Port now at %lu baud\n", static_cast<unsigned long>(baud)));
-    if (!Pause(RateSettleMs))
-        return 0;
-    // A loader may acknowledge the command and stay where it was: a sync, which the loader answers
-    // at any time between frames (SLAU319 2.1), shows where it listens before any frame is lost.
-    if (!Sync())
-        return stopped_ ? 0 : FindLoaderAt(oldBaud, baud);
-    SendLine(Format("Baud rate changed to %lu", static_cast<unsigned long>(baud)));
-    return 1;
+    return FollowRateChange(commPort_->BaudRate(), baud);
 }
 
 // The packet loaders' change baud rate (SLAU319 chapter 3, "Change Baud Rate"; SLAU550 Table 4-9): an interface command of
@@ -146,6 +132,11 @@ int CBootloadPort::ChangePacketLoaderRate(uint32_t baud)
         SendLine(lastError_, 1);
         return 0;
     }
+    return FollowRateChange(oldBaud, baud);
+}
+
+int CBootloadPort::FollowRateChange(int32_t oldBaud, uint32_t baud)
+{
     if (!commPort_->SetBaudRate(static_cast<int32_t>(baud)))
         return Fail(VantorFailurePort,
                     Format("The bootloader now runs at %lu baud but the port could not follow (%s): start again "
@@ -154,8 +145,10 @@ int CBootloadPort::ChangePacketLoaderRate(uint32_t baud)
     SendLog(NotifyLogHost, Format("Port now at %lu baud\n", static_cast<unsigned long>(baud)));
     if (!Pause(RateSettleMs))
         return 0;
-    // The loader's harmless request (its buffer size, or its version) shows that it listens at
-    // the new rate before any frame of a job is lost.
+    // A loader may acknowledge the command and stay where it was. Sync() asks something harmless
+    // (a ROM loader's sync, which it answers at any time between frames, SLAU319 2.1; a packet
+    // loader's buffer size or version) and so shows where the loader listens before any frame of
+    // a job is lost.
     if (!Sync())
         return stopped_ ? 0 : FindLoaderAt(oldBaud, baud);
     SendLine(Format("Baud rate changed to %lu", static_cast<unsigned long>(baud)));

@@ -36,18 +36,11 @@ private slots:
 
     void writeAndVerifyOnPacketParts_data()
     {
-        QTest::addColumn<QString>("part");
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<QString>("loaderLine");
-        QTest::newRow("F5438A") << "F5438A"
-                                << "5xx"
-                                << "Loader chosen: 5xx/6xx flash bootstrap loader";
-        QTest::newRow("FR5969") << "FR5969"
-                                << "frxx"
-                                << "Loader chosen: FRxx FRAM bootstrap loader";
-        QTest::newRow("FR5969, told automatically") << "FR5969"
-                                                    << "auto"
-                                                    << "Loader found: FRxx FRAM bootstrap loader";
+        test::AddPacketPartRows({
+            {"F5438A", "F5438A", "5xx", "Loader chosen: 5xx/6xx flash bootstrap loader"},
+            {"FR5969", "FR5969", "frxx", "Loader chosen: FRxx FRAM bootstrap loader"},
+            {"FR5969, told automatically", "FR5969", "auto", "Loader found: FRxx FRAM bootstrap loader"},
+        });
     }
     void writeAndVerifyOnPacketParts()
     {

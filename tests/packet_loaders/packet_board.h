@@ -3,19 +3,26 @@
 // class; shared by the packet loaders' tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "support/last_error.h"
 #include "support/recording_window.h"
 #include "vantor.h"
+#include "vantor_additions.h"
 #include "vantor_loader.h"
 #include "vantor_sim/bsl5_profile.h"
 #include "vantor_sim/bsl5_target.h"
 #include "vantor_sim/direct_wiring.h"
+#include "vantor_sim/record.h"
 #include "vantor_sim/rfc2217_server.h"
 #include "vantor_wiring.h"
 
@@ -80,6 +87,15 @@ public:
         return *target;
     }
     uint64_t BytesOnTheWire() { return device.Recorded().Counts().bytes; }
+    // The details of the simulated part's own notes of one name in the record.
+    std::vector<std::string> TargetNotes(std::string_view name)
+    {
+        std::vector<std::string> notes;
+        for (const auto& event : device.Recorded().Events())
+            if (event.kind == sim::EventKind::Target && event.name == name)
+                notes.push_back(event.detail);
+        return notes;
+    }
 
     std::optional<SkippingTime> time;
     RecordingWindow window;
@@ -108,5 +124,41 @@ private:
         return target;
     }
 };
+
+// The loader started and unlocked with the erased password on a board that opened: where the
+// tests of an unlocked loader begin.
+inline ::testing::AssertionResult StartedAndUnlocked(const PacketBoard& board)
+{
+    if (board.opened != 1)
+        return ::testing::AssertionFailure() << "the port did not open: " << LastError();
+    if (InitializeTarget_VANTOR(1) != 1)
+        return ::testing::AssertionFailure() << "the loader did not start: " << LastError();
+    const Password erased = Erased();
+    if (SetPasswordData_VANTOR(erased.data()) != 1)
+        return ::testing::AssertionFailure() << "the erased password was not taken: " << LastError();
+    return ::testing::AssertionSuccess();
+}
+
+// Makes the board's part a programmed one: vectors that are not the erased password (reset at
+// 4400) and the program at the address.
+inline ::testing::AssertionResult Programmed(PacketBoard& board, uint32_t address, const std::vector<uint8_t>& program)
+{
+    Password vectors = Erased();
+    vectors[30] = 0x00;
+    vectors[31] = 0x44;
+    if (!board.Target().Load(0xFFE0, vectors))
+        return ::testing::AssertionFailure() << "the vectors did not load";
+    if (!board.Target().Load(address, program))
+        return ::testing::AssertionFailure() << "the program did not load";
+    return ::testing::AssertionSuccess();
+}
+
+// The host's CRC of the bytes, the one the loader's CRC check is held against.
+inline uint16_t HostCrc(const std::vector<uint8_t>& bytes)
+{
+    uint16_t crc = 0;
+    EXPECT_EQ(HostCrc16_VANTOR(bytes.data(), static_cast<uint32_t>(bytes.size()), &crc), 1) << LastError();
+    return crc;
+}
 
 }  // namespace vantor::test

@@ -19,26 +19,18 @@ namespace {
 
 using vantor::sim::Bsl5Profile;
 using vantor::test::Erased;
+using vantor::test::HostCrc;
 using vantor::test::LastError;
 using vantor::test::PacketBoard;
 using vantor::test::Password;
 using vantor::test::Pattern;
-
-uint16_t HostCrc(const std::vector<uint8_t>& bytes)
-{
-    uint16_t crc = 0;
-    EXPECT_EQ(HostCrc16_VANTOR(bytes.data(), static_cast<uint32_t>(bytes.size()), &crc), 1) << LastError();
-    return crc;
-}
+using vantor::test::Programmed;
+using vantor::test::StartedAndUnlocked;
 
 // The password notes of the simulator's record: "accepted", "wrong: memory erased".
 std::vector<std::string> PasswordNotes(PacketBoard& board)
 {
-    std::vector<std::string> notes;
-    for (const auto& event : board.device.Recorded().Events())
-        if (event.kind == vantor::sim::EventKind::Target && event.name == "password")
-            notes.push_back(event.detail);
-    return notes;
+    return board.TargetNotes("password");
 }
 
 struct PartFacts {
@@ -119,10 +111,7 @@ TEST_P(UnlockedPart, FastWriteCheckedByTheLoadersCrc)
 {
     const PartFacts& part = GetParam();
     PacketBoard board(part.name, part.family);
-    ASSERT_EQ(board.opened, 1) << LastError();
-    ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
-    const Password erased = Erased();
-    ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
+    ASSERT_TRUE(StartedAndUnlocked(board));
 
     const std::vector<uint8_t> image = Pattern(1000);
     ASSERT_EQ(WriteFast_VANTOR(part.blockAddress, static_cast<uint32_t>(image.size()), image.data()), 1) << LastError();
@@ -147,10 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Parts, UnlockedPart, ::testing::ValuesIn(Facts),
 TEST(CrcCheck, PiecesCombineToTheWholeRangesCrc)
 {
     PacketBoard board("F5438A", VantorLoaderFamilyFlash5xx);
-    ASSERT_EQ(board.opened, 1) << LastError();
-    ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
-    const Password erased = Erased();
-    ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
+    ASSERT_TRUE(StartedAndUnlocked(board));
     const std::vector<uint8_t> bytes = Pattern(0x23456);
     ASSERT_TRUE(board.Target().Load(0x5C00, bytes));
     const struct {
@@ -212,10 +198,7 @@ TEST(PacketRateChange, ReadsAtTheNewRateAndRefusesAnUnknownOne)
     for (const char* name : {"F5438A", "FR5969"}) {
         SCOPED_TRACE(name);
         PacketBoard board(name, name[1] == 'R' ? VantorLoaderFamilyFram : VantorLoaderFamilyFlash5xx);
-        ASSERT_EQ(board.opened, 1) << LastError();
-        ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
-        const Password erased = Erased();
-        ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
+        ASSERT_TRUE(StartedAndUnlocked(board));
 
         const uint64_t before = board.BytesOnTheWire();
         EXPECT_EQ(ChangeLoaderBaudRate_VANTOR(250000), 0);
@@ -257,10 +240,7 @@ TEST(PacketRateChange, ALoaderThatDoesNotFollowLeavesThePortAtTheOldRate)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PacketBoard board("F5438A", VantorLoaderFamilyFlash5xx, VantorWiringDirect, c.faults);
-        ASSERT_EQ(board.opened, 1) << LastError();
-        ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
-        const Password erased = Erased();
-        ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
+        ASSERT_TRUE(StartedAndUnlocked(board));
         EXPECT_EQ(ChangeLoaderBaudRate_VANTOR(115200), 0);
         EXPECT_EQ(LastError(), c.text);
         EXPECT_EQ(board.Target().UartBaud(), 9600u);
@@ -275,10 +255,7 @@ TEST(PacketRateChange, ALoaderThatDoesNotFollowLeavesThePortAtTheOldRate)
 TEST(InfoSegmentA, RefusedWhileLockedWrittenAfterTheUnlock)
 {
     PacketBoard board("F5438A", VantorLoaderFamilyFlash5xx);
-    ASSERT_EQ(board.opened, 1) << LastError();
-    ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
-    const Password erased = Erased();
-    ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
+    ASSERT_TRUE(StartedAndUnlocked(board));
     const std::vector<uint8_t> bytes = Pattern(16);
     const std::string locked = "Information segment A (1980-19FF) is locked: unlock it first (SetInfoALocked_VANTOR)";
     const struct {
@@ -315,8 +292,7 @@ TEST(InfoSegmentA, RefusedWhileLockedWrittenAfterTheUnlock)
 
     // A new start locks it again, as the part does.
     ASSERT_EQ(SetInfoALocked_VANTOR(0), 1) << LastError();
-    ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
-    ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
+    ASSERT_TRUE(StartedAndUnlocked(board));
     EXPECT_EQ(TxData_VANTOR(0x1990, bytes.data(), 16, 0), 0);
     EXPECT_EQ(LastError(), locked);
 }
@@ -324,10 +300,7 @@ TEST(InfoSegmentA, RefusedWhileLockedWrittenAfterTheUnlock)
 TEST(InfoSegmentA, FramPartsHaveNoLock)
 {
     PacketBoard board("FR5969", VantorLoaderFamilyFram);
-    ASSERT_EQ(board.opened, 1) << LastError();
-    ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
-    const Password erased = Erased();
-    ASSERT_EQ(SetPasswordData_VANTOR(erased.data()), 1) << LastError();
+    ASSERT_TRUE(StartedAndUnlocked(board));
     EXPECT_EQ(SetInfoALocked_VANTOR(0), 0);
     EXPECT_EQ(LastError(), "The FR5969 has no locked information segment A");
     const std::vector<uint8_t> bytes = Pattern(16);
@@ -352,12 +325,8 @@ TEST_P(EraseAndUnlock, ErasesTheProgramAndUnlocks)
     const EraseCase& c = GetParam();
     PacketBoard board(c.name, c.family);
     ASSERT_EQ(board.opened, 1) << LastError();
-    Password vectors = Erased();
-    vectors[30] = 0x00;
-    vectors[31] = 0x44;
-    ASSERT_TRUE(board.Target().Load(0xFFE0, vectors));
     const std::vector<uint8_t> program = Pattern(64);
-    ASSERT_TRUE(board.Target().Load(c.programAddress, program));
+    ASSERT_TRUE(Programmed(board, c.programAddress, program));
     const std::vector<uint8_t> info = Pattern(32);
     ASSERT_TRUE(board.Target().Load(0x1800, info));
     ASSERT_TRUE(board.Target().Load(0x1980, info));

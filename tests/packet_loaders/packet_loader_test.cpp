@@ -33,6 +33,7 @@ using vantor::test::LastError;
 using vantor::test::PacketBoard;
 using vantor::test::Password;
 using vantor::test::Pattern;
+using vantor::test::Programmed;
 
 // The part, the family the library is set to, where its main memory takes a block, and what a
 // wrong password leaves as the last error.
@@ -104,12 +105,8 @@ TEST_P(PacketLoader, WrongPasswordGivesTheLoadersAnswerAndErasesThePart)
     PacketBoard board(part.name, part.family);
     ASSERT_EQ(board.opened, 1) << LastError();
     // A programmed part: its vectors are not the erased password, its program is in main memory.
-    Password vectors = Erased();
-    vectors[30] = 0x00;
-    vectors[31] = 0x44;
-    ASSERT_TRUE(board.Target().Load(0xFFE0, vectors));
     const std::vector<uint8_t> program = Pattern(64);
-    ASSERT_TRUE(board.Target().Load(part.blockAddress, program));
+    ASSERT_TRUE(Programmed(board, part.blockAddress, program));
     ASSERT_EQ(InitializeTarget_VANTOR(1), 1) << LastError();
 
     const Password erased = Erased();

@@ -10,33 +10,21 @@
 
 #include "packet_board.h"
 #include "support/last_error.h"
-#include "vantor_sim/record.h"
 
 namespace {
 
-using vantor::sim::EventKind;
 using vantor::test::BoardTime;
 using vantor::test::Erased;
+using vantor::test::HostCrc;
 using vantor::test::LastError;
 using vantor::test::PacketBoard;
 using vantor::test::Password;
 using vantor::test::Pattern;
 
-uint16_t HostCrc(const std::vector<uint8_t>& bytes)
-{
-    uint16_t crc = 0;
-    EXPECT_EQ(HostCrc16_VANTOR(bytes.data(), static_cast<uint32_t>(bytes.size()), &crc), 1) << LastError();
-    return crc;
-}
-
 // The bytes the simulated part dropped because it was busy programming or erasing.
 std::vector<std::string> LostBytes(PacketBoard& board)
 {
-    std::vector<std::string> lost;
-    for (const auto& event : board.device.Recorded().Events())
-        if (event.kind == EventKind::Target && event.name == "busy")
-            lost.push_back(event.detail);
-    return lost;
+    return board.TargetNotes("busy");
 }
 
 struct RealPart {

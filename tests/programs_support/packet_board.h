@@ -10,11 +10,13 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +142,26 @@ inline QString VersionWords(const std::string& part)
 {
     const auto& version = sim::FindBsl5Profile(part)->version;
     return QString::asprintf(", version %02X %02X %02X %02X", version[0], version[1], version[2], version[3]);
+}
+
+// A row of a data-driven test on the packet parts: the part, the loader family its connection
+// names ("5xx", "frxx" or "auto") and the line the program shows for the loader, before the
+// part's version bytes.
+struct PacketPartRow {
+    const char* name;
+    const char* part;
+    const char* family;
+    const char* loaderLine;
+};
+
+inline void AddPacketPartRows(std::initializer_list<PacketPartRow> rows)
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("loaderLine");
+    for (const PacketPartRow& row : rows)
+        QTest::newRow(row.name) << QString::fromLatin1(row.part) << QString::fromLatin1(row.family)
+                                << QString::fromLatin1(row.loaderLine);
 }
 
 // A TI-TXT image every packet part here takes: code at F000 (main memory on each of them) and the

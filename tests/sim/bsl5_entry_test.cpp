@@ -4,49 +4,20 @@
 // TEST is high, then TEST falls) starts the loader afresh; anything else runs the program.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <tuple>
 
 #include "sim/bsl5_host.h"
+#include "sim/pin_steps.h"
 
 namespace vantor::sim {
 namespace {
 
 using namespace testing_support;
 
-struct NamedWiring {
-    const char* name;
-    LineWiring wiring;
-};
-
-// The cables of --wiring-convention, --invert-reset, --invert-test and --swap-lines. (TCK entry is
-// for the older parts without a TEST pin; vantor-sim refuses it for these.)
-const NamedWiring Wirings[] = {
-    {"TiReference", {}},
-    {"Ttl", {LineConvention::Ttl, false, false, false, false}},
-    {"TiInvertedReset", {LineConvention::TiReference, true, false, false, false}},
-    {"TiInvertedTest", {LineConvention::TiReference, false, true, false, false}},
-    {"TiSwapped", {LineConvention::TiReference, false, false, true, false}},
-    {"TtlSwappedBothInverted", {LineConvention::Ttl, true, true, true, false}},
-};
-
-// Steps on the pins, "R-" reset low, "R+" reset high, "T-" and "T+" likewise for TEST, set through
-// the lines that drive them on this cable.
-void SetPins(SerialDevice& device, const LineWiring& wiring, const std::string& steps, TimePoint time)
-{
-    std::istringstream words(steps);
-    for (std::string step; words >> step;) {
-        ASSERT_EQ(step.size(), 2u) << step;
-        const bool high = step[1] == '+';
-        const bool reset = step[0] == 'R';
-        const bool asserted = reset ? wiring.ResetHigh(true) == high : wiring.TestHigh(true) == high;
-        if (reset != wiring.swapLines)
-            device.SetDtr(asserted, time);
-        else
-            device.SetRts(asserted, time);
-    }
-}
+// The cables of the options. (TCK entry is for the older parts without a TEST pin; vantor-sim
+// refuses it for these.)
+const std::vector<NamedWiring>& Wirings = TestPinCables;
 
 DirectOptions On(const LineWiring& wiring)
 {

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <tuple>
 
 #include "sim/bsl_host.h"
+#include "sim/pin_steps.h"
 #include "vantor_sim/msp430_target.h"
 
 namespace vantor::sim {
@@ -24,39 +24,13 @@ std::unique_ptr<Target> F169()
     return std::make_unique<Msp430Target>(*FindMsp430Profile("F169"));
 }
 
-struct NamedWiring {
-    const char* name;
-    LineWiring wiring;
-};
-
 // The cables the options describe. What each line does to its pin is spelled out in
 // LinesReachTheirPinsAsTheCableSays, not derived from LineWiring.
-const NamedWiring Wirings[] = {
-    {"TiReference", {}},
-    {"Ttl", {LineConvention::Ttl, false, false, false, false}},
-    {"TiInvertedReset", {LineConvention::TiReference, true, false, false, false}},
-    {"TiInvertedTest", {LineConvention::TiReference, false, true, false, false}},
-    {"TiSwapped", {LineConvention::TiReference, false, false, true, false}},
-    {"TtlSwappedBothInverted", {LineConvention::Ttl, true, true, true, false}},
-    {"TiEntryOnTck", {LineConvention::TiReference, false, false, false, true}},
-};
-
-// Steps on the pins, "R-" reset low, "R+" reset high, "T-" and "T+" likewise for TEST, set through
-// the lines that drive them in this wiring.
-void SetPins(SerialDevice& device, const LineWiring& wiring, const std::string& steps, TimePoint time)
-{
-    std::istringstream words(steps);
-    for (std::string step; words >> step;) {
-        ASSERT_EQ(step.size(), 2u) << step;
-        const bool high = step[1] == '+';
-        const bool reset = step[0] == 'R';
-        const bool asserted = reset ? wiring.ResetHigh(true) == high : wiring.TestHigh(true) == high;
-        if (reset != wiring.swapLines)
-            device.SetDtr(asserted, time);
-        else
-            device.SetRts(asserted, time);
-    }
-}
+const std::vector<NamedWiring> Wirings = [] {
+    std::vector<NamedWiring> all = TestPinCables;
+    all.push_back({"TiEntryOnTck", {LineConvention::TiReference, false, false, false, true}});
+    return all;
+}();
 
 struct PinSequence {
     const char* name;

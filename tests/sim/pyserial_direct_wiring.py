@@ -8,23 +8,16 @@ plain reset that runs the program. The dump vantor-sim writes on exit must hold 
 
     pyserial_direct_wiring.py VANTOR_SIM
 """
-import os
-import signal
-import subprocess
 import sys
-import tempfile
 
 import serial
+
+from pyserial_client import ENTRY, PLAIN_RESET, against_simulator, fail, lines
 
 SYNC, ACK, NAK = 0x80, 0x90, 0xA0
 PASSWORD, WRITE, READ, CHANGE_BAUD_RATE = 0x10, 0x12, 0x14, 0x20
 BLOCK_ADDRESS = 0x1100
 BLOCK = bytes([0x3C, 0x80, 0xA0, 0x90, 0xFF, 0x0D, 0x0A, 0x11])
-
-
-def fail(message):
-    print("FAIL:", message)
-    sys.exit(1)
 
 
 def checksum(data):
@@ -67,50 +60,8 @@ class Loader:
         return answer[4:-2]
 
 
-def lines(port, steps):
-    """Sets DTR ("D") and RTS ("R"): "+" asserts (pyserial's True), "-" releases."""
-    for step in steps.split():
-        asserted = step[1] == "+"
-        if step[0] == "D":
-            port.dtr = asserted
-        else:
-            port.rts = asserted
-
-
-# TEST rises twice (RTS released) while reset is low (DTR released), reset rises while TEST is high,
-# then TEST falls.
-ENTRY = "D- R- R+ R- D+ R+"
-PLAIN_RESET = "R+ D- D+"
-
-
 def main():
-    simulator = sys.argv[1]
-    with tempfile.TemporaryDirectory(prefix="vantor-pyserial-") as scratch:
-        dump = os.path.join(scratch, "memory.bin")
-        trace = open(os.path.join(scratch, "trace.log"), "w+")
-        sim = subprocess.Popen([simulator, "--direct", "--rfc2217", "0", "--device", "F169", "-v",
-                                "--dump", dump], stdout=subprocess.PIPE, stderr=trace, text=True)
-        try:
-            url = sim.stdout.readline().strip()
-            if not url.startswith("rfc2217://"):
-                fail("vantor-sim printed %r" % url)
-            run(url)
-        finally:
-            sim.send_signal(signal.SIGTERM)
-            status = sim.wait(timeout=30)
-        if status != 0:
-            fail("vantor-sim ended with %d" % status)
-        trace.seek(0)
-        traced = trace.read()
-        for expected in ("bootloader (entry sequence on RST and TEST)", "line 38400 8E1",
-                         "application (reset released without the entry sequence)"):
-            if expected not in traced:
-                fail("the trace lacks %r:\n%s" % (expected, traced[-4000:]))
-        with open(dump, "rb") as memory:
-            memory.seek(BLOCK_ADDRESS)
-            if memory.read(len(BLOCK)) != BLOCK:
-                fail("the dump does not hold the block at %04X" % BLOCK_ADDRESS)
-    print("ok")
+    against_simulator(sys.argv[1], "F169", run, 38400, BLOCK_ADDRESS, BLOCK, 4)
 
 
 def run(url):

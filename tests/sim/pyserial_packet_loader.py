@@ -8,23 +8,16 @@ dump vantor-sim writes on exit must hold the block.
 
     pyserial_packet_loader.py VANTOR_SIM
 """
-import os
-import signal
-import subprocess
 import sys
-import tempfile
 
 import serial
+
+from pyserial_client import ENTRY, PLAIN_RESET, against_simulator, fail, lines
 
 RX_DATA_BLOCK, RX_PASSWORD, CRC_CHECK, TX_DATA_BLOCK, TX_VERSION = 0x10, 0x11, 0x16, 0x18, 0x19
 CHANGE_BAUD_RATE = 0x52
 BLOCK_ADDRESS = 0x8000
 BLOCK = bytes([0x3C, 0x80, 0xA0, 0x90, 0xFF, 0x0D, 0x0A, 0x11, 0x00, 0x5C])
-
-
-def fail(message):
-    print("FAIL:", message)
-    sys.exit(1)
 
 
 def crc16(data):
@@ -54,22 +47,6 @@ def data(payload):
     return b"\x00" + packet(b"\x3A" + payload)
 
 
-def lines(port, steps):
-    """Sets DTR ("D") and RTS ("R"): "+" asserts (pyserial's True), "-" releases."""
-    for step in steps.split():
-        asserted = step[1] == "+"
-        if step[0] == "D":
-            port.dtr = asserted
-        else:
-            port.rts = asserted
-
-
-# Reset low (DTR released), TEST rises twice (RTS released), reset rises while TEST is high, then
-# TEST falls: SLAU550 section 3.3's figure through TI's interface.
-ENTRY = "D- R- R+ R- D+ R+"
-PLAIN_RESET = "R+ D- D+"
-
-
 def exchange(port, sent, expected, what):
     port.write(sent)
     answer = port.read(len(expected))
@@ -88,33 +65,7 @@ def silent(port, sent, what):
 
 
 def main():
-    simulator = sys.argv[1]
-    with tempfile.TemporaryDirectory(prefix="vantor-pyserial-") as scratch:
-        dump = os.path.join(scratch, "memory.bin")
-        trace = open(os.path.join(scratch, "trace.log"), "w+")
-        sim = subprocess.Popen([simulator, "--direct", "--rfc2217", "0", "--device", "FR2355", "-v",
-                                "--dump", dump], stdout=subprocess.PIPE, stderr=trace, text=True)
-        try:
-            url = sim.stdout.readline().strip()
-            if not url.startswith("rfc2217://"):
-                fail("vantor-sim printed %r" % url)
-            run(url)
-        finally:
-            sim.send_signal(signal.SIGTERM)
-            status = sim.wait(timeout=30)
-        if status != 0:
-            fail("vantor-sim ended with %d" % status)
-        trace.seek(0)
-        traced = trace.read()
-        for expected in ("bootloader (entry sequence on RST and TEST)", "line 115200 8E1",
-                         "application (reset released without the entry sequence)"):
-            if expected not in traced:
-                fail("the trace lacks %r:\n%s" % (expected, traced[-4000:]))
-        with open(dump, "rb") as memory:
-            memory.seek(BLOCK_ADDRESS)
-            if memory.read(len(BLOCK)) != BLOCK:
-                fail("the dump does not hold the block at %05X" % BLOCK_ADDRESS)
-    print("ok")
+    against_simulator(sys.argv[1], "FR2355", run, 115200, BLOCK_ADDRESS, BLOCK, 5)
 
 
 def run(url):

@@ -100,6 +100,24 @@ private:
     int stdout_ = -1;
 };
 
+// Starts the simulator in the loader of device, reached directly, with the extra options; hands
+// body a host on its port, and expects the simulator to stop cleanly afterwards.
+template <typename Body>
+void OnLoaderPort(const std::string& device, const std::vector<std::string>& extra, Body body)
+{
+    std::vector<std::string> options{"--direct", "--start-in-loader", "--device", device};
+    options.insert(options.end(), extra.begin(), extra.end());
+    SimProcess sim(options);
+    const std::string path = sim.FirstLine();
+    ASSERT_FALSE(path.empty());
+    {
+        SerialHost host(path);
+        ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+        body(host);
+    }
+    EXPECT_EQ(sim.Stop(SIGTERM), 0);
+}
+
 TEST(VantorSimProgram, ServesItsOptionsAndStopsCleanly)
 {
     const struct {
@@ -261,14 +279,7 @@ TEST(VantorSimProgram, ServesADirectlyWiredTargetInItsLoader)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> options{"--direct", "--start-in-loader", "--device", "F169"};
-        options.insert(options.end(), c.options.begin(), c.options.end());
-        SimProcess sim(options);
-        const std::string path = sim.FirstLine();
-        ASSERT_FALSE(path.empty());
-        {
-            SerialHost host(path);
-            ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+        OnLoaderPort("F169", c.options, [&](SerialHost& host) {
             uint8_t sequence = 0;
             auto command = [&](uint8_t code, uint16_t address, uint16_t length, const std::vector<uint8_t>& data,
                                std::size_t answerSize) {
@@ -278,8 +289,7 @@ TEST(VantorSimProgram, ServesADirectlyWiredTargetInItsLoader)
             EXPECT_EQ(command(0x10, 0xFFE0, 32, std::vector<uint8_t>(32, 0x00), 1), c.wrongPassword)
                 << "a wrong password";
             EXPECT_EQ(command(0x14, 0x0FF0, 2, {}, 1), nak) << "still locked";
-        }
-        EXPECT_EQ(sim.Stop(SIGTERM), 0);
+        });
     }
 }
 
@@ -434,18 +444,10 @@ TEST(VantorSimProgram, TakesFaultOptionsForThePacketLoader)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> options{"--direct", "--start-in-loader", "--device", "CC430F5147"};
-        options.insert(options.end(), c.options.begin(), c.options.end());
-        SimProcess sim(options);
-        const std::string path = sim.FirstLine();
-        ASSERT_FALSE(path.empty());
-        {
-            SerialHost host(path);
-            ASSERT_TRUE(host.IsOpen()) << host.ErrorText();
+        OnLoaderPort("CC430F5147", c.options, [&](SerialHost& host) {
             EXPECT_TRUE(host.Write(Text(c.sent)));
             EXPECT_EQ(host.Read(c.answer.size()), c.answer);
-        }
-        EXPECT_EQ(sim.Stop(SIGTERM), 0);
+        });
     }
     for (const char* own : {"--refuse-rate-change", "--erase-pause=100", "--refuse-message=1"}) {
         SCOPED_TRACE(own);

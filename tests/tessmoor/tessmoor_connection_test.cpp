@@ -7,8 +7,7 @@
 #include <QTimer>
 
 #include "programs_support/packet_board.h"
-#include "programs_support/program_fixture.h"
-#include "tessmoor/tessmoor_dialog.h"
+#include "tessmoor/tessmoor_fixture.h"
 #include "vantor_loader.h"
 #include "vantor_wiring.h"
 
@@ -17,9 +16,8 @@ namespace vantor {
 namespace {
 
 using enum CTessmoorDlg::ControlId;
-using Tessmoor = test::Started<CTessmoorDlg>;
-const QList<CTessmoorDlg::ControlId> Commands = {IdWriteFile, IdVerifyFile, IdResetTarget,
-                                                 IdClearLog,  IdPowerOff,   IdVerify};
+using test::Tessmoor;
+const auto& Commands = test::TessmoorCommands;
 
 QAction* ConnectionEntry(QWidget& window)
 {
@@ -197,27 +195,14 @@ private slots:
     // password; the log names the loader and its version bytes.
     void writeAndVerifyOnEachPacketPart_data()
     {
-        QTest::addColumn<QString>("part");
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<QString>("loaderLine");
-        QTest::newRow("F5438A") << "F5438A"
-                                << "5xx"
-                                << "Loader chosen: 5xx/6xx flash bootstrap loader";
-        QTest::newRow("FR5969") << "FR5969"
-                                << "frxx"
-                                << "Loader chosen: FRxx FRAM bootstrap loader";
-        QTest::newRow("FR2355") << "FR2355"
-                                << "frxx"
-                                << "Loader chosen: FRxx FRAM bootstrap loader";
-        QTest::newRow("FR4133, no mass erase") << "FR4133"
-                                               << "frxx"
-                                               << "Loader chosen: FRxx FRAM bootstrap loader";
-        QTest::newRow("F5438A, told automatically") << "F5438A"
-                                                    << "auto"
-                                                    << "Loader found: 5xx/6xx flash bootstrap loader";
-        QTest::newRow("FR4133, told automatically") << "FR4133"
-                                                    << "auto"
-                                                    << "Loader found: FRxx FRAM bootstrap loader";
+        test::AddPacketPartRows({
+            {"F5438A", "F5438A", "5xx", "Loader chosen: 5xx/6xx flash bootstrap loader"},
+            {"FR5969", "FR5969", "frxx", "Loader chosen: FRxx FRAM bootstrap loader"},
+            {"FR2355", "FR2355", "frxx", "Loader chosen: FRxx FRAM bootstrap loader"},
+            {"FR4133, no mass erase", "FR4133", "frxx", "Loader chosen: FRxx FRAM bootstrap loader"},
+            {"F5438A, told automatically", "F5438A", "auto", "Loader found: 5xx/6xx flash bootstrap loader"},
+            {"FR4133, told automatically", "FR4133", "auto", "Loader found: FRxx FRAM bootstrap loader"},
+        });
     }
     void writeAndVerifyOnEachPacketPart()
     {

@@ -12,17 +12,15 @@
 
 #include <functional>
 
-#include "programs_support/program_fixture.h"
-#include "tessmoor/tessmoor_dialog.h"
+#include "tessmoor/tessmoor_fixture.h"
 
 namespace vantor {
 
 namespace {
 
 using enum CTessmoorDlg::ControlId;
-using Tessmoor = test::Started<CTessmoorDlg>;
-const QList<CTessmoorDlg::ControlId> Commands = {IdWriteFile, IdVerifyFile, IdResetTarget,
-                                                 IdClearLog,  IdPowerOff,   IdVerify};
+using test::Tessmoor;
+const auto& Commands = test::TessmoorCommands;
 
 QString Box(const QString& text)
 {
