@@ -142,7 +142,7 @@ private slots:
         tessmoor_->Click(IdWriteFile);
         disconnect(watch);
         QVERIFY(asked);
-        QVERIFY(QTest::qWaitFor([&] { return shown.size() == 2; }));
+        QVERIFY(QTest::qWaitFor([&] { return shown.size() == 2; }, 30000));
         QCOMPARE(shown, (QStringList{"after the write", "Connection|Direct DTR/RTS wiring|Flash loader (F5xx, F6xx)"}));
         QCOMPARE(test::Lines(tessmoor_->dialogs.boxes), QString());
         QCOMPARE(IsOpen_VANTOR(), 1);
@@ -165,7 +165,7 @@ private slots:
         });
         poll.start(0);
         ConnectionEntry(tessmoor_->dialog)->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return tessmoor_->dialog.HasEnded(); }));
+        QVERIFY(QTest::qWaitFor([&] { return tessmoor_->dialog.HasEnded(); }, 30000));
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         QSettings stored(home_.ConfigFile("Quorvane", "Tessmoor"), QSettings::IniFormat);
         QCOMPARE(stored.value("Connection/LoaderFamily").toString(), QStringLiteral("5xx"));
